@@ -1,0 +1,15 @@
+# Compiler settings shared by every target of the project.
+
+# Several stages rely on IEEE infinities and NaN propagation: never let a build turn on fast-math.
+if(CMAKE_CXX_FLAGS MATCHES "fast-math" OR CMAKE_CXX_FLAGS_RELEASE MATCHES "fast-math")
+    message(FATAL_ERROR "TessalineK7v must not be built with -ffast-math")
+endif()
+
+if(TESSALINE_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+function(tessaline_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+endfunction()
