@@ -13,3 +13,7 @@ endif()
 function(tessaline_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter)
 endfunction()
+
+function(tessaline_source_warnings)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wno-unused-parameter")
+endfunction()
