@@ -1,0 +1,58 @@
+#include "engine/blocks/ParametricEqDesign.h"
+
+#include "engine/blocks/CheckedMath.h"
+
+#include <cmath>
+
+namespace tessaline
+{
+SectionCoefficients designParametricEq (double gainDb, double centre, double bandwidth) noexcept
+{
+    constexpr double flatThreshold = 2.220446049250313e-16;
+    constexpr double notchEdgeGainDb = -3.010299956639812;
+    constexpr double pi = 3.141592653589793;
+
+    // Only the upper ends are limited: a negative width is taken as 0 below, a negative centre
+    // mirrors onto the positive one through the cosine.
+    const auto w = centre > 1.0 ? 1.0 : centre;
+    const auto d = bandwidth > 1.0 ? 1.0 : bandwidth;
+
+    SectionCoefficients section;
+
+    if (std::fabs (gainDb) <= flatThreshold)
+        return section;
+
+    const auto edgeGainDb = (std::isinf (gainDb) && gainDb < 0.0) ? notchEdgeGainDb : gainDb / 2.0;
+    const auto peakPower = powChecked (10.0, gainDb / 10.0);
+    const auto edgePower = powChecked (10.0, edgeGainDb / 10.0);
+
+    if (std::fabs (peakPower - edgePower) <= flatThreshold || std::fabs (edgePower - 1.0) <= flatThreshold)
+        return section;
+
+    // fmax, not std::max: a NaN width counts as 0 like a negative one.
+    const auto t = std::tan (std::fmax (d, 0.0) * pi / 2.0);
+    const auto h = std::sqrt ((peakPower - edgePower) / (edgePower - 1.0));
+    const auto peakGain = std::sqrt (peakPower);
+
+    // The three exact cosines keep the shelves exactly first-order and the quarter-rate peak free
+    // of a tiny b1/a1 left by cos (pi / 2).
+    const auto c = w == 0.0 ? 1.0 : (w == 1.0 ? -1.0 : (w == 0.5 ? 0.0 : std::cos (w * pi)));
+
+    const auto u = (peakGain * t + h) / (h + t);
+    const auto v = (peakGain * t - h) / (h + t);
+    const auto r = (t - h) / (h + t);
+
+    if (c == 1.0 || c == -1.0)
+    {
+        section.b = { u, c * v, 0.0 };
+        section.a = { 1.0, c * r, 0.0 };
+    }
+    else
+    {
+        section.b = { u, (v - u) * c, -v };
+        section.a = { 1.0, (r - 1.0) * c, -r };
+    }
+
+    return section;
+}
+} // namespace tessaline

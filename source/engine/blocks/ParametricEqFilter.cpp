@@ -1,0 +1,100 @@
+#include "engine/blocks/ParametricEqFilter.h"
+
+#include "engine/blocks/ParametricEqDesign.h"
+
+#include <cmath>
+
+namespace tessaline
+{
+namespace
+{
+    constexpr double initialConditionValue = 0.0;
+
+    bool isChange (double stored, double value, bool nanTolerant) noexcept
+    {
+        if (nanTolerant && std::isnan (stored) && std::isnan (value))
+            return false;
+
+        return ! (value == stored);
+    }
+} // namespace
+
+void ParametricEqFilter::setUp (Kind kindToUse, double centreHz, double bandwidthHz, double newGainDb) noexcept
+{
+    kind = kindToUse;
+    released = false;
+
+    // Same guard as the per-sample writes: a bad starting frequency leaves the stored one in place.
+    if (std::isfinite (centreHz) && centreHz >= 0.0)
+        centreFrequency = centreHz;
+    if (std::isfinite (bandwidthHz) && bandwidthHz >= 0.0)
+        bandwidth = bandwidthHz;
+    gainDb = newGainDb;
+
+    redesign();
+    isInitialized = 1;
+    propertiesChanged = false;
+    filterInitialised = 0;
+}
+
+void ParametricEqFilter::writeValue (double& stored, double value, bool nanTolerant) noexcept
+{
+    if (! isChange (stored, value, nanTolerant))
+        return;
+
+    if (isInitialized == 1)
+        propertiesChanged = true;
+
+    stored = value;
+}
+
+void ParametricEqFilter::writeFrequency (double& stored, double value, bool nanTolerant) noexcept
+{
+    // The states are never reset while the object runs, so one NaN design would silence it for good.
+    if (! std::isfinite (value) || value < 0.0)
+        return;
+
+    writeValue (stored, value, nanTolerant);
+}
+
+void ParametricEqFilter::redesign() noexcept
+{
+    const auto nyquist = sampleRate / 2.0;
+    section = designParametricEq (gainDb, centreFrequency / nyquist, bandwidth / nyquist);
+}
+
+void ParametricEqFilter::processSample (double inLeft, double inRight, double& outLeft, double& outRight,
+                                        double centreHz, double bandwidthHz, double newGainDb) noexcept
+{
+    writeFrequency (centreFrequency, centreHz, kind == Kind::centreDriven);
+    writeFrequency (bandwidth, bandwidthHz, false);
+    writeValue (gainDb, newGainDb, kind != Kind::full);
+
+    if (propertiesChanged)
+    {
+        propertiesChanged = false;
+        redesign();
+    }
+
+    if (filterInitialised != 1)
+    {
+        filterInitialised = 1;
+        state.fill (initialConditionValue);
+    }
+
+    // The design always stores a0 = 1, so the section step's normalisation never divides here.
+    stereoBiquadStep (section.b, section.a, inLeft, inRight, state, outLeft, outRight, state);
+}
+
+void ParametricEqFilter::release() noexcept
+{
+    released = true;
+
+    if (isInitialized == 1)
+    {
+        isInitialized = 2;
+        if (filterInitialised == 1)
+            filterInitialised = 2;
+    }
+}
+} // namespace tessaline

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "engine/blocks/BiquadSection.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tessaline
+{
+/** A peaking (or end-shelf) section for a stereo pair whose owner hands in its values every sample.
+    A value that differs from the stored one redesigns the section before the next sample while the
+    filter states run on, so parameter moves never reset the filter.
+
+    The kind only decides how a NaN written over a stored NaN counts: as a change (full kind, for every
+    value) or as no change (the gain of the gain-driven kind, centre and gain of the centre-driven kind).
+    Frequencies (centre and bandwidth) that are negative or not finite are ignored, so the section keeps
+    its last valid design instead of filling its never-reset states with NaN. */
+class ParametricEqFilter
+{
+public:
+    enum class Kind
+    {
+        full,         // centre, bandwidth and gain all move
+        gainDriven,   // gain moves; centre and bandwidth are normally fixed
+        centreDriven  // centre and gain move; bandwidth is normally fixed
+    };
+
+    /** Stores the starting values at the model rate and designs them (a gain of 0 is the identity).
+        The gain-driven kind usually starts at gain 0, the centre-driven kind at centre 0 and gain 0. */
+    void setUp (Kind kindToUse, double centreHz, double bandwidthHz, double gainDb) noexcept;
+
+    /** Writes the three values, redesigns if any of them changed, and filters one stereo sample. */
+    void processSample (double inLeft, double inRight, double& outLeft, double& outRight,
+                        double centreHz, double bandwidthHz, double gainDb) noexcept;
+
+    /** Marks the object released; it is not meant to be stepped again. */
+    void release() noexcept;
+
+    const SectionCoefficients& getSection() const noexcept { return section; }
+    double getCentreFrequency() const noexcept { return centreFrequency; }
+    double getBandwidth() const noexcept { return bandwidth; }
+    double getGainDb() const noexcept { return gainDb; }
+    bool isReleased() const noexcept { return released; }
+
+    static constexpr double sampleRate = 48000.0;
+
+private:
+    void writeFrequency (double& stored, double value, bool nanTolerant) noexcept;
+    void writeValue (double& stored, double value, bool nanTolerant) noexcept;
+    void redesign() noexcept;
+
+    bool released = false;
+    std::int32_t isInitialized = 0; // 0 constructed, 1 set up, 2 released
+    bool propertiesChanged = false;
+    Kind kind = Kind::full;
+
+    double bandwidth = 0.0;       // Hz
+    double centreFrequency = 0.0; // Hz
+    double gainDb = 0.0;
+
+    std::int32_t filterInitialised = 0;
+    std::array<double, 4> state {}; // z1 left, z2 left, z1 right, z2 right
+    SectionCoefficients section;
+};
+} // namespace tessaline

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/blocks/BiquadSection.h"
+
+#include <array>
+#include <cstdint>
+
+namespace tessaline
+{
+/** Second-order low or high shelf with slope parameter S (audio equaliser cookbook form), a0 = 1.
+    shelfType exactly ShelvingFilter::lowShelf (1) means a low shelf; any other value a high shelf. */
+SectionCoefficients designShelvingFilter (double sampleRate, double gainDb, double slope, double cutoffHz,
+                                          double shelfType) noexcept;
+
+/** A shelving section for a stereo pair. The owner writes gain, slope and cut-off every sample; a new
+    value redesigns before the next sample while the states run on. A cut-off that is negative or not
+    finite is ignored, keeping the last valid design. */
+class ShelvingFilter
+{
+public:
+    static constexpr double lowShelf = 1.0;
+    static constexpr double highShelf = 0.0;
+    static constexpr double designRate = 48000.0;
+
+    /** Designs the shelf at the model rate and clears the states. */
+    void setUp (double shelfTypeToUse, double newGainDb, double newSlope, double newCutoffHz) noexcept;
+
+    void setGainDb (double newGainDb) noexcept;
+    void setSlope (double newSlope) noexcept;
+    void setCutoffFrequency (double newCutoffHz) noexcept;
+
+    /** Redesigns if a write changed a value, then filters one stereo sample. */
+    void processSample (double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
+
+    void release() noexcept;
+
+    const SectionCoefficients& getSection() const noexcept { return section; }
+    double getGainDb() const noexcept { return gainDb; }
+    double getSlope() const noexcept { return slope; }
+    double getCutoffFrequency() const noexcept { return cutoffFrequency; }
+    bool isReleased() const noexcept { return released; }
+
+private:
+    void write (double& stored, double value) noexcept;
+    void design() noexcept;
+
+    bool released = false;
+    std::int32_t isInitialized = 0;
+    bool propertiesChanged = false;
+
+    double sampleRate = designRate;
+    double gainDb = 0.0;
+    double slope = 0.0;
+    double cutoffFrequency = 0.0; // Hz
+
+    SectionCoefficients section;
+    double shelfType = highShelf;
+    std::array<double, 4> state {}; // z1 left, z2 left, z1 right, z2 right
+    bool isDesigned = false;
+};
+} // namespace tessaline

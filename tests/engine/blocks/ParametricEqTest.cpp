@@ -1,0 +1,290 @@
+#include "engine/blocks/ParametricEqDesign.h"
+#include "engine/blocks/ParametricEqFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tessaline
+{
+namespace
+{
+    constexpr double nyquist = 24000.0;
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+
+    void expectSection (const SectionCoefficients& s, std::array<double, 3> b, std::array<double, 3> a,
+                        double tolerance)
+    {
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_NEAR (s.b[i], b[i], tolerance) << "b" << i;
+            EXPECT_NEAR (s.a[i], a[i], tolerance) << "a" << i;
+        }
+    }
+
+    void expectSameSection (const SectionCoefficients& actual, const SectionCoefficients& expected)
+    {
+        for (size_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (actual.b[i], expected.b[i]) << "b" << i;
+            EXPECT_EQ (actual.a[i], expected.a[i]) << "a" << i;
+        }
+    }
+
+    // A deterministic, non-trivial stereo test signal.
+    double testInput (int n, int channel)
+    {
+        return channel == 0 ? std::sin (0.05 * n) + 0.3 * std::sin (1.3 * n) : 0.7 * std::cos (0.21 * n);
+    }
+} // namespace
+
+TEST (ParametricEqDesign, MatchesWorkedRows)
+{
+    struct Row
+    {
+        double gainDb, centre, bandwidth;
+        std::array<double, 3> b, a;
+    };
+
+    const Row rows[] = {
+        { 5.4, 5500.0 / nyquist, 2000.0 / nyquist,
+          { 1.07585431203964, -1.37137212784918, 0.748167393391981 },
+          { 1, -1.37137212784918, 0.824021705431617 } },
+        { 20.0, 17500.0 / nyquist, 2800.0 / nyquist,
+          { 1.49828028455068, 1.24568295900783, 0.390990763326941 },
+          { 1, 1.24568295900783, 0.889271047877626 } },
+        { 0.3, 3000.0 / nyquist, 2500.0 / nyquist,
+          { 1.00490646672516, -1.58977928673051, 0.715858233418356 },
+          { 1, -1.58977928673051, 0.720764700143512 } },
+        { 6.0, 0.0, 0.1,
+          { 1.10034493516732, -0.698009863043938, 0 },
+          { 1, -0.798354798211255, 0 } },
+        { -6.0, 1.0, 0.2,
+          { 0.843083058182855, 0.527755250715229, 0 },
+          { 1, 0.370838308898084, 0 } },
+        { -inf, 0.3, 0.1,
+          { 0.863271264002681, -1.01483623541732, 0.863271264002681 },
+          { 1, -1.01483623541732, 0.726542528005361 } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (testing::Message() << "gain " << row.gainDb << " centre " << row.centre);
+        expectSection (designParametricEq (row.gainDb, row.centre, row.bandwidth), row.b, row.a, 1e-12);
+    }
+}
+
+TEST (ParametricEqDesign, NegligibleGainIsTheIdentity)
+{
+    const SectionCoefficients identity;
+
+    for (const auto gain : { 0.0, -0.0, 2.220446049250313e-16, -2.220446049250313e-16 })
+        expectSameSection (designParametricEq (gain, 0.3, 0.1), identity);
+
+    EXPECT_NE (designParametricEq (1e-12, 0.3, 0.1).b[0], 1.0);
+}
+
+TEST (ParametricEqDesign, NanGainGivesNanSectionWithUnitA0)
+{
+    const auto s = designParametricEq (nan, 0.3, 0.1);
+
+    for (const auto value : { s.b[0], s.b[1], s.b[2], s.a[1], s.a[2] })
+        EXPECT_TRUE (std::isnan (value));
+    EXPECT_EQ (s.a[0], 1.0);
+}
+
+TEST (ParametricEqDesign, QuarterRateCentreHasNegativeZeroMiddleTerms)
+{
+    const auto s = designParametricEq (5.0, 0.5, 0.1);
+
+    EXPECT_EQ (s.b[1], 0.0);
+    EXPECT_TRUE (std::signbit (s.b[1]));
+    EXPECT_EQ (s.a[1], 0.0);
+    EXPECT_TRUE (std::signbit (s.a[1]));
+}
+
+TEST (ParametricEqDesign, OutOfRangeArgumentsAreLimitedOrFloored)
+{
+    // Above half the rate: a high shelf; a width above half the rate counts as the full width.
+    expectSameSection (designParametricEq (4.0, 1.25, 0.1), designParametricEq (4.0, 1.0, 0.1));
+    expectSameSection (designParametricEq (4.0, 0.3, 3.0), designParametricEq (4.0, 0.3, 1.0));
+
+    // A negative width counts as zero width, which leaves numerator and denominator equal (flat).
+    const auto zeroWidth = designParametricEq (4.0, 0.3, -0.2);
+    expectSameSection (zeroWidth, designParametricEq (4.0, 0.3, 0.0));
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR (zeroWidth.b[i], zeroWidth.a[i], 1e-15);
+}
+
+// Runs the filter object next to a plain section recursion that takes the given design at each sample.
+class ParametricEqObjectTest : public testing::Test
+{
+protected:
+    // Writes (centre, bandwidth, gain) per sample, returns the maximum deviation from a reference whose
+    // coefficients come from designFor (n) with one continuous state.
+    template <typename Values, typename Design>
+    double runAgainstReference (ParametricEqFilter& eq, int numSamples, Values valuesFor, Design designFor)
+    {
+        std::array<double, 4> state {};
+        double worst = 0.0;
+
+        for (int n = 0; n < numSamples; ++n)
+        {
+            const auto v = valuesFor (n);
+            double left, right;
+            eq.processSample (testInput (n, 0), testInput (n, 1), left, right, v[0], v[1], v[2]);
+
+            const auto s = designFor (n);
+            double refLeft, refRight;
+            stereoBiquadStep (s.b, s.a, testInput (n, 0), testInput (n, 1), state, refLeft, refRight, state);
+
+            worst = std::fmax (worst, std::fabs (left - refLeft));
+            worst = std::fmax (worst, std::fabs (right - refRight));
+            EXPECT_TRUE (std::isfinite (left) && std::isfinite (right)) << "sample " << n;
+        }
+
+        return worst;
+    }
+
+    static SectionCoefficients designHz (double gainDb, double centreHz, double bandwidthHz)
+    {
+        return designParametricEq (gainDb, centreHz / nyquist, bandwidthHz / nyquist);
+    }
+};
+
+TEST_F (ParametricEqObjectTest, SetUpDesignsAndGainZeroPassesTheSignal)
+{
+    ParametricEqFilter full;
+    full.setUp (ParametricEqFilter::Kind::full, 5500.0, 2000.0, 5.4);
+    expectSection (full.getSection(), { 1.07585431203964, -1.37137212784918, 0.748167393391981 },
+                   { 1, -1.37137212784918, 0.824021705431617 }, 1e-12);
+
+    ParametricEqFilter gainDriven;
+    gainDriven.setUp (ParametricEqFilter::Kind::gainDriven, 45.0, 20.0, 0.0);
+    expectSameSection (gainDriven.getSection(), SectionCoefficients {});
+
+    for (int n = 0; n < 64; ++n)
+    {
+        double left, right;
+        gainDriven.processSample (testInput (n, 0), testInput (n, 1), left, right, 45.0, 20.0, 0.0);
+        EXPECT_EQ (left, testInput (n, 0));
+        EXPECT_EQ (right, testInput (n, 1));
+    }
+}
+
+TEST_F (ParametricEqObjectTest, ChangedValueRedesignsAndKeepsTheStates)
+{
+    using Kind = ParametricEqFilter::Kind;
+
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        std::array<double, 3> setUpValues, before, after; // centre Hz, bandwidth Hz, gain dB
+    };
+
+    const Case cases[] = {
+        { "full, every value", Kind::full, { 5500, 2000, 5.4 }, { 5500, 2000, 5.4 }, { 7000, 3000, -3.0 } },
+        { "gain-driven, gain", Kind::gainDriven, { 90, 10, 0 }, { 90, 10, 0 }, { 90, 10, 4.5 } },
+        { "centre-driven, centre and gain", Kind::centreDriven, { 0, 2000, 0 }, { 3000, 2000, 2.0 },
+          { 5000, 2000, 2.0 } },
+    };
+
+    constexpr int switchSample = 100;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ParametricEqFilter eq;
+        eq.setUp (c.kind, c.setUpValues[0], c.setUpValues[1], c.setUpValues[2]);
+
+        const auto valuesFor = [&] (int n) { return n < switchSample ? c.before : c.after; };
+        const auto designFor = [&] (int n)
+        {
+            const auto v = valuesFor (n);
+            return designHz (v[2], v[0], v[1]);
+        };
+
+        // Same values every sample before the switch: a fixed filter; after it: new coefficients, same states.
+        EXPECT_EQ (runAgainstReference (eq, 300, valuesFor, designFor), 0.0);
+        expectSameSection (eq.getSection(), designFor (switchSample));
+    }
+}
+
+TEST_F (ParametricEqObjectTest, InvalidFrequenciesAreIgnored)
+{
+    using Kind = ParametricEqFilter::Kind;
+
+    // (centre, bandwidth) writes that must leave the last valid design in place.
+    const std::array<double, 2> badWrites[] = {
+        { nan, 2000 }, { inf, 2000 }, { -inf, 2000 }, { -100, 2000 },
+        { 5500, nan }, { 5500, inf }, { 5500, -inf }, { 5500, -1 }, { -0.5, -0.5 },
+    };
+
+    for (const auto kind : { Kind::full, Kind::gainDriven, Kind::centreDriven })
+    {
+        SCOPED_TRACE (static_cast<int> (kind));
+        ParametricEqFilter eq;
+        eq.setUp (kind, 5500.0, 2000.0, 5.4);
+        const auto good = designHz (5.4, 5500.0, 2000.0);
+
+        const auto valuesFor = [&] (int n) -> std::array<double, 3>
+        {
+            const auto phase = n % 20;
+            if (phase < 10)
+                return { 5500.0, 2000.0, 5.4 };
+            const auto& bad = badWrites[(size_t) (n / 20) % std::size (badWrites)];
+            return { bad[0], bad[1], 5.4 };
+        };
+
+        EXPECT_EQ (runAgainstReference (eq, 20 * (int) std::size (badWrites), valuesFor,
+                                        [&] (int) { return good; }),
+                   0.0);
+        EXPECT_EQ (eq.getCentreFrequency(), 5500.0);
+        EXPECT_EQ (eq.getBandwidth(), 2000.0);
+
+        // A valid value after a bad one still redesigns.
+        double left, right;
+        eq.processSample (0.0, 0.0, left, right, nan, 2000.0, 5.4);
+        eq.processSample (0.0, 0.0, left, right, 6000.0, 2000.0, 5.4);
+        expectSameSection (eq.getSection(), designHz (5.4, 6000.0, 2000.0));
+    }
+}
+
+TEST_F (ParametricEqObjectTest, ZeroCentreIsALowShelf)
+{
+    ParametricEqFilter eq;
+    eq.setUp (ParametricEqFilter::Kind::centreDriven, 0.0, 100.0, 0.0);
+
+    double left, right;
+    eq.processSample (0.0, 0.0, left, right, 1000.0, 100.0, 6.0);
+    eq.processSample (0.0, 0.0, left, right, 0.0, 100.0, 6.0);
+
+    const auto s = eq.getSection();
+    expectSameSection (s, designParametricEq (6.0, 0.0, 100.0 / nyquist));
+    EXPECT_EQ (s.b[2], 0.0);
+    EXPECT_EQ (s.a[2], 0.0);
+}
+
+TEST_F (ParametricEqObjectTest, NanGainStaysNanUntilAValidGainIsWritten)
+{
+    // The gain is not guarded: a NaN gain designs a NaN section, and a valid gain written after it
+    // (held for a while or not) redesigns it again.
+    for (const auto kind : { ParametricEqFilter::Kind::full, ParametricEqFilter::Kind::gainDriven })
+    {
+        ParametricEqFilter eq;
+        eq.setUp (kind, 90.0, 10.0, 0.0);
+
+        double left, right;
+        eq.processSample (0.0, 0.0, left, right, 90.0, 10.0, nan);
+        eq.processSample (0.0, 0.0, left, right, 90.0, 10.0, nan);
+        EXPECT_TRUE (std::isnan (eq.getSection().b[0]));
+
+        eq.processSample (0.0, 0.0, left, right, 90.0, 10.0, 3.0);
+        expectSameSection (eq.getSection(), designHz (3.0, 90.0, 10.0));
+    }
+}
+} // namespace tessaline
