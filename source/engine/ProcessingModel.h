@@ -1,23 +1,98 @@
 #pragma once
 
-// Placeholder frame: passes the pair through until the model is built.
+// The whole audio algorithm as one per-sample stereo processor: a single block of plain data in
+// double precision with three operations. The wrapper writes the input pair, calls step, and reads
+// the output pair and the published meter, gate and loudness slots back.
+
+#include <array>
+#include <cstdint>
+
+#include "engine/ChainSignals.h"
+#include "engine/EngineInputs.h"
+#include "engine/TunableParameters.h"
+#include "engine/blocks/DisplayFifo.h"
+#include "engine/loudness/LoudnessStage.h"
+#include "engine/stages/BandAnalysis.h"
+#include "engine/stages/BandDrive.h"
+#include "engine/stages/BandGates.h"
+#include "engine/stages/BandLevelControlGain.h"
+#include "engine/stages/BassEqualiserSplit.h"
+#include "engine/stages/CodecBandLimit.h"
+#include "engine/stages/CodecStage.h"
+#include "engine/stages/GateDetector.h"
+#include "engine/stages/InputConditioning.h"
+#include "engine/stages/LevelControlBands.h"
+#include "engine/stages/LevellerDisplay.h"
+#include "engine/stages/LevellerWidth.h"
+#include "engine/stages/LoudnessLeveller.h"
+#include "engine/stages/LowBandCompressor.h"
+#include "engine/stages/LowBandCompressors.h"
+#include "engine/stages/LowFrequencyClippers.h"
+#include "engine/stages/MeterValues.h"
+#include "engine/stages/MonoBass.h"
+#include "engine/stages/PeakLimiter.h"
+#include "engine/stages/PresenceBrilliance.h"
 
 namespace tessaline
 {
-struct TunableParameters;
-
 struct ProcessingModel
 {
-    double inputLeft = 0.0, inputRight = 0.0;
-    double outputLeft = 0.0, outputRight = 0.0;
-    double meterPairs[6][2] {};
-    unsigned char gateFlags[5] {};
-    double momentaryPair[2] {};
-    double shortTermPair[2] {};
-    double integratedDisplay = 0.0;
+    static constexpr int numMeters = MeterValues::numMeters;
+    static constexpr int numGates = (int) std::tuple_size<GateFlags>::value;
 
-    void initialise() {}
-    void step (const TunableParameters&) { outputLeft = inputLeft; outputRight = inputRight; }
-    void terminate() {}
+    /** Sets the start state: everything but the fixed filter sections and the counters. Runs after
+        construction and again on every prepare, on the live block. */
+    void initialise() noexcept;
+
+    /** One sample: input copies, the chain, the loudness stage, publication, counters. */
+    void step (const TunableParameters& parameters) noexcept;
+
+    /** Marks every embedded object released; frees nothing. */
+    void terminate() noexcept;
+
+    //==============================================================================================
+    // Interface slots
+    double inputLeft = 0.0;
+    double inputRight = 0.0;
+    std::array<DisplayPair, numMeters> meterPairs {}; // LOW, MID, PRES, HIGH, LIM, LU G/R in dB
+    double bandActivity = 0.0;                        // read only inside the chain
+    GateFlags gateFlags {};
+    double outputLeft = 0.0;
+    double outputRight = 0.0;
+    DisplayPair momentaryPair;  // LUFS
+    DisplayPair shortTermPair;  // LUFS
+    double integratedDisplay = 0.0; // LUFS
+
+    //==============================================================================================
+    // Input copies, counters, noise and the signals of the current sample
+    EngineInputs inputs;
+    FrameClock clock;
+    ChainNoise noise;
+    ChainSignals signals;
+
+    //==============================================================================================
+    // Stages, in chain order, then the loudness stage
+    InputConditioning inputConditioning;
+    MonoBass monoBass;
+    CodecStage codecStage;
+    GateDetector gateDetector;
+    BassEqualiserSplit bassEqualiserSplit;
+    BandAnalysis bandAnalysis;
+    BandGates bandGates;
+    BandLevelControlGain bandLevelControlGain;
+    BandDrive bandDrive;
+    CodecBandLimit codecBandLimit;
+    LowBandCompressors lowBandCompressors;
+    LoudnessLeveller loudnessLeveller;
+    LowBandCompressor lowBandCompressor;
+    LowFrequencyClippers lowFrequencyClippers;
+    LevellerDisplay levellerDisplay;
+    PeakLimiter peakLimiter;
+    LevellerWidth levellerWidth;
+    PresenceBrilliance presenceBrilliance;
+    LevelControlBands levelControlBands;
+    MeterValues meterValues;
+
+    LoudnessStage loudness;
 };
 } // namespace tessaline

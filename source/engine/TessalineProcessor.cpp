@@ -1,25 +1,51 @@
 #include "engine/TessalineProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaline
 {
-TessalineProcessor::TessalineProcessor() { model.initialise(); }
-TessalineProcessor::~TessalineProcessor() { model.terminate(); }
+namespace
+{
+    constexpr int numMeterStreamChannels = 1;
+    constexpr float meterStreamStartValue = 1.0f;
+    constexpr double meterSilenceDb = -100.0; // at or below: a meter sample of 0
+    constexpr float meterFloorDb = -41.0f;
+} // namespace
+
+TessalineProcessor::TessalineProcessor()
+{
+    // The model is zero-filled by its member initialisers.
+    for (auto& peak : meterPeaks)
+        peak.store (0.0f, std::memory_order_relaxed);
+    for (auto& gate : gateStates)
+        gate = 0;
+
+    model.initialise();
+}
+
+TessalineProcessor::~TessalineProcessor()
+{
+    model.terminate();
+}
 
 void TessalineProcessor::prepare (const juce::dsp::ProcessSpec& spec)
 {
     processSpec = spec;
     model.initialise();
+
     meterBlocks.clear();
     for (int m = 0; m < numMeters; ++m)
     {
-        auto* b = meterBlocks.add (new juce::AudioBuffer<float> (1, (int) spec.maximumBlockSize));
-        for (int i = 0; i < b->getNumSamples(); ++i)
-            b->setSample (0, i, 1.0f);
+        auto* stream = meterBlocks.add (new juce::AudioBuffer<float> (numMeterStreamChannels,
+                                                                      (int) spec.maximumBlockSize));
+        juce::FloatVectorOperations::fill (stream->getWritePointer (0), meterStreamStartValue,
+                                           stream->getNumSamples());
     }
-    for (auto& g : gateStates)
-        g = 0;
+
+    for (auto& gate : gateStates)
+        gate = 0;
+
     prepared = true;
 }
 
@@ -27,28 +53,95 @@ void TessalineProcessor::process (const juce::dsp::AudioBlock<float>& block) noe
 {
     if (! prepared || block.getNumChannels() != 2)
         return;
+
+    const auto numSamples = block.getNumSamples();
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+
+    for (size_t i = 0; i < numSamples; ++i)
     {
-        model.inputLeft = left[i];
-        model.inputRight = right[i];
+        model.inputLeft = (double) left[i];
+        model.inputRight = (double) right[i];
         model.step (parameters);
         left[i] = (float) model.outputLeft;
         right[i] = (float) model.outputRight;
+        publishSample (i);
     }
+
+    // An empty block measured nothing: the readings of the last block stand.
+    if (numSamples > 0)
+        publishBlock (numSamples);
+}
+
+void TessalineProcessor::publishSample (size_t index) noexcept
+{
+    // The framework never hands over more than the prepared maximum; should a host do so, the
+    // samples beyond it are processed but not metered.
+    if (meterBlocks.size() == numMeters && (int) index < meterBlocks.getUnchecked (0)->getNumSamples())
+    {
+        for (int m = 0; m < numMeters; ++m)
+        {
+            const auto v = model.meterPairs[(size_t) m].older;
+            meterBlocks.getUnchecked (m)->getWritePointer (0)[index] =
+                v > meterSilenceDb ? (float) std::pow (10.0, 0.05 * v) : 0.0f;
+        }
+    }
+
+    for (size_t g = 0; g < gateStates.size(); ++g)
+        gateStates[g] = (int) model.gateFlags[g];
+}
+
+void TessalineProcessor::publishBlock (size_t numSamples) noexcept
+{
+    if (meterBlocks.size() == numMeters)
+    {
+        const auto window = std::min ({ (size_t) peakLength, numSamples,
+                                        (size_t) meterBlocks.getUnchecked (0)->getNumSamples() });
+
+        for (int m = 0; m < numMeters; ++m)
+        {
+            const auto* stream = meterBlocks.getUnchecked (m)->getReadPointer (0);
+            auto peak = 0.0f;
+            for (size_t i = 0; i < window; ++i)
+                peak = std::max (peak, std::abs (stream[i]));
+            meterPeaks[(size_t) m].store (peak, std::memory_order_relaxed);
+        }
+    }
+
+    momentaryLoudness.store ((float) model.momentaryPair.older, std::memory_order_relaxed);
+    shortTermLoudness.store ((float) model.shortTermPair.older, std::memory_order_relaxed);
+    integratedLoudness.store ((float) model.integratedDisplay, std::memory_order_relaxed);
 }
 
 float TessalineProcessor::getMeterLevel (int index) const noexcept
 {
-    if (! prepared || index >= numMeters)
+    if (! prepared || index < 0 || index >= numMeters)
         return 0.0f;
+
     const auto p = meterPeaks[(size_t) index].load (std::memory_order_relaxed);
-    return p > 0.0f ? std::max (-41.0f, 20.0f * std::log10 (p)) : -41.0f;
+    if (! (p > 0.0f))
+        return meterFloorDb;
+
+    return std::max (meterFloorDb, 20.0f * std::log10 (p));
 }
 
-int TessalineProcessor::getGateState (int index) const { return gateStates.at ((size_t) index).load(); }
-float TessalineProcessor::getMomentaryLoudness() const noexcept { return (float) model.momentaryPair[0]; }
-float TessalineProcessor::getShortTermLoudness() const noexcept { return (float) model.shortTermPair[0]; }
-float TessalineProcessor::getIntegratedLoudness() const noexcept { return (float) model.integratedDisplay; }
+int TessalineProcessor::getGateState (int index) const
+{
+    return gateStates.at ((size_t) index).load();
+}
+
+float TessalineProcessor::getMomentaryLoudness() const noexcept
+{
+    return momentaryLoudness.load (std::memory_order_relaxed);
+}
+
+float TessalineProcessor::getShortTermLoudness() const noexcept
+{
+    return shortTermLoudness.load (std::memory_order_relaxed);
+}
+
+float TessalineProcessor::getIntegratedLoudness() const noexcept
+{
+    return integratedLoudness.load (std::memory_order_relaxed);
+}
 } // namespace tessaline

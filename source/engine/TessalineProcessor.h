@@ -17,8 +17,8 @@ namespace tessaline
 class TessalineProcessor
 {
 public:
-    static constexpr int numMeters = 6;
-    static constexpr int numGates = 5;
+    static constexpr int numMeters = ProcessingModel::numMeters;
+    static constexpr int numGates = ProcessingModel::numGates;
 
     TessalineProcessor();
     ~TessalineProcessor();
@@ -35,13 +35,18 @@ public:
 
     float getMeterLevel (int index) const noexcept; // dB, floored at -41; 0 before prepare
     int getGateState (int index) const;             // throws std::out_of_range outside 0..4
-    float getMomentaryLoudness() const noexcept;
-    float getShortTermLoudness() const noexcept;
-    float getIntegratedLoudness() const noexcept;
+    float getMomentaryLoudness() const noexcept;    // LUFS, rounded to 0.1
+    float getShortTermLoudness() const noexcept;    // LUFS, rounded to 0.1
+    float getIntegratedLoudness() const noexcept;   // LUFS, rounded to 0.1
 
     bool isPrepared() const noexcept { return prepared.load(); }
 
 private:
+    friend struct TessalineProcessorTestAccess;
+
+    void publishSample (size_t index) noexcept;
+    void publishBlock (size_t numSamples) noexcept;
+
     TunableParameters parameters;
     ProcessingModel model;
     juce::dsp::ProcessSpec processSpec {};
@@ -50,6 +55,12 @@ private:
     int peakLength = 128;
     std::array<std::atomic<int>, numGates> gateStates {};
     std::atomic<bool> prepared { false };
+
+    // The model's published loudness values, copied after each block so the message thread reads
+    // each one whole.
+    std::atomic<float> momentaryLoudness { 0.0f };
+    std::atomic<float> shortTermLoudness { 0.0f };
+    std::atomic<float> integratedLoudness { 0.0f };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessalineProcessor)
 };

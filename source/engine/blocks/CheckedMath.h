@@ -9,9 +9,10 @@ double powChecked (double base, double exponent) noexcept;
     unit gives a signed zero instead of fmod's near-b answer. */
 double remChecked (double a, double b) noexcept;
 
-/** x limited to [lo, hi]: hi when x > hi, otherwise max(lo, x). Stays defined when hi < lo. */
+/** x limited to [lo, hi]: hi when x > hi, otherwise max(lo, x). Stays defined when hi < lo.
+    The max is std::max's (lo unless lo < x), so a NaN x comes out as lo. */
 constexpr double limitTo (double x, double lo, double hi) noexcept
 {
-    return x > hi ? hi : (lo > x ? lo : x);
+    return x > hi ? hi : (lo < x ? x : lo);
 }
 } // namespace tessaline

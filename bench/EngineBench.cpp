@@ -1,0 +1,96 @@
+// Real-time headroom of the engine: one minute of stereo noise at 48 kHz through TessalineProcessor in
+// host-sized blocks. Reports seconds of audio per CPU second and the slowest block against its budget.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+#include "engine/TessalineProcessor.h"
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int programmeSeconds = 60;
+constexpr int programmeLength = programmeSeconds * (int) sampleRate;
+constexpr double blockBudgetSeconds = blockSize / sampleRate;
+constexpr float noiseLevel = 0.5f; // about -6 dBFS peak
+
+/** The same noise on every run and every machine: a plain linear congruential generator. */
+juce::AudioBuffer<float> makeProgramme()
+{
+    juce::AudioBuffer<float> programme (2, programmeLength);
+    std::uint32_t state = 0x2545f491u;
+
+    for (int channel = 0; channel < programme.getNumChannels(); ++channel)
+    {
+        auto* samples = programme.getWritePointer (channel);
+        for (int i = 0; i < programmeLength; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            const auto uniform = (float) (state >> 8) / 16777216.0f;
+            samples[i] = (uniform * 2.0f - 1.0f) * noiseLevel;
+        }
+    }
+
+    return programme;
+}
+
+double cpuSecondsNow()
+{
+    return (double) std::clock() / CLOCKS_PER_SEC;
+}
+
+void EngineOnOneMinuteOfNoise (benchmark::State& state)
+{
+    static const auto programme = makeProgramme();
+    juce::AudioBuffer<float> work (2, programmeLength);
+
+    auto engine = std::make_unique<tessaline::TessalineProcessor>();
+    engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+
+    double cpuSeconds = 0.0;
+    double slowestBlockSeconds = 0.0;
+    std::int64_t runs = 0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        work.makeCopyOf (programme, true);
+        state.ResumeTiming();
+
+        const auto cpuStart = cpuSecondsNow();
+
+        for (int start = 0; start < programmeLength; start += blockSize)
+        {
+            const auto length = std::min (blockSize, programmeLength - start);
+            juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) start, (size_t) length);
+
+            const auto blockStart = std::chrono::steady_clock::now();
+            engine->process (block);
+            const auto blockEnd = std::chrono::steady_clock::now();
+
+            slowestBlockSeconds = std::max (slowestBlockSeconds,
+                                            std::chrono::duration<double> (blockEnd - blockStart).count());
+        }
+
+        cpuSeconds += cpuSecondsNow() - cpuStart;
+        ++runs;
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["realTimeFactor"] = (double) programmeSeconds * (double) runs / cpuSeconds;
+    state.counters["slowestBlockMs"] = slowestBlockSeconds * 1000.0;
+    state.counters["blockBudgetMs"] = blockBudgetSeconds * 1000.0;
+    state.counters["slowestBlockShareOfBudget"] = slowestBlockSeconds / blockBudgetSeconds;
+}
+} // namespace
+
+BENCHMARK (EngineOnOneMinuteOfNoise)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+BENCHMARK_MAIN();

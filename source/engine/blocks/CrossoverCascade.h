@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/blocks/BiquadSection.h"
+#include "engine/blocks/CrossoverSections.h"
+
+#include <array>
+
+namespace tessaline
+{
+/** States of one stereo cascade: per section z1 left, z2 left, z1 right, z2 right. */
+using StereoCascadeState = std::array<std::array<double, 4>, 4>;
+
+/** States of one mono cascade: per section z1, z2. */
+using MonoCascadeState = std::array<std::array<double, 2>, 4>;
+
+/** A stereo sample through the four sections of one cascade, in place. */
+inline void stereoCascadeStep (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators,
+                               double& left, double& right, StereoCascadeState& state) noexcept
+{
+    for (size_t s = 0; s < 4; ++s)
+        stereoBiquadStep (numerators[s], denominators[s], left, right, state[s], left, right, state[s]);
+}
+
+/** A mono sample through the four sections of one cascade; returns the output. */
+inline double monoCascadeStep (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators,
+                               double x, MonoCascadeState& state) noexcept
+{
+    for (size_t s = 0; s < 4; ++s)
+        biquadStep (numerators[s], denominators[s], x, state[s][0], state[s][1], x, state[s][0], state[s][1]);
+
+    return x;
+}
+} // namespace tessaline

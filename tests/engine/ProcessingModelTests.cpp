@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "engine/ProcessingModel.h"
+
+namespace tessaline
+{
+namespace
+{
+    constexpr auto marker = std::numeric_limits<double>::quiet_NaN();
+    constexpr double seededNoiseValue = -0.5620816273438193;
+    constexpr std::uint32_t seededNoiseState = 470211272;
+
+    class ProcessingModelTest : public ::testing::Test
+    {
+    protected:
+        ProcessingModelTest() { model->initialise(); }
+        ~ProcessingModelTest() override { model->terminate(); }
+
+        // Writes a value into every published slot, so a test can see which ones a step rewrites.
+        void markPublishedSlots()
+        {
+            for (auto& pair : model->meterPairs)
+                pair = { marker, marker };
+            model->momentaryPair = { marker, marker };
+            model->shortTermPair = { marker, marker };
+            model->integratedDisplay = marker;
+        }
+
+        bool pairsWerePublished() const
+        {
+            auto published = ! std::isnan (model->momentaryPair.older) && ! std::isnan (model->shortTermPair.older);
+            for (const auto& pair : model->meterPairs)
+                published = published && ! std::isnan (pair.older) && ! std::isnan (pair.newer);
+            return published;
+        }
+
+        void step (double left = 0.0, double right = 0.0)
+        {
+            model->inputLeft = left;
+            model->inputRight = right;
+            model->step (parameters);
+        }
+
+        static std::array<RandomSource*, 6> sourcesOf (ChainNoise& noise)
+        {
+            return { &noise.inputNoise, &noise.bandClipperDither, &noise.overloadDither,
+                     &noise.levellerDither, &noise.bassDither, &noise.clipperDither };
+        }
+
+        TunableParameters parameters;
+        std::unique_ptr<ProcessingModel> model = std::make_unique<ProcessingModel>();
+    };
+
+    TEST_F (ProcessingModelTest, FirstPublicationIsOnSampleZeroAndHoldsZeros)
+    {
+        markPublishedSlots();
+        step (0.5, -0.25);
+
+        for (const auto& pair : model->meterPairs)
+        {
+            EXPECT_EQ (pair.older, 0.0);
+            EXPECT_EQ (pair.newer, 0.0);
+        }
+        EXPECT_EQ (model->momentaryPair.older, 0.0);
+        EXPECT_EQ (model->momentaryPair.newer, 0.0);
+        EXPECT_EQ (model->shortTermPair.older, 0.0);
+        EXPECT_EQ (model->shortTermPair.newer, 0.0);
+        EXPECT_EQ (model->integratedDisplay, -80.0);
+    }
+
+    TEST_F (ProcessingModelTest, PairsArePublishedOnEvenSamplesOnlyAndTheIntegratedValueEverySample)
+    {
+        for (int n = 0; n < 8; ++n)
+        {
+            markPublishedSlots();
+            step();
+            EXPECT_EQ (pairsWerePublished(), n % 2 == 0) << "sample " << n;
+            EXPECT_FALSE (std::isnan (model->integratedDisplay)) << "sample " << n;
+        }
+    }
+
+    TEST_F (ProcessingModelTest, CountersAdvanceAtTheEndOfEveryStepAndWrap)
+    {
+        for (int n = 1; n <= 1023; ++n)
+        {
+            step();
+            ASSERT_EQ (model->clock.frameCounter, n);
+            ASSERT_EQ (model->clock.twoSampleToggle, n % 2);
+        }
+
+        step();
+        EXPECT_EQ (model->clock.frameCounter, 0);
+        EXPECT_EQ (model->clock.twoSampleToggle, 0);
+        EXPECT_EQ (model->clock.sampleCounter, 1024u);
+
+        model->clock.sampleCounter = std::numeric_limits<std::uint32_t>::max();
+        step();
+        EXPECT_EQ (model->clock.sampleCounter, 0u);
+        EXPECT_EQ (model->clock.frameCounter, 1);
+    }
+
+    TEST_F (ProcessingModelTest, ReinitialiseRestartsQueuesAndNoiseButKeepsTheCounters)
+    {
+        for (int n = 0; n < 3; ++n)
+            step();
+
+        const auto clockBefore = model->clock;
+        model->initialise();
+        EXPECT_EQ (model->clock.sampleCounter, clockBefore.sampleCounter);
+        EXPECT_EQ (model->clock.twoSampleToggle, clockBefore.twoSampleToggle);
+        EXPECT_EQ (model->clock.frameCounter, clockBefore.frameCounter);
+
+        for (auto* source : sourcesOf (model->noise))
+        {
+            EXPECT_EQ (source->state, seededNoiseState);
+            EXPECT_EQ (source->value, seededNoiseValue);
+        }
+
+        // The toggle is 1 now: nothing is published until the next even sample, which takes the
+        // primed zeros out of the restarted queues.
+        markPublishedSlots();
+        step();
+        EXPECT_FALSE (pairsWerePublished());
+        step();
+        ASSERT_TRUE (pairsWerePublished());
+        EXPECT_EQ (model->meterPairs[0].older, 0.0);
+        EXPECT_EQ (model->momentaryPair.older, 0.0);
+    }
+
+    TEST_F (ProcessingModelTest, EveryNoiseSourceStartsSeededAndDrawsOncePerSample)
+    {
+        auto expectedState = seededNoiseState;
+        for (auto* source : sourcesOf (model->noise))
+        {
+            EXPECT_EQ (source->state, seededNoiseState);
+            EXPECT_EQ (source->value, seededNoiseValue);
+        }
+
+        for (int n = 0; n < 3; ++n)
+        {
+            step();
+            const auto expectedValue = nextUniform (expectedState) * 2.0 - 1.0;
+            for (auto* source : sourcesOf (model->noise))
+            {
+                EXPECT_EQ (source->state, expectedState) << "sample " << n;
+                EXPECT_EQ (source->value, expectedValue) << "sample " << n;
+            }
+        }
+    }
+
+    TEST_F (ProcessingModelTest, InputsAreCopiedWholeAtEveryStep)
+    {
+        TunableValue* fields[] = {
+            &parameters.gateToZero, &parameters.driveGain, &parameters.density, &parameters.detail,
+            &parameters.lowsGain, &parameters.highsGain, &parameters.freezeGateThresholdGain,
+            &parameters.masterOutGain, &parameters.lufsTargetGain, &parameters.truePeakGain,
+            &parameters.tessalineBass, &parameters.lufsDriveGain, &parameters.aesLoudnessMode,
+            &parameters.sixtySecondWindow, &parameters.codec, &parameters.monoBass,
+            &parameters.brillianceGain, &parameters.reservedInput, &parameters.presenceGain,
+            &parameters.ituCompliance, &parameters.bassTightness,
+        };
+        const auto copies = [this]
+        {
+            const auto& in = model->inputs;
+            return std::array<double, 21> {
+                in.gateToZero, in.driveGain, in.density, in.detail, in.lowsGain, in.highsGain,
+                in.freezeGateThresholdGain, in.masterOutGain, in.lufsTargetGain, in.truePeakGain,
+                in.tessalineBass, in.lufsDriveGain, in.aesLoudnessMode, in.sixtySecondWindow, in.codec,
+                in.monoBass, in.brillianceGain, in.reservedInput, in.presenceGain, in.ituCompliance,
+                in.bassTightness,
+            };
+        };
+
+        for (std::size_t i = 0; i < std::size (fields); ++i)
+            fields[i]->store (100.0 + (double) i + 0.125);
+
+        step();
+        for (std::size_t i = 0; i < std::size (fields); ++i)
+            EXPECT_EQ (copies()[i], 100.0 + (double) i + 0.125) << "field " << i;
+
+        // A change between two steps is seen by the next step, and not before it.
+        parameters.codec.store (-0.0);
+        EXPECT_EQ (model->inputs.codec, 114.125);
+        step();
+        EXPECT_EQ (model->inputs.codec, 0.0);
+        EXPECT_TRUE (std::signbit (model->inputs.codec));
+    }
+
+    // The stages are still placeholders: the chain hands its input straight to its output.
+    TEST_F (ProcessingModelTest, PlaceholderChainPassesTheSignalThrough)
+    {
+        const double inputs[][2] = { { 0.5, -0.25 }, { 1.0, 1.0 }, { -0.75, 0.125 }, { 0.0, 1e-9 } };
+
+        for (const auto& pair : inputs)
+        {
+            step (pair[0], pair[1]);
+            EXPECT_EQ (model->outputLeft, pair[0]);
+            EXPECT_EQ (model->outputRight, pair[1]);
+        }
+    }
+} // namespace
+} // namespace tessaline
