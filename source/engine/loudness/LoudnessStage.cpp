@@ -1,12 +1,22 @@
 #include "engine/loudness/LoudnessStage.h"
 
+#include "engine/blocks/CheckedMath.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tessaline
 {
+double roundToDisplay (double lufs) noexcept
+{
+    // std::round takes halves away from zero and leaves infinities alone.
+    return std::round (lufs * 10.0) * 0.1;
+}
+
 void LoudnessStage::initialise() noexcept
 {
+    measurement.initialise();
+
     inputFactor = 0.0;
     momentaryFifo.reset();
     shortTermFifo.reset();
@@ -16,15 +26,109 @@ void LoudnessStage::initialise() noexcept
     lastTruePeakDb = 0.0;
     restartEnvelope = 0.0;
     integratedLevel = 0.0;
+
+    // The follower runs on through a re-prepare, so a non-finite sample that reached it would
+    // otherwise disable the relative gate for the life of the instance. The measurement recovers
+    // here, so this is where the follower recovers too.
+    if (! std::isfinite (levelFollowerState))
+        levelFollowerState = 0.0;
 }
 
 void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) noexcept
 {
-    // Until the measurement is built there is no reading; the display queues carry zeros.
-    constexpr double noReading = 0.0;
+    // The meter input fades in from silence and then dithers between 0.891 and 0.901 of full gain.
+    constexpr double inputFactorRate = 0.01;
+    constexpr double inputFactorSettledBand = 0.1;
+    constexpr double meterInputGain = 1.12202;
 
-    momentaryFifo.push (noReading);
-    shortTermFifo.push (noReading);
+    const auto inputFactorTarget = std::max (1.0 - inputFactor, 0.0) > inputFactorSettledBand ? 1.0 : 0.0;
+    inputFactor += inputFactorRate * (inputFactorTarget - inputFactor);
+
+    const auto readings = measurement.measure (output.left * meterInputGain * inputFactor,
+                                               output.right * meterInputGain * inputFactor);
+
+    momentaryFifo.push (roundToDisplay (readings.momentary));
+    shortTermFifo.push (roundToDisplay (readings.shortTerm));
+
+    trackIntegrated (readings.momentary, inputs.truePeakGain);
+}
+
+void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) noexcept
+{
+    // 4 Hz bilinear low-pass of the momentary level, unity gain at DC.
+    constexpr double follower4HzInput = 0.000261730872796467;
+    constexpr double follower4HzFeedback = 0.999476538254407;
+    constexpr double relativeGateOffset = 0.316228; // -10 dB
+    constexpr double levelScale = 20.0;
+
+    // The relative-gate threshold moves by one part in 30 s of samples.
+    constexpr double thresholdMinimumRise = 0.1;
+    constexpr double thresholdRate = 6.944e-07;
+
+    constexpr double absoluteGateLufs = -70.0;
+
+    constexpr double smallestTruePeakGain = 0.0001;
+    constexpr double restartMinimumRise = 0.1;
+    constexpr double restartDecay = 0.0002083;
+    constexpr double restartActiveAbove = 0.1;
+    constexpr double restartPullRate = 0.0001;
+
+    // 0.2 Hz bilinear low-pass of the constant 1.0: the ramp that slows the integration down.
+    constexpr double ramp0p2HzInput = 1.30897980456494e-05;
+    constexpr double ramp0p2HzFeedback = 0.999973820403909;
+    constexpr double rampRestartAbove = 0.8;
+
+    constexpr double fastRate = 0.1;
+    constexpr double fastRateWhileRemainingAbove = 0.1;
+    constexpr double slowestRate = 8.5e-07;
+
+    const auto level = powChecked (10.0, momentaryLufs * 0.05);
+
+    const auto followerW = follower4HzInput * (levelScale * level) + follower4HzFeedback * levelFollowerState;
+    const auto followedLevel = followerW + levelFollowerState;
+    levelFollowerState = followerW;
+    const auto relativeTarget = std::max (relativeGateOffset * followedLevel, 0.0);
+
+    const auto thresholdTarget = std::max (relativeTarget - gateThreshold, 0.0) > thresholdMinimumRise
+                                     ? relativeTarget
+                                     : 0.0;
+    gateThreshold += (thresholdTarget - gateThreshold) * thresholdRate;
+
+    const auto relativeGateOpen = levelScale * level > gateThreshold;
+
+    if (momentaryLufs > absoluteGateLufs)
+        heldLevel = level;
+
+    if (relativeGateOpen)
+        gatedLevel = heldLevel;
+
+    const auto truePeakDb = std::round (20.0 * std::log10 (std::max (truePeakGain, smallestTruePeakGain)));
+    const auto pulse = truePeakDb != lastTruePeakDb ? 1.0 : 0.0;
+
+    if (std::max (pulse - restartEnvelope, 0.0) > restartMinimumRise)
+        restartEnvelope = pulse;
+    else
+        restartEnvelope += (0.0 - restartEnvelope) * restartDecay;
+
+    const auto rampW = ramp0p2HzInput * 1.0 + ramp0p2HzFeedback * startupRampState;
+    const auto ramp = rampW + startupRampState;
+    startupRampState = rampW;
+
+    const auto restartActive = ramp > rampRestartAbove && restartEnvelope > restartActiveAbove;
+
+    if (restartActive)
+    {
+        integratedLevel += (0.0 - integratedLevel) * restartPullRate;
+    }
+    else
+    {
+        const auto target = relativeGateOpen ? gatedLevel : integratedLevel;
+        const auto remaining = 1.0 - ramp;
+        const auto rate = remaining > fastRateWhileRemainingAbove ? fastRate : std::max (remaining, slowestRate);
+        integratedLevel += (target - integratedLevel) * rate;
+    }
+
+    lastTruePeakDb = truePeakDb;
 }
 
 void LoudnessStage::takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& shortTermPair) noexcept
@@ -36,10 +140,12 @@ void LoudnessStage::takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& s
 double LoudnessStage::integratedDisplayValue() const noexcept
 {
     constexpr double smallestLevel = 0.0001; // -80 LUFS
-    return std::round (20.0 * std::log10 (std::max (integratedLevel, smallestLevel)) * 10.0) * 0.1;
+    return roundToDisplay (20.0 * std::log10 (std::max (integratedLevel, smallestLevel)));
 }
 
 void LoudnessStage::terminate() noexcept
 {
+    if (! measurement.isReleased())
+        measurement.release();
 }
 } // namespace tessaline

@@ -3,20 +3,29 @@
 #include "engine/ChainSignals.h"
 #include "engine/EngineInputs.h"
 #include "engine/blocks/DisplayFifo.h"
+#include "engine/loudness/LoudnessMeasurement.h"
 
 namespace tessaline
 {
+/** A loudness reading as the display shows it: rounded to 0.1, halves away from zero;
+    -infinity stays -infinity. */
+double roundToDisplay (double lufs) noexcept;
+
 /** Runs after the chain on the output pair: measures momentary and short-term loudness, queues their
     display values for publication every second sample, and keeps the gated, slowly integrating
     loudness behind the integrated display value. */
 struct LoudnessStage
 {
-    /** Resets everything but the start-up ramp and the 4 Hz level follower, which run on from
-        construction. */
+    /** Sets up the measurement and resets everything but the start-up ramp and the 4 Hz level
+        follower, which run on from construction. */
     void initialise() noexcept;
 
     /** One sample of the measurement and the integrated-loudness tracker, on the chain's output. */
     void step (const StereoPair& output, const EngineInputs& inputs) noexcept;
+
+    /** The tracker half of a sample: gates one momentary reading (LUFS or -infinity) into the
+        integrated level and watches the True Peak setting for changes. */
+    void trackIntegrated (double momentaryLufs, double truePeakGain) noexcept;
 
     /** Takes the two oldest momentary and short-term display values, older first (publication samples). */
     void takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& shortTermPair) noexcept;
@@ -26,6 +35,8 @@ struct LoudnessStage
 
     /** Marks the embedded measurement released. */
     void terminate() noexcept;
+
+    LoudnessMeasurement measurement;
 
     double inputFactor = 0.0;
     DisplayFifo momentaryFifo;
