@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SectionTestSupport.h"
+
 #include <cmath>
 #include <limits>
 
@@ -9,33 +11,13 @@ namespace tessaline
 {
 namespace
 {
+    using test::expectSameSection;
+    using test::expectSection;
+    using test::testInput;
+
     constexpr double rate = 48000.0;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double inf = std::numeric_limits<double>::infinity();
-
-    void expectSection (const SectionCoefficients& s, std::array<double, 3> b, std::array<double, 3> a,
-                        double tolerance)
-    {
-        for (size_t i = 0; i < 3; ++i)
-        {
-            EXPECT_NEAR (s.b[i], b[i], tolerance) << "b" << i;
-            EXPECT_NEAR (s.a[i], a[i], tolerance) << "a" << i;
-        }
-    }
-
-    void expectSameSection (const SectionCoefficients& actual, const SectionCoefficients& expected)
-    {
-        for (size_t i = 0; i < 3; ++i)
-        {
-            EXPECT_EQ (actual.b[i], expected.b[i]) << "b" << i;
-            EXPECT_EQ (actual.a[i], expected.a[i]) << "a" << i;
-        }
-    }
-
-    double testInput (int n, int channel)
-    {
-        return channel == 0 ? std::sin (0.01 * n) + 0.4 * std::sin (2.1 * n) : 0.6 * std::cos (0.33 * n);
-    }
 } // namespace
 
 TEST (ShelvingFilterDesign, MatchesWorkedRowsAndFlatCases)
