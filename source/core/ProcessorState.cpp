@@ -1,0 +1,57 @@
+// Host state: save, restore and the defaults of the preset and view properties.
+
+#include "core/StateDocument.h"
+#include "core/TessalineK7vAudioProcessor.h"
+
+void TessalineK7vAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState flushes the parameter values into the tree first, so a host that saves right
+    // after a change gets the new value.
+    if (const auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TessalineK7vAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto& stateType = apvts.state.getType();
+
+    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    {
+        // Hosts may hand back a tag whose letter case differs; the tree keeps its own type so
+        // that everything written later carries the exact root tag again.
+        if (xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        {
+            auto incoming = tessaline::withType (juce::ValueTree::fromXml (*xml), stateType);
+            tessaline::addMissingParameters (incoming, apvts);
+            apvts.replaceState (incoming);
+        }
+    }
+
+    ensureStateProperties();
+    applyStateToEngine();
+}
+
+void TessalineK7vAudioProcessor::ensureStateProperties()
+{
+    namespace ids = tessaline::stateIds;
+
+    const std::pair<const juce::Identifier&, juce::var> defaults[] {
+        { ids::version, tessaline::productVersion },
+        { ids::currentPreset, juce::String ("default_-16LUFS") },
+        { ids::currentPresetDirectory, juce::String() },
+        { ids::isDefaultPreset, true },
+        { ids::sizeRatio, 1.0 },
+        { ids::selectedTab, 0 },
+        { ids::bypassToggle, false },
+        { ids::levelsToggleA, false },
+        { ids::levelsToggleB, true },
+    };
+
+    auto& state = apvts.state;
+
+    for (const auto& [id, value] : defaults)
+        if (! state.hasProperty (id))
+            state.setProperty (id, value, nullptr);
+
+    bypassed = (bool) state.getProperty (ids::bypassToggle);
+}
