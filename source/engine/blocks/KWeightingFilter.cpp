@@ -14,17 +14,10 @@ void KWeightingFilter::process (double inLeft, double inRight, double& outLeft, 
     states.process (inLeft, inRight, outLeft, outRight);
 }
 
-void RateTrackingKWeightingFilter::setUp (double rate) noexcept
-{
-    released = false;
-    sampleRate = rate;
-    states.clear();
-}
-
 void RateTrackingKWeightingFilter::process (double inLeft, double inRight, double rate, double& outLeft,
                                             double& outRight) noexcept
 {
     sampleRate = rate;
-    states.process (inLeft, inRight, outLeft, outRight);
+    KWeightingFilter::process (inLeft, inRight, outLeft, outRight);
 }
 } // namespace tessaline

@@ -50,7 +50,7 @@ public:
     bool isReleased() const noexcept { return released; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-private:
+protected:
     bool released = false;
     double sampleRate = kWeightingDesignRate;
     KWeightingStates states;
@@ -58,20 +58,9 @@ private:
 
 /** Stereo loudness-weighting filter that is handed the rate on every call. The rate is stored but the
     sections stay the 48 kHz ones (the model always passes 48000), and the states run on. */
-class RateTrackingKWeightingFilter
+class RateTrackingKWeightingFilter : public KWeightingFilter
 {
 public:
-    void setUp (double rate) noexcept;
-
     void process (double inLeft, double inRight, double rate, double& outLeft, double& outRight) noexcept;
-
-    void release() noexcept { released = true; }
-    bool isReleased() const noexcept { return released; }
-    double getSampleRate() const noexcept { return sampleRate; }
-
-private:
-    bool released = false;
-    double sampleRate = kWeightingDesignRate;
-    KWeightingStates states;
 };
 } // namespace tessaline
