@@ -82,8 +82,9 @@ void designCrossoverSections (double frequency, double order, double sampleRate,
     result.highDenominators = identityCascade;
     result.polarity = 1.0;
 
-    // A non-finite order has no prototype; both bands then pass the signal unchanged.
-    if (! std::isfinite (order))
+    // An order of 0 or below, or a non-finite one, has no prototype: both bands pass the signal
+    // unchanged. Above 8 the sections would not fit the four slots.
+    if (! std::isfinite (order) || order <= 0.0)
         return;
 
     order = limitTo (order, lowestOrder, highestOrder);

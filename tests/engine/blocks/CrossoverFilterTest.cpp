@@ -489,7 +489,7 @@ TEST (CrossoverFilter, UnusableFrequenciesAreIgnored)
     }
 }
 
-TEST (CrossoverFilter, OrdersAreLimitedAndNonFiniteOrdersPassTheSignal)
+TEST (CrossoverFilter, OrdersAreLimitedAndNonFiniteOrNegativeOrdersPassTheSignal)
 {
     const auto x = noise (300);
 
@@ -497,11 +497,7 @@ TEST (CrossoverFilter, OrdersAreLimitedAndNonFiniteOrdersPassTheSignal)
     auto eight = makeFilter<1> ({ 1000.0 }, { 8.0 });
     expectSameBands (split (limited, x), split (eight, x));
 
-    auto negative = makeFilter<1> ({ 1000.0 }, { -3.0 });
-    auto one = makeFilter<1> ({ 1000.0 }, { 1.0 });
-    expectSameBands (split (negative, x), split (one, x));
-
-    for (auto order : { notANumber, inf, -inf })
+    for (auto order : { notANumber, inf, -inf, -3.0 })
     {
         SCOPED_TRACE (order);
         auto filter = makeFilter<2> ({ 500.0, 5000.0 }, { 4.0, 4.0 });

@@ -150,19 +150,18 @@ TEST (CrossoverSections, FrequenciesAtOrAboveHalfTheRateAreDesignedJustBelowIt)
         EXPECT_TRUE (sameDesign (design (hz, 4.0), design (23999.0, 4.0))) << hz;
 }
 
-TEST (CrossoverSections, OrdersOutsideOneToEightAreLimited)
+TEST (CrossoverSections, OrdersAboveEightAreLimited)
 {
-    const std::pair<double, double> cases[] { { 9.0, 8.0 }, { 12.0, 8.0 }, { 1e12, 8.0 },
-                                              { 0.0, 1.0 }, { -3.0, 1.0 }, { 0.5, 1.0 } };
+    const std::pair<double, double> cases[] { { 9.0, 8.0 }, { 12.0, 8.0 }, { 1e12, 8.0 }, { 0.5, 1.0 } };
 
     for (const auto& [order, limited] : cases)
         EXPECT_TRUE (sameDesign (design (1000.0, order), design (1000.0, limited))) << order;
 }
 
-TEST (CrossoverSections, NonFiniteOrderPassesBothBandsUnchanged)
+TEST (CrossoverSections, NonFiniteOrNonPositiveOrderPassesBothBandsUnchanged)
 {
     for (auto order : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                        -std::numeric_limits<double>::infinity() })
+                        -std::numeric_limits<double>::infinity(), 0.0, -3.0 })
     {
         // A previous design in the result must not survive either.
         auto s = design (1000.0, 6.0);
