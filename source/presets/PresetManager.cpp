@@ -176,13 +176,9 @@ void PresetManager::loadPresetState (juce::ValueTree newState, const juce::File&
     {
         const auto fileName = presetFile.getFileName();
 
-        if (userFolder.getFullPathName().isEmpty())
-        {
-            // Nowhere to keep a copy: remember the file itself.
-            currentPreset = presetFile.getFileNameWithoutExtension();
-            currentPresetDirectory = presetFile.getFullPathName();
-        }
-        else if (userFolder.getChildFile (fileName).exists())
+        // With no folder there is nowhere to keep a copy, and a same-named preset already in the
+        // folder is not overwritten: either way the file itself is remembered.
+        if (userFolder.getFullPathName().isEmpty() || userFolder.getChildFile (fileName).exists())
         {
             currentPreset = presetFile.getFileNameWithoutExtension();
             currentPresetDirectory = presetFile.getFullPathName();
