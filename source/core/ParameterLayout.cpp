@@ -1,6 +1,6 @@
 #include "core/ParameterLayout.h"
 
-#include "core/ParameterTables.h"
+#include "state/ParameterTables.h"
 
 namespace tessaline
 {

@@ -1,6 +1,6 @@
 // Host state: save, restore and the defaults of the preset and view properties.
 
-#include "core/StateDocument.h"
+#include "state/StateDocument.h"
 #include "core/TessalineK7vAudioProcessor.h"
 
 void TessalineK7vAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

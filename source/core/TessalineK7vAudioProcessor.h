@@ -12,7 +12,7 @@
 
 #include "core/LevelMeter.h"
 #include "core/ParameterPush.h"
-#include "core/ParameterTables.h"
+#include "state/ParameterTables.h"
 #include "engine/TessalineProcessor.h"
 #include "presets/PresetManager.h"
 

@@ -1,7 +1,7 @@
 #include "presets/PresetManager.h"
 
-#include "core/ParameterTables.h"
-#include "core/StateDocument.h"
+#include "state/ParameterTables.h"
+#include "state/StateDocument.h"
 #include "presets/PresetLibrary.h"
 #include "presets/ProductDataFolder.h"
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/StateDocument.h"
-#include "core/ParameterTables.h"
+#include "state/StateDocument.h"
+#include "state/ParameterTables.h"
 #include "core/TessalineK7vAudioProcessor.h"
 #include "core/ProcessorTestSupport.h"
 

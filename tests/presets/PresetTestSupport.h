@@ -6,7 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "core/ParameterLayout.h"
-#include "core/ParameterTables.h"
+#include "state/ParameterTables.h"
 #include "presets/PresetManager.h"
 
 namespace tessaline::test

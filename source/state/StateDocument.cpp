@@ -1,4 +1,4 @@
-#include "core/StateDocument.h"
+#include "state/StateDocument.h"
 
 namespace tessaline
 {
