@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <map>
 #include <string>
 
 #include "core/ParameterPush.h"
@@ -197,4 +198,18 @@ TEST (ParameterPush, StateRestoreWritesTheEngineAndTheNextBlockTheRest)
     EXPECT_EQ (t.codec.load(), 3.0);
     EXPECT_EQ (t.ituCompliance.load(), 0.25);
     EXPECT_EQ (t.monoBass.load(), sentinel); // unchanged parameter, not rewritten
+}
+
+TEST (ParameterPush, EveryParameterFeedsExactlyOneEngineInput)
+{
+    std::map<juce::String, int> uses;
+    for (const auto& row : engineInputTable)
+        if (row.feed != nullptr)
+            ++uses[juce::String (row.feed)];
+
+    for (const auto& name : parameterNames)
+        EXPECT_EQ (uses[name], 1) << name;
+
+    EXPECT_EQ (uses.size(), (size_t) numParameters);
+    EXPECT_EQ (engineInputTable[17].feed, nullptr); // reservedInput
 }

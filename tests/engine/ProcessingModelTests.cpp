@@ -170,6 +170,18 @@ namespace
         EXPECT_TRUE (std::signbit (model->inputs.codec));
     }
 
+    TEST_F (ProcessingModelTest, ReinitialiseClearsWhatTheChainHandsBack)
+    {
+        model->feedback.presenceBrilliance.enhanceReturnDelayed = { 0.5, -0.5 };
+        model->feedback.bandAnalysis.bassEqGainDb = -3.0;
+        model->feedback.levelControlBands.x4 = { 1.0, 1.0 };
+
+        model->initialise();
+        EXPECT_EQ (model->feedback.presenceBrilliance.enhanceReturnDelayed.left, 0.0);
+        EXPECT_EQ (model->feedback.bandAnalysis.bassEqGainDb, 0.0);
+        EXPECT_EQ (model->feedback.levelControlBands.x4.right, 0.0);
+    }
+
     // The stages are still placeholders: the chain hands its input straight to its output.
     TEST_F (ProcessingModelTest, PlaceholderChainPassesTheSignalThrough)
     {
