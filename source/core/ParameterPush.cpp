@@ -39,36 +39,54 @@ int truncateToWhole (float value) noexcept
 double switchOnOff (float value) noexcept { return value != 0.0f ? 1.0 : 0.0; }
 
 double tenthOf (float value) noexcept { return (double) (value * tenth); }
+
+double convertToEngineUnit (InputConversion conversion, double raw) noexcept
+{
+    // Every raw value is a float widened to double (whole numbers already truncated), so narrowing
+    // back gives the parameter's own value.
+    const auto value = (float) raw;
+
+    switch (conversion)
+    {
+        case InputConversion::switchAsIs:        return raw;
+        case InputConversion::decibelsToGain:    return decibelsToGain (value);
+        case InputConversion::percentToFraction: return percentToFraction (value);
+        case InputConversion::wholeNumber:       return raw;
+        case InputConversion::switchOnOff:       return switchOnOff (value);
+        case InputConversion::tenth:             return tenthOf (value);
+        case InputConversion::none:              break;
+    }
+
+    return raw;
+}
 } // namespace tessaline
 
 using namespace tessaline;
 
+void TessalineK7vAudioProcessor::findEngineInputFeeds()
+{
+    for (const auto& row : engineInputTable)
+    {
+        engineInputFeeds[row.index] = row.feed != nullptr ? apvts.getRawParameterValue (row.feed) : nullptr;
+        jassert ((row.feed == nullptr) == (engineInputFeeds[row.index] == nullptr));
+    }
+}
+
 ParameterSnapshot TessalineK7vAudioProcessor::readParameterSnapshot() const noexcept
 {
-    const auto raw = [this] (int index) { return rawParameterValues[(size_t) index]->load(); };
-
     ParameterSnapshot s;
-    s.drive = raw (driveIndex);
-    s.freezeGateThreshold = raw (freezeGateThresholdIndex);
-    s.density = raw (densityIndex);
-    s.detail = raw (detailIndex);
-    s.lows = raw (lowsIndex);
-    s.highs = raw (highsIndex);
-    s.tessalineBass = raw (tessalineBassIndex);
-    s.gateToZero = raw (gateToZeroIndex);
-    s.lufsTarget = raw (lufsTargetIndex);
-    s.lufsDrive = raw (lufsDriveIndex);
-    s.aesLoudnessMode = raw (aesLoudnessModeIndex);
-    s.sixtySecondWindow = raw (sixtySecondWindowIndex);
-    s.truePeak = raw (truePeakIndex);
-    s.masterOut = raw (masterOutIndex);
+
+    for (const auto& row : engineInputTable)
+    {
+        if (const auto* feed = engineInputFeeds[row.index])
+        {
+            const auto raw = feed->load();
+            s.raw[row.index] = row.conversion == InputConversion::wholeNumber ? (double) truncateToWhole (raw)
+                                                                              : (double) raw;
+        }
+    }
+
     s.bypassed = bypassed.load();
-    s.codec = truncateToWhole (raw (codecIndex));
-    s.brilliance = raw (brillianceIndex);
-    s.presence = raw (presenceIndex);
-    s.ituCompliance = raw (ituComplianceIndex);
-    s.bassTightness = raw (bassTightnessIndex);
-    s.monoBass = raw (monoBassIndex);
     return s;
 }
 
@@ -82,26 +100,9 @@ void TessalineK7vAudioProcessor::pushAllParameters() noexcept
     const auto s = readParameterSnapshot();
     auto& p = engine.getParameters();
 
-    p.gateToZero.store (s.gateToZero);
-    p.driveGain.store (decibelsToGain (s.drive));
-    p.density.store (percentToFraction (s.density));
-    p.detail.store (percentToFraction (s.detail));
-    p.lowsGain.store (decibelsToGain (s.lows));
-    p.highsGain.store (decibelsToGain (s.highs));
-    p.freezeGateThresholdGain.store (decibelsToGain (s.freezeGateThreshold));
-    p.masterOutGain.store (decibelsToGain (s.masterOut));
-    p.lufsTargetGain.store (decibelsToGain (s.lufsTarget));
-    p.truePeakGain.store (decibelsToGain (s.truePeak));
-    p.tessalineBass.store (s.tessalineBass);
-    p.lufsDriveGain.store (decibelsToGain (s.lufsDrive));
-    p.aesLoudnessMode.store (s.aesLoudnessMode);
-    p.sixtySecondWindow.store (s.sixtySecondWindow);
-    p.codec.store ((double) s.codec);
-    p.monoBass.store (switchOnOff (s.monoBass));
-    p.brillianceGain.store (decibelsToGain (s.brilliance));
-    p.presenceGain.store (decibelsToGain (s.presence));
-    p.ituCompliance.store (percentToFraction (s.ituCompliance));
-    p.bassTightness.store (tenthOf (s.bassTightness));
+    for (const auto& row : engineInputTable)
+        if (row.push != InputPush::never)
+            p.at (row.index)->store (convertToEngineUnit (row.conversion, s.raw[row.index]));
 
     setWetProportionFromBypass (s.bypassed);
     parameterSnapshot = s;
@@ -113,41 +114,15 @@ void TessalineK7vAudioProcessor::pushChangedParameters() noexcept
     const auto& last = parameterSnapshot;
     auto& p = engine.getParameters();
 
-    if (s.drive != last.drive)
-        p.driveGain.store (decibelsToGain (s.drive));
-    if (s.freezeGateThreshold != last.freezeGateThreshold)
-        p.freezeGateThresholdGain.store (decibelsToGain (s.freezeGateThreshold));
-    if (s.lows != last.lows)
-        p.lowsGain.store (decibelsToGain (s.lows));
-    if (s.highs != last.highs)
-        p.highsGain.store (decibelsToGain (s.highs));
-    if (s.lufsTarget != last.lufsTarget)
-        p.lufsTargetGain.store (decibelsToGain (s.lufsTarget));
-    if (s.lufsDrive != last.lufsDrive)
-        p.lufsDriveGain.store (decibelsToGain (s.lufsDrive));
-    if (s.truePeak != last.truePeak)
-        p.truePeakGain.store (decibelsToGain (s.truePeak));
-    if (s.masterOut != last.masterOut)
-        p.masterOutGain.store (decibelsToGain (s.masterOut));
-    if (s.codec != last.codec)
-        p.codec.store ((double) s.codec);
-    if (s.monoBass != last.monoBass)
-        p.monoBass.store (switchOnOff (s.monoBass));
-    if (s.brilliance != last.brilliance)
-        p.brillianceGain.store (decibelsToGain (s.brilliance));
-    if (s.presence != last.presence)
-        p.presenceGain.store (decibelsToGain (s.presence));
-    if (s.bassTightness != last.bassTightness)
-        p.bassTightness.store (tenthOf (s.bassTightness));
-    if (s.ituCompliance != last.ituCompliance)
-        p.ituCompliance.store (percentToFraction (s.ituCompliance));
+    for (const auto& row : engineInputTable)
+    {
+        // Inequality, so a value that is not a number always counts as changed.
+        const auto write = row.push == InputPush::everyBlock
+                        || (row.push == InputPush::onChange && s.raw[row.index] != last.raw[row.index]);
 
-    p.density.store (percentToFraction (s.density));
-    p.detail.store (percentToFraction (s.detail));
-    p.tessalineBass.store (s.tessalineBass);
-    p.gateToZero.store (s.gateToZero);
-    p.aesLoudnessMode.store (s.aesLoudnessMode);
-    p.sixtySecondWindow.store (s.sixtySecondWindow);
+        if (write)
+            p.at (row.index)->store (convertToEngineUnit (row.conversion, s.raw[row.index]));
+    }
 
     setWetProportionFromBypass (s.bypassed);
     parameterSnapshot = s;
@@ -155,27 +130,11 @@ void TessalineK7vAudioProcessor::pushChangedParameters() noexcept
 
 void TessalineK7vAudioProcessor::applyStateToEngine() noexcept
 {
-    // "CODEC" and "Mono Bass" are left to the next block's push, which rewrites them when
-    // they differ from what was pushed last.
-    const auto raw = [this] (int index) { return rawParameterValues[(size_t) index]->load(); };
+    // Reads the parameters directly: neither the snapshot nor the mixer is touched. The inputs a
+    // restore leaves out are rewritten by the next block's push when they differ from the snapshot.
     auto& p = engine.getParameters();
 
-    p.driveGain.store (decibelsToGain (raw (driveIndex)));
-    p.freezeGateThresholdGain.store (decibelsToGain (raw (freezeGateThresholdIndex)));
-    p.density.store (percentToFraction (raw (densityIndex)));
-    p.detail.store (percentToFraction (raw (detailIndex)));
-    p.lowsGain.store (decibelsToGain (raw (lowsIndex)));
-    p.highsGain.store (decibelsToGain (raw (highsIndex)));
-    p.tessalineBass.store (raw (tessalineBassIndex));
-    p.gateToZero.store (raw (gateToZeroIndex));
-    p.lufsTargetGain.store (decibelsToGain (raw (lufsTargetIndex)));
-    p.lufsDriveGain.store (decibelsToGain (raw (lufsDriveIndex)));
-    p.aesLoudnessMode.store (raw (aesLoudnessModeIndex));
-    p.sixtySecondWindow.store (raw (sixtySecondWindowIndex));
-    p.truePeakGain.store (decibelsToGain (raw (truePeakIndex)));
-    p.brillianceGain.store (decibelsToGain (raw (brillianceIndex)));
-    p.presenceGain.store (decibelsToGain (raw (presenceIndex)));
-    p.ituCompliance.store (percentToFraction (raw (ituComplianceIndex)));
-    p.bassTightness.store (tenthOf (raw (bassTightnessIndex)));
-    p.masterOutGain.store (decibelsToGain (raw (masterOutIndex)));
+    for (const auto& row : engineInputTable)
+        if (row.writtenByStateRestore)
+            p.at (row.index)->store (convertToEngineUnit (row.conversion, (double) engineInputFeeds[row.index]->load()));
 }

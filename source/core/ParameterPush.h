@@ -3,6 +3,10 @@
 // Conversions from the host parameters' own units to the engine's, and the record of the raw
 // values last pushed to the engine.
 
+#include <array>
+
+#include "engine/EngineInputTable.h"
+
 namespace tessaline
 {
 /** Decibels to linear gain in single precision; exactly 0 at -100 dB or below and for NaN. */
@@ -20,29 +24,16 @@ double switchOnOff (float value) noexcept;
 /** Bass Tightness: the value times the single-precision 0.1. */
 double tenthOf (float value) noexcept;
 
-/** The raw parameter values last pushed to the engine, plus the bypass flag. */
+/** A raw parameter value in the engine's unit, by the table's conversion. The snapshot already holds
+    whole numbers truncated, so wholeNumber only widens here. */
+double convertToEngineUnit (InputConversion conversion, double raw) noexcept;
+
+/** The raw parameter values last pushed to the engine, by engine input (the engine input table's
+    order; an input no parameter feeds stays 0), plus the bypass flag. "CODEC" is held truncated, so
+    it counts as changed only when the whole number changes. */
 struct ParameterSnapshot
 {
-    float drive = 0.0f;
-    float freezeGateThreshold = 0.0f;
-    float density = 0.0f;
-    float detail = 0.0f;
-    float lows = 0.0f;
-    float highs = 0.0f;
-    float tessalineBass = 0.0f;
-    float gateToZero = 0.0f;
-    float lufsTarget = 0.0f;
-    float lufsDrive = 0.0f;
-    float aesLoudnessMode = 0.0f;
-    float sixtySecondWindow = 0.0f;
-    float truePeak = 0.0f;
-    float masterOut = 0.0f;
+    std::array<double, numEngineInputs> raw {};
     bool bypassed = false;
-    int codec = 0;
-    float brilliance = 0.0f;
-    float presence = 0.0f;
-    float ituCompliance = 0.0f;
-    float bassTightness = 0.0f;
-    float monoBass = 0.0f;
 };
 } // namespace tessaline

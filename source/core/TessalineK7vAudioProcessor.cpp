@@ -11,6 +11,7 @@ TessalineK7vAudioProcessor::TessalineK7vAudioProcessor()
     for (int i = 0; i < tessaline::numParameters; ++i)
         rawParameterValues[(size_t) i] = apvts.getRawParameterValue (tessaline::parameterNames[i]);
 
+    findEngineInputFeeds();
     ensureStateProperties();
     applyStateToEngine();
 

@@ -79,6 +79,7 @@ protected:
 
 private:
     // Parameter push into the engine inputs.
+    void findEngineInputFeeds();
     tessaline::ParameterSnapshot readParameterSnapshot() const noexcept;
     void pushAllParameters() noexcept;
     void pushChangedParameters() noexcept;
@@ -103,6 +104,7 @@ private:
     tessaline::LevelMeter rmsMeter { tessaline::LevelMeter::Measure::rms, rmsWindowLength, rmsReleaseSeconds };
 
     std::array<std::atomic<float>*, tessaline::numParameters> rawParameterValues {};
+    std::array<std::atomic<float>*, tessaline::numEngineInputs> engineInputFeeds {}; // by engine input; nullptr: no feed
     int preparedBlockSize = 0;
     int preparedChannels = 0;
 

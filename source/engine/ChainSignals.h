@@ -1,9 +1,51 @@
 #pragma once
 
+// How to write a stage
+// --------------------
+// A stage is a struct in source/engine/stages/ with this shape:
+//
+//     struct MyStage
+//     {
+//         void initialise() noexcept { state = {}; /* then set up embedded objects */ }
+//         void step (ChainSignals& s, const StageContext& context) noexcept;
+//         void endOfSample (const ChainSignals& s, const StageContext& context, /* what it hands on */) noexcept;
+//
+//         struct State { ... };  // everything initialise resets, with its start values as initialisers
+//         State state;
+//         // Below, apart and named: what keeps running across initialise (fixed-coefficient filter
+//         // sections, smoothers, followers the stage leaves alone). Zero at construction only.
+//     };
+//
+// - step runs once per sample, in chain order. It reads the signals earlier stages wrote this sample,
+//   the context (engine inputs, clock, current noise values, last sample's feedback) and its own state,
+//   and writes only its own ChainSignals fields. Every ChainSignals field has exactly one writer, named
+//   beside it; a stage that needs a value nobody writes yet adds a field here, with its writer.
+// - endOfSample runs after every stage's step, again in chain order. It advances the stage's own delay
+//   lines and one-sample memories, draws the noise sources it owns and writes its own part of
+//   ChainFeedback. It reads ChainSignals (final for the sample by then) and its own state; it never reads
+//   context.feedback, which other stages are rewriting at that point. Extra arguments are exactly what
+//   it hands on: its ChainFeedback part and/or its noise sources. Every stage has one, empty if need be.
+// - A value that an earlier stage reads in the next sample goes into ChainFeedback, in the part named
+//   after the stage that writes it; the model resets all of ChainFeedback to zero in initialise.
+//   Earlier stages read it in step as context.feedback.<writer>.<field>.
+// - Noise: ChainNoise belongs to the model (seeded together in initialise); any stage may read a
+//   source's current value through context.noise, and only its owner draws it, in endOfSample.
+// - The four per-band level controls are one BandLevelControls object owned by the model and handed
+//   as an extra step argument to the stages that run them (gain step, detector updates).
+// - Publishing: a stage that shows something keeps its own display queue and offers a take... call;
+//   the model takes from it after the step. No stage writes into the model's slots.
+// - initialise resets exactly what the stage's description says it resets, by assigning State; what
+//   keeps running stays outside State. Stage numbers never appear in code: the order of the calls in
+//   ProcessingModel::step is the chain order.
+// - Tests: tests/engine/stages/<Stage>Test.cpp, driving the stage alone through StageHarness
+//   (tests/engine/stages/StageTestSupport.h): set harness.signals / inputs / feedback, call
+//   harness.step() and harness.endOfSample (...), then harness.nextSample().
+
 #include <array>
 #include <cstdint>
 #include <initializer_list>
 
+#include "engine/EngineInputs.h"
 #include "engine/blocks/RandomSource.h"
 
 namespace tessaline
@@ -36,15 +78,16 @@ struct FrameClock
 };
 
 /** The chain's six noise sources. Each value is drawn at the end of a sample and used in the next one;
-    initialise seeds them all alike and draws the value the first sample uses. */
+    initialise seeds them all alike and draws the value the first sample uses. Every stage may read a
+    value; only the owner named beside a source draws it, in its endOfSample. */
 struct ChainNoise
 {
-    RandomSource inputNoise;        // input conditioning and codec stage; drawn by the meter stage
-    RandomSource bandClipperDither; // band drive's clipper; drawn by the meter stage
-    RandomSource overloadDither;    // band drive's bass-overload follower; drawn by the meter stage
-    RandomSource levellerDither;    // loudness leveller; drawn after the output is written
-    RandomSource bassDither;        // low-band compressor; drawn after the output is written
-    RandomSource clipperDither;     // low-frequency clippers; drawn after the output is written
+    RandomSource inputNoise;        // InputConditioning; also read by CodecStage
+    RandomSource bandClipperDither; // BandDrive (its clipper)
+    RandomSource overloadDither;    // BandDrive (its bass-overload follower)
+    RandomSource levellerDither;    // LoudnessLeveller
+    RandomSource bassDither;        // LowBandCompressor
+    RandomSource clipperDither;     // LowFrequencyClippers
 
     void seedAll() noexcept
     {
@@ -56,110 +99,176 @@ struct ChainNoise
     }
 };
 
-/** What one sample hands from stage to stage, in chain order. Each field is written by the stage
-    named above it before any later stage of the same sample reads it; a value a later stage hands
-    back to an earlier one lives in the writing stage's own state instead. Pairs are left/right,
-    band arrays lowest band first. */
+/** What one sample hands from stage to stage, in chain order: values of the current sample only.
+    Each field has exactly one writer, the stage named above it, which writes it in its step before
+    any later stage of the same sample reads it. Pairs are left/right, band arrays lowest band first. */
 struct ChainSignals
 {
     /** The model's input pair, copied in at the start of the step. */
     StereoPair input;
 
-    // 1. Input conditioning and frame stage
+    // InputConditioning
     StereoPair conditionedInput; // played back 1024 samples late
     double densitySmoothed = 0.0;
     double startupRamp = 0.0;
     double rampedLufsDrive = 0.0;
     double levelTargetRatio = 0.0;
 
-    // 2. Mono Bass and the bass switch
+    // MonoBass
     StereoPair l2r2; // L2, R2
 
-    // 3. Codec stage
+    // CodecStage
     StereoPair codecOut;
     double gateReference = 0.0;
 
-    // 4. Gate detector
+    // GateDetector
     double levelPresent = 0.0;
     double signalPresent = 0.0;
     double gateHold = 0.0;
     double gateOpen = 0.0; // the unsmoothed open value
 
-    // 5. Bass equaliser and five-band split
+    // BassEqualiserSplit
     double densityControl = 0.0;
     double detailRamped = 0.0;
     double lowsRamped = 0.0;
     std::array<StereoPair, 5> firstSplit {}; // B1 .. B5
 
-    // 6. Band level analysis and detail gains
+    // BandAnalysis
     StereoPair detailSum;
-    std::array<StereoPair, 4> q {}; // Q1 .. Q4; band drive replaces Q1 by the driven Q1'
+    std::array<StereoPair, 4> q {}; // Q1 .. Q4 as split; the driven band 1 is drivenQ1
     double crossoverFrequencyA = 0.0; // fa, rounded
     double crossoverFrequencyB = 0.0; // fb, rounded
 
-    // 7. Band gates
+    // BandGates
     std::array<double, 4> gateValue {};        // G1 .. G4
     std::array<double, 4> bandOpen {};         // open1 .. open4
     std::array<double, 4> gateIntermediate {}; // p1 .. p4
+    double band2Gain = 0.0;                    // the value applied to Q2 in this sample
 
-    // 8. Per-band level controls, gain step
-    std::array<StereoPair, 4> gainReduction {}; // GR of controls 1 .. 4
-    std::array<StereoPair, 4> bandActivityOut {}; // activity A of controls 1 .. 4
+    // BandLevelControlGain
+    std::array<StereoPair, 4> gainReduction {};        // GR of controls 1 .. 4
+    std::array<StereoPair, 4> levelControlActivity {}; // activity A of controls 1 .. 4
 
-    // 9. Band drive and bass clipper
+    // BandDrive
     double driveSum = 0.0;
     double highsFactor = 0.0;
-    std::array<StereoPair, 4> bandGain {}; // B1 .. B4 = max(0, 1 - GR); B1 here, B2 .. B4 in stage 11
-    StereoPair p; // P: clipped band 1 recombined with the delayed upper bands
+    StereoPair drivenQ1;  // Q1', which every later reader of band 1 takes
+    StereoPair bandGain1; // max(0, 1 - GR) of control 1
+    StereoPair p;         // P: clipped band 1 recombined with the delayed upper bands
 
-    // 10. Codec band limit and high-frequency emphasis
+    // CodecBandLimit
     int codecIndex = 0;
     StereoPair bandLimited; // Z
     std::array<StereoPair, 5> secondSplit {};
 
-    // 11. Low-band look-ahead compressors and recombination
+    // LowBandCompressors
     StereoPair subBand;
     StereoPair bassBand;
     StereoPair bandReference;
     double spreadReference = 0.0;
     double pulseRamp = 0.0;
     double pulseScale = 0.0;
-    StereoPair subCompressorGain;  // g = 1 / (1 + K)
+    StereoPair bandGain2; // max(0, 1 - GR) of controls 2 .. 4
+    StereoPair bandGain3;
+    StereoPair bandGain4;
+    StereoPair subCompressorGain; // g = 1 / (1 + K)
     StereoPair bassCompressorGain;
     StereoPair recombinedPair; // Y
     StereoPair levellerInput;
 
-    // 12. Loudness leveller
+    // LoudnessLeveller
     StereoPair levelledPair;
 
-    // 13. Low-band compressor
+    // LowBandCompressor
     StereoPair bassStageOut;
 
-    // 14. Look-ahead low-frequency clippers
+    // LowFrequencyClippers
     StereoPair limiterInput;
 
-    // 15. Leveller reduction display
+    // LevellerDisplay
     double levellerReductionDb = 0.0;
 
-    // 16. Look-ahead peak limiter and output stage
+    // PeakLimiter
     StereoPair output;
     double limiterDivisorMax = 1.0;
 
-    // 17. Leveller width analysis and dither draws: nothing for this sample
+    // LevellerWidth: nothing for this sample (its width follower goes to ChainFeedback)
 
-    // 18. Presence and brilliance band compressors
+    // PresenceBrilliance
     StereoPair midCompressorGain;
     StereoPair presenceCompressorGain;
     StereoPair highCompressorGain;
     StereoPair brillianceCompressorGain;
     double bassScale = 0.0;
-    StereoPair enhanceReturn;
+    StereoPair enhanceReturn; // this sample's value; the main path gets it through enhanceReturnDelay
 
-    // 19. Level-control band signals and Bass Tightness
-    StereoPair a;                              // A
+    // LevelControlBands
+    StereoPair a;                                  // A
     std::array<StereoPair, 4> levelControlBand {}; // X1 .. X4
     double weightedLevel = 0.0;
 
-    // 20. Meter values and gate states: publishes through the model's slots
+    // MeterValues: nothing for later stages; the meters and gate states are taken by the model
+};
+
+/** Values a later stage hands to an earlier one for the next sample, grouped by the stage that writes
+    them (in its endOfSample); earlier stages read them in step through context.feedback. The model's
+    initialise sets every field to zero. */
+struct ChainFeedback
+{
+    struct FromBandAnalysis // read by BassEqualiserSplit
+    {
+        double crossoverControlA = 0.0;
+        double crossoverControl1 = 0.0;
+        double crossoverControl2 = 0.0;
+        double bassEqGainDb = 0.0;
+        double bassBoost = 0.0;
+    };
+
+    struct FromBandGates // read by BandAnalysis (the four-band split frequencies)
+    {
+        double splitControlA = 0.0;
+        double splitControlB = 0.0;
+        double splitControlC = 0.0;
+    };
+
+    struct FromLowBandCompressors // read by BandDrive
+    {
+        StereoPair scaledRecombinedPair; // O = 0.01258 x recombinedPair
+    };
+
+    struct FromLevellerWidth // read by LoudnessLeveller
+    {
+        double widthFollower = 0.0;
+    };
+
+    struct FromPresenceBrilliance // read by LowBandCompressors
+    {
+        StereoPair enhanceReturnDelayed; // the oldest pair of enhanceReturnDelay, after this sample's advance
+    };
+
+    // Read by BandDrive, which pushes the head its 226-sample line takes from these at the start of
+    // its step and then reads the oldest of the 226: the head formed 226 samples earlier.
+    struct FromLevelControlBands
+    {
+        StereoPair a;  // A
+        StereoPair x3; // X3
+        StereoPair x4; // X4
+    };
+
+    FromBandAnalysis bandAnalysis;
+    FromBandGates bandGates;
+    FromLowBandCompressors lowBandCompressors;
+    FromLevellerWidth levellerWidth;
+    FromPresenceBrilliance presenceBrilliance;
+    FromLevelControlBands levelControlBands;
+};
+
+/** What every stage's step may read besides the signals: all read-only. */
+struct StageContext
+{
+    const EngineInputs& inputs;
+    const FrameClock& clock;
+    const ChainNoise& noise;       // values drawn at the end of the previous sample
+    const ChainFeedback& feedback; // written at the end of the previous sample
 };
 } // namespace tessaline

@@ -6,6 +6,8 @@ void ProcessingModel::initialise() noexcept
 {
     loudness.initialise();
     noise.seedAll();
+    feedback = {};
+    levelControls.initialise();
 
     inputConditioning.initialise();
     monoBass.initialise();
@@ -28,7 +30,7 @@ void ProcessingModel::initialise() noexcept
     levelControlBands.initialise();
     meterValues.initialise();
 
-    bandActivity = 0.0;
+    bandActivity = meterValues.bandActivity();
 }
 
 void ProcessingModel::step (const TunableParameters& parameters) noexcept
@@ -36,29 +38,55 @@ void ProcessingModel::step (const TunableParameters& parameters) noexcept
     inputs.copyFrom (parameters);
     signals.input = { inputLeft, inputRight };
 
-    inputConditioning.step (signals, inputs, clock, noise);
-    monoBass.step (signals, inputs);
-    codecStage.step (signals, inputs, noise);
-    gateDetector.step (signals, inputs);
-    bassEqualiserSplit.step (signals, inputs);
-    bandAnalysis.step (signals, inputs);
-    bandGates.step (signals, inputs);
-    bandLevelControlGain.step (signals, inputs);
-    bandDrive.step (signals, inputs, noise);
-    codecBandLimit.step (signals, inputs);
-    lowBandCompressors.step (signals, inputs, clock);
-    loudnessLeveller.step (signals, inputs, noise);
-    lowBandCompressor.step (signals, inputs, noise);
-    lowFrequencyClippers.step (signals, inputs, noise);
-    levellerDisplay.step (signals, inputs);
-    peakLimiter.step (signals, inputs);
-    levellerWidth.step (signals, inputs, noise);
-    presenceBrilliance.step (signals, inputs);
-    levelControlBands.step (signals, inputs);
-    meterValues.step (signals, inputs, clock, noise, bandActivity, gateFlags);
+    const StageContext context { inputs, clock, noise, feedback };
+
+    inputConditioning.step (signals, context);
+    monoBass.step (signals, context);
+    codecStage.step (signals, context);
+    gateDetector.step (signals, context);
+    bassEqualiserSplit.step (signals, context);
+    bandAnalysis.step (signals, context);
+    bandGates.step (signals, context);
+    bandLevelControlGain.step (signals, context, levelControls);
+    bandDrive.step (signals, context);
+    codecBandLimit.step (signals, context);
+    lowBandCompressors.step (signals, context);
+    loudnessLeveller.step (signals, context);
+    lowBandCompressor.step (signals, context);
+    lowFrequencyClippers.step (signals, context);
+    levellerDisplay.step (signals, context);
+    peakLimiter.step (signals, context);
+    levellerWidth.step (signals, context);
+    presenceBrilliance.step (signals, context);
+    levelControlBands.step (signals, context);
+    meterValues.step (signals, context, levelControls);
+
+    // After every read of this sample: lines, memories, noise draws and what goes back up the chain.
+    inputConditioning.endOfSample (signals, context, noise.inputNoise);
+    monoBass.endOfSample (signals, context);
+    codecStage.endOfSample (signals, context);
+    gateDetector.endOfSample (signals, context);
+    bassEqualiserSplit.endOfSample (signals, context);
+    bandAnalysis.endOfSample (signals, context, feedback.bandAnalysis);
+    bandGates.endOfSample (signals, context, feedback.bandGates);
+    bandLevelControlGain.endOfSample (signals, context);
+    bandDrive.endOfSample (signals, context, noise.bandClipperDither, noise.overloadDither);
+    codecBandLimit.endOfSample (signals, context);
+    lowBandCompressors.endOfSample (signals, context, feedback.lowBandCompressors);
+    loudnessLeveller.endOfSample (signals, context, noise.levellerDither);
+    lowBandCompressor.endOfSample (signals, context, noise.bassDither);
+    lowFrequencyClippers.endOfSample (signals, context, noise.clipperDither);
+    levellerDisplay.endOfSample (signals, context);
+    peakLimiter.endOfSample (signals, context);
+    levellerWidth.endOfSample (signals, context, feedback.levellerWidth);
+    presenceBrilliance.endOfSample (signals, context, feedback.presenceBrilliance);
+    levelControlBands.endOfSample (signals, context, feedback.levelControlBands);
+    meterValues.endOfSample (signals, context);
 
     outputLeft = signals.output.left;
     outputRight = signals.output.right;
+    gateFlags = meterValues.gateFlags();
+    bandActivity = meterValues.bandActivity();
 
     loudness.step (signals.output, inputs);
 

@@ -15,6 +15,7 @@
 #include "engine/stages/BandAnalysis.h"
 #include "engine/stages/BandDrive.h"
 #include "engine/stages/BandGates.h"
+#include "engine/stages/BandLevelControls.h"
 #include "engine/stages/BandLevelControlGain.h"
 #include "engine/stages/BassEqualiserSplit.h"
 #include "engine/stages/CodecBandLimit.h"
@@ -44,7 +45,8 @@ struct ProcessingModel
         construction and again on every prepare, on the live block. */
     void initialise() noexcept;
 
-    /** One sample: input copies, the chain, the loudness stage, publication, counters. */
+    /** One sample: input copies, the chain's steps and then its end-of-sample updates (both in chain
+        order), the loudness stage, publication, counters. */
     void step (const TunableParameters& parameters) noexcept;
 
     /** Marks every embedded object released; frees nothing. */
@@ -55,8 +57,8 @@ struct ProcessingModel
     double inputLeft = 0.0;
     double inputRight = 0.0;
     std::array<DisplayPair, numMeters> meterPairs {}; // LOW, MID, PRES, HIGH, LIM, LU G/R in dB
-    double bandActivity = 0.0;                        // read only inside the chain
-    GateFlags gateFlags {};
+    double bandActivity = 0.0;                        // taken from the meter stage; read by no one outside
+    GateFlags gateFlags {};                           // taken from the meter stage every sample
     double outputLeft = 0.0;
     double outputRight = 0.0;
     DisplayPair momentaryPair;  // LUFS
@@ -64,11 +66,16 @@ struct ProcessingModel
     double integratedDisplay = 0.0; // LUFS
 
     //==============================================================================================
-    // Input copies, counters, noise and the signals of the current sample
+    // Input copies, counters, noise, the signals of the current sample and what the chain hands back
+    // to the next one
     EngineInputs inputs;
     FrameClock clock;
     ChainNoise noise;
     ChainSignals signals;
+    ChainFeedback feedback;
+
+    /** The four per-band level controls, run by the gain step and by the meter stage. */
+    BandLevelControls levelControls;
 
     //==============================================================================================
     // Stages, in chain order, then the loudness stage

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
+
+#include "engine/EngineInputTable.h"
 
 namespace tessaline
 {
@@ -21,31 +24,29 @@ private:
     std::atomic<double> value;
 };
 
-/** The engine's 21 inputs in engine units (linear gains, fractions, switches as 0 or 1).
-    The processor writes them (parameter push, state restore); the model copies all of
-    them at the start of every step. One record per processor instance. */
+/** The engine's 21 inputs in engine units (linear gains, fractions, switches as 0 or 1), one field
+    per row of the engine input table, each starting at the row's initial value. The processor
+    writes them (parameter push, state restore); the model copies all of them at the start of every
+    step. One record per processor instance. */
 struct TunableParameters
 {
-    TunableValue gateToZero { 1.0 };
-    TunableValue driveGain { 15.0 };
-    TunableValue density { 0.23 };
-    TunableValue detail { 0.81 };
-    TunableValue lowsGain { 1.0 };
-    TunableValue highsGain { 1.0 };
-    TunableValue freezeGateThresholdGain { 0.00891 };
-    TunableValue masterOutGain { 1.0 };
-    TunableValue lufsTargetGain { 0.316228 };
-    TunableValue truePeakGain { 0.891251 };
-    TunableValue tessalineBass { 0.0 };
-    TunableValue lufsDriveGain { 0.8 };
-    TunableValue aesLoudnessMode { 0.0 };
-    TunableValue sixtySecondWindow { 1.0 };
-    TunableValue codec { 0.0 };
-    TunableValue monoBass { 1.0 };
-    TunableValue brillianceGain { 1.0 };
-    TunableValue reservedInput { 1.0 }; // no parameter feeds it; stays 1.0
-    TunableValue presenceGain { 1.0 };
-    TunableValue ituCompliance { 1.0 };
-    TunableValue bassTightness { 0.85 };
+#define TESSALINE_TUNABLE_FIELD(index, field, initial, feed, conversion, push, restored) TunableValue field { initial };
+    TESSALINE_ENGINE_INPUTS (TESSALINE_TUNABLE_FIELD)
+#undef TESSALINE_TUNABLE_FIELD
+
+    /** The field of table row `index`; nullptr outside the table. */
+    TunableValue* at (std::size_t index) noexcept
+    {
+        switch (index)
+        {
+#define TESSALINE_TUNABLE_CASE(index, field, initial, feed, conversion, push, restored) \
+    case index:                                                                        \
+        return &field;
+            TESSALINE_ENGINE_INPUTS (TESSALINE_TUNABLE_CASE)
+#undef TESSALINE_TUNABLE_CASE
+            default:
+                return nullptr;
+        }
+    }
 };
 } // namespace tessaline

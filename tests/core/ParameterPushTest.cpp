@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <set>
+#include <map>
 #include <string>
 
 #include "core/ParameterPush.h"
@@ -21,29 +21,14 @@ void processOneBlock (TessalineK7vAudioProcessor& p)
     p.processBlock (block, midi);
 }
 
-/** Every engine input the processor writes. */
+/** Every engine input the processor writes, by table row. */
 std::vector<std::pair<const char*, TunableValue*>> writtenFields (TunableParameters& t)
 {
-    return { { "gateToZero", &t.gateToZero },
-             { "driveGain", &t.driveGain },
-             { "density", &t.density },
-             { "detail", &t.detail },
-             { "lowsGain", &t.lowsGain },
-             { "highsGain", &t.highsGain },
-             { "freezeGateThresholdGain", &t.freezeGateThresholdGain },
-             { "masterOutGain", &t.masterOutGain },
-             { "lufsTargetGain", &t.lufsTargetGain },
-             { "truePeakGain", &t.truePeakGain },
-             { "tessalineBass", &t.tessalineBass },
-             { "lufsDriveGain", &t.lufsDriveGain },
-             { "aesLoudnessMode", &t.aesLoudnessMode },
-             { "sixtySecondWindow", &t.sixtySecondWindow },
-             { "codec", &t.codec },
-             { "monoBass", &t.monoBass },
-             { "brillianceGain", &t.brillianceGain },
-             { "presenceGain", &t.presenceGain },
-             { "ituCompliance", &t.ituCompliance },
-             { "bassTightness", &t.bassTightness } };
+    std::vector<std::pair<const char*, TunableValue*>> fields;
+    for (const auto& row : engineInputTable)
+        if (row.push != InputPush::never)
+            fields.emplace_back (row.field, t.at (row.index));
+    return fields;
 }
 
 constexpr double sentinel = -12345.0;
@@ -54,8 +39,13 @@ void fillWithSentinel (TunableParameters& t)
         field->store (sentinel);
 }
 
-const std::set<std::string> everyBlockFields { "density", "detail", "tessalineBass",
-                                               "gateToZero", "aesLoudnessMode", "sixtySecondWindow" };
+bool pushedEveryBlock (const std::string& field)
+{
+    for (const auto& row : engineInputTable)
+        if (field == row.field)
+            return row.push == InputPush::everyBlock;
+    return false;
+}
 } // namespace
 
 TEST (ParameterConversions, WorkedValues)
@@ -119,7 +109,7 @@ TEST (ParameterPush, BlocksRewriteTheSwitchesDensityAndDetailAndOtherwiseOnlyCha
     for (auto& [name, field] : writtenFields (t))
     {
         SCOPED_TRACE (name);
-        EXPECT_EQ (field->load() == sentinel, everyBlockFields.count (name) == 0);
+        EXPECT_EQ (field->load() == sentinel, ! pushedEveryBlock (name));
     }
 
     EXPECT_EQ (t.density.load(), 0.5);
@@ -208,4 +198,18 @@ TEST (ParameterPush, StateRestoreWritesTheEngineAndTheNextBlockTheRest)
     EXPECT_EQ (t.codec.load(), 3.0);
     EXPECT_EQ (t.ituCompliance.load(), 0.25);
     EXPECT_EQ (t.monoBass.load(), sentinel); // unchanged parameter, not rewritten
+}
+
+TEST (ParameterPush, EveryParameterFeedsExactlyOneEngineInput)
+{
+    std::map<juce::String, int> uses;
+    for (const auto& row : engineInputTable)
+        if (row.feed != nullptr)
+            ++uses[juce::String (row.feed)];
+
+    for (const auto& name : parameterNames)
+        EXPECT_EQ (uses[name], 1) << name;
+
+    EXPECT_EQ (uses.size(), (size_t) numParameters);
+    EXPECT_EQ (engineInputTable[17].feed, nullptr); // reservedInput
 }

@@ -155,33 +155,12 @@ namespace
 
     TEST_F (ProcessingModelTest, InputsAreCopiedWholeAtEveryStep)
     {
-        TunableValue* fields[] = {
-            &parameters.gateToZero, &parameters.driveGain, &parameters.density, &parameters.detail,
-            &parameters.lowsGain, &parameters.highsGain, &parameters.freezeGateThresholdGain,
-            &parameters.masterOutGain, &parameters.lufsTargetGain, &parameters.truePeakGain,
-            &parameters.tessalineBass, &parameters.lufsDriveGain, &parameters.aesLoudnessMode,
-            &parameters.sixtySecondWindow, &parameters.codec, &parameters.monoBass,
-            &parameters.brillianceGain, &parameters.reservedInput, &parameters.presenceGain,
-            &parameters.ituCompliance, &parameters.bassTightness,
-        };
-        const auto copies = [this]
-        {
-            const auto& in = model->inputs;
-            return std::array<double, 21> {
-                in.gateToZero, in.driveGain, in.density, in.detail, in.lowsGain, in.highsGain,
-                in.freezeGateThresholdGain, in.masterOutGain, in.lufsTargetGain, in.truePeakGain,
-                in.tessalineBass, in.lufsDriveGain, in.aesLoudnessMode, in.sixtySecondWindow, in.codec,
-                in.monoBass, in.brillianceGain, in.reservedInput, in.presenceGain, in.ituCompliance,
-                in.bassTightness,
-            };
-        };
-
-        for (std::size_t i = 0; i < std::size (fields); ++i)
-            fields[i]->store (100.0 + (double) i + 0.125);
+        for (const auto& row : engineInputTable)
+            parameters.at (row.index)->store (100.0 + (double) row.index + 0.125);
 
         step();
-        for (std::size_t i = 0; i < std::size (fields); ++i)
-            EXPECT_EQ (copies()[i], 100.0 + (double) i + 0.125) << "field " << i;
+        for (const auto& row : engineInputTable)
+            EXPECT_EQ (model->inputs.value (row.index), 100.0 + (double) row.index + 0.125) << row.field;
 
         // A change between two steps is seen by the next step, and not before it.
         parameters.codec.store (-0.0);
@@ -189,6 +168,18 @@ namespace
         step();
         EXPECT_EQ (model->inputs.codec, 0.0);
         EXPECT_TRUE (std::signbit (model->inputs.codec));
+    }
+
+    TEST_F (ProcessingModelTest, ReinitialiseClearsWhatTheChainHandsBack)
+    {
+        model->feedback.presenceBrilliance.enhanceReturnDelayed = { 0.5, -0.5 };
+        model->feedback.bandAnalysis.bassEqGainDb = -3.0;
+        model->feedback.levelControlBands.x4 = { 1.0, 1.0 };
+
+        model->initialise();
+        EXPECT_EQ (model->feedback.presenceBrilliance.enhanceReturnDelayed.left, 0.0);
+        EXPECT_EQ (model->feedback.bandAnalysis.bassEqGainDb, 0.0);
+        EXPECT_EQ (model->feedback.levelControlBands.x4.right, 0.0);
     }
 
     // The stages are still placeholders: the chain hands its input straight to its output.

@@ -4,10 +4,16 @@ namespace tessaline
 {
 void BandGates::initialise() noexcept
 {
+    state = {};
 }
 
-void BandGates::step (ChainSignals& s, const EngineInputs& inputs) noexcept
+void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
 {
     // Nothing reaches the signal path from here yet.
+}
+
+void BandGates::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandGates& handBack) noexcept
+{
+    // The split controls for the next sample come with the stage.
 }
 } // namespace tessaline

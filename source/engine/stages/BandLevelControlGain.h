@@ -1,15 +1,25 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/EngineInputs.h"
+#include "engine/stages/BandLevelControls.h"
 
 namespace tessaline
 {
-/** Stage 8: the gain step of the four per-band level controls, turning gate values and detector
+/** The gain step of the four per-band level controls, turning gate values and detector
     state into the gain reductions GR. */
 struct BandLevelControlGain
 {
+    /** Everything initialise resets. */
+    struct State
+    {
+    };
+
     void initialise() noexcept;
-    void step (ChainSignals& s, const EngineInputs& inputs) noexcept;
+    void step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
+    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+
+    State state;
+
+    // Runs on across initialise: nothing yet.
 };
 } // namespace tessaline

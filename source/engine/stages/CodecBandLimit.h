@@ -1,14 +1,23 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/EngineInputs.h"
 
 namespace tessaline
 {
-/** Stage 10: band limits and high-frequency emphasis per codec, then the second five-band split. */
+/** Band limits and high-frequency emphasis per codec, then the second five-band split. */
 struct CodecBandLimit
 {
+    /** Everything initialise resets. */
+    struct State
+    {
+    };
+
     void initialise() noexcept;
-    void step (ChainSignals& s, const EngineInputs& inputs) noexcept;
+    void step (ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+
+    State state;
+
+    // Runs on across initialise: nothing yet.
 };
 } // namespace tessaline

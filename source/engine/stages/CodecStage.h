@@ -1,15 +1,24 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/EngineInputs.h"
 
 namespace tessaline
 {
-/** Stage 3: the tilt signal and, with a codec chosen, the 750-sample look-ahead dynamic low-pass
-    steered by its high-frequency detector. */
+/** The tilt signal and, with a codec chosen, the 750-sample look-ahead dynamic low-pass
+    steered by its high-frequency detector. Reads the input noise through the context. */
 struct CodecStage
 {
+    /** Everything initialise resets. */
+    struct State
+    {
+    };
+
     void initialise() noexcept;
-    void step (ChainSignals& s, const EngineInputs& inputs, const ChainNoise& noise) noexcept;
+    void step (ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+
+    State state;
+
+    // Runs on across initialise: nothing yet.
 };
 } // namespace tessaline

@@ -4,10 +4,15 @@ namespace tessaline
 {
 void GateDetector::initialise() noexcept
 {
+    state = {};
 }
 
-void GateDetector::step (ChainSignals& s, const EngineInputs& inputs) noexcept
+void GateDetector::step (ChainSignals& s, const StageContext& context) noexcept
 {
     // Nothing reaches the signal path from here yet.
+}
+
+void GateDetector::endOfSample (const ChainSignals& s, const StageContext& context) noexcept
+{
 }
 } // namespace tessaline

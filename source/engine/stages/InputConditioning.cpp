@@ -4,11 +4,17 @@ namespace tessaline
 {
 void InputConditioning::initialise() noexcept
 {
+    state = {};
 }
 
-void InputConditioning::step (ChainSignals& s, const EngineInputs& inputs, const FrameClock& clock, const ChainNoise& noise) noexcept
+void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
 {
     // Passes the signal through until the stage is built.
     s.conditionedInput = s.input;
+}
+
+void InputConditioning::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& inputNoise) noexcept
+{
+    inputNoise.draw();
 }
 } // namespace tessaline

@@ -4,10 +4,15 @@ namespace tessaline
 {
 void LevellerDisplay::initialise() noexcept
 {
+    state = {};
 }
 
-void LevellerDisplay::step (ChainSignals& s, const EngineInputs& inputs) noexcept
+void LevellerDisplay::step (ChainSignals& s, const StageContext& context) noexcept
 {
     // Nothing reaches the signal path from here yet.
+}
+
+void LevellerDisplay::endOfSample (const ChainSignals& s, const StageContext& context) noexcept
+{
 }
 } // namespace tessaline

@@ -1,14 +1,23 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/EngineInputs.h"
 
 namespace tessaline
 {
-/** Stage 15: the reduction followers behind the LU G/R meter. */
+/** The reduction followers behind the LU G/R meter. */
 struct LevellerDisplay
 {
+    /** Everything initialise resets. */
+    struct State
+    {
+    };
+
     void initialise() noexcept;
-    void step (ChainSignals& s, const EngineInputs& inputs) noexcept;
+    void step (ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+
+    State state;
+
+    // Runs on across initialise: nothing yet.
 };
 } // namespace tessaline

@@ -4,14 +4,16 @@ namespace tessaline
 {
 void LevellerWidth::initialise() noexcept
 {
+    state = {};
 }
 
-void LevellerWidth::step (ChainSignals& s, const EngineInputs& inputs, ChainNoise& noise) noexcept
+void LevellerWidth::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    // The width trackers come with the leveller. The draws happen after the output is written,
-    // so this sample's leveller, low-band compressor and clippers used the previous draws.
-    noise.levellerDither.draw();
-    noise.bassDither.draw();
-    noise.clipperDither.draw();
+    // The width trackers come with the leveller.
+}
+
+void LevellerWidth::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLevellerWidth& handBack) noexcept
+{
+    // The width follower for the next sample comes with the stage.
 }
 } // namespace tessaline

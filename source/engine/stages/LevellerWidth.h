@@ -1,15 +1,23 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/EngineInputs.h"
 
 namespace tessaline
 {
-/** Stage 17: the leveller's width trackers for the next sample, then the three dither draws the
-    next sample's leveller, low-band compressor and clippers use. */
+/** The leveller's width trackers, whose follower weights the next sample's side signal. */
 struct LevellerWidth
 {
+    /** Everything initialise resets. */
+    struct State
+    {
+    };
+
     void initialise() noexcept;
-    void step (ChainSignals& s, const EngineInputs& inputs, ChainNoise& noise) noexcept;
+    void step (ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLevellerWidth& handBack) noexcept;
+
+    State state;
+
+    // Runs on across initialise: nothing yet.
 };
 } // namespace tessaline

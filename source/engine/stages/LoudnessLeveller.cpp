@@ -4,11 +4,17 @@ namespace tessaline
 {
 void LoudnessLeveller::initialise() noexcept
 {
+    state = {};
 }
 
-void LoudnessLeveller::step (ChainSignals& s, const EngineInputs& inputs, const ChainNoise& noise) noexcept
+void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
 {
     // Passes the signal through until the stage is built.
     s.levelledPair = s.levellerInput;
+}
+
+void LoudnessLeveller::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& levellerDither) noexcept
+{
+    levellerDither.draw();
 }
 } // namespace tessaline

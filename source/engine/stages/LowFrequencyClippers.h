@@ -1,14 +1,24 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/EngineInputs.h"
 
 namespace tessaline
 {
-/** Stage 14: the second two-stage look-ahead low-frequency clipper, giving limiterInput. */
+/** The second two-stage look-ahead low-frequency clipper, giving limiterInput. Owns the
+    clipper dither. */
 struct LowFrequencyClippers
 {
+    /** Everything initialise resets. */
+    struct State
+    {
+    };
+
     void initialise() noexcept;
-    void step (ChainSignals& s, const EngineInputs& inputs, const ChainNoise& noise) noexcept;
+    void step (ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& clipperDither) noexcept;
+
+    State state;
+
+    // Runs on across initialise: nothing yet.
 };
 } // namespace tessaline

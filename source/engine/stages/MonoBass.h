@@ -1,15 +1,24 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/EngineInputs.h"
 
 namespace tessaline
 {
-/** Stage 2: the 25 Hz high-pass, Mono Bass (side high-passed at 100 Hz) and the Tessaline Bass
-    side all-pass pair. */
+/** The 25 Hz high-pass, Mono Bass (side high-passed at 100 Hz) and the Tessaline Bass side
+    all-pass pair. */
 struct MonoBass
 {
+    /** Everything initialise resets. */
+    struct State
+    {
+    };
+
     void initialise() noexcept;
-    void step (ChainSignals& s, const EngineInputs& inputs) noexcept;
+    void step (ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+
+    State state;
+
+    // Runs on across initialise: nothing yet.
 };
 } // namespace tessaline
