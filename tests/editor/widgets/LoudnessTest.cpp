@@ -167,10 +167,7 @@ TEST_F (LoudnessMeterFixture, ClickingTheValueBoxChangesNothing)
     const auto text = box.getText();
     const auto colour = box.getTextColour();
 
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent click (source, { 10.0f, 10.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &box, &box, now,
-                                  { 10.0f, 10.0f }, now, 1, false);
+    const auto click = test::mouseEventOn (box, 10.0f, 10.0f);
 
     box.mouseDown (click);
     EXPECT_TRUE (box.pressed);
