@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "state/ParameterTables.h"
 
@@ -619,35 +620,41 @@ void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueT
         if (currentValue.isVoid())
             currentValue = parameters.getRawParameterValue (id)->load();
 
-        auto named = false;
+        // The parameter tree applies every child naming the parameter in turn, so the last one
+        // counts. A child whose value is no finite number is treated as absent: it gets the
+        // value the others leave, or the current one when there are no others. Only our own
+        // number text reaches the framework's reader.
+        const auto defaultValue = static_cast<double> (parameter->convertFrom0to1 (parameter->getDefaultValue()));
+        std::vector<std::pair<juce::ValueTree, std::optional<double>>> named;
+        std::optional<double> lastStated;
 
         for (auto child : incoming)
         {
             if (child.getProperty (idProperty).toString() != id)
                 continue;
 
-            named = true;
+            std::optional<double> value = defaultValue;
 
-            if (! child.hasProperty (valueProperty))
-            {
-                child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-                continue;
-            }
+            if (child.hasProperty (valueProperty))
+                value = parseNumberText (child.getProperty (valueProperty).toString());
 
-            // Only our own number text reaches the framework's reader; a value that is no
-            // finite number leaves the parameter as it is.
-            auto value = parseNumberText (child.getProperty (valueProperty).toString());
+            if (value.has_value())
+                lastStated = value;
 
-            if (! value.has_value())
-                value = parseNumberText (currentValue.toString());
-
-            child.setProperty (valueProperty,
-                               canonicalNumberText (value.value_or (static_cast<double> (parameters.getRawParameterValue (id)->load()))),
-                               nullptr);
+            named.emplace_back (child, value);
         }
 
-        if (named)
+        if (! named.empty())
+        {
+            const auto fallback = lastStated.has_value() ? *lastStated
+                                                         : parseNumberText (currentValue.toString())
+                                                               .value_or (static_cast<double> (parameters.getRawParameterValue (id)->load()));
+
+            for (auto& [child, value] : named)
+                child.setProperty (valueProperty, canonicalNumberText (value.value_or (fallback)), nullptr);
+
             continue;
+        }
 
         juce::ValueTree child (parameterType);
         child.setProperty (idProperty, id, nullptr);
