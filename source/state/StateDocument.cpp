@@ -591,10 +591,14 @@ juce::ValueTree readHostStateBlock (const void* data, int sizeInBytes, const juc
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
         return {};
 
-    const auto textLength = (std::size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    const auto available = (std::size_t) sizeInBytes - 8;
+    // A length that reads as zero or negative has always meant no document.
+    const auto textLength = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
 
-    return readStateDocument (juce::addBytesToPointer (data, 8), std::min (textLength, available), type);
+    if (textLength <= 0)
+        return {};
+
+    const auto available = (std::size_t) sizeInBytes - 8;
+    return readStateDocument (juce::addBytesToPointer (data, 8), std::min ((std::size_t) textLength, available), type);
 }
 
 void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueTreeState& parameters)

@@ -198,7 +198,7 @@ TEST (StateDocumentReader, HostBlockIsUnwrappedWithinItsBounds)
     // A length beyond the block, and text ending in the lead byte of a multi-byte character
     // with no null after it: nothing may be read past the block (the sanitizer build watches).
     const auto cut = text.substr (0, text.size() - 3) + "\xf0";
-    const auto block = hostBlock (cut, 0xffffffffu);
+    const auto block = hostBlock (cut, 100000u);
     juce::HeapBlock<char> exact (block.getSize());
     std::memcpy (exact.get(), block.getData(), block.getSize());
     EXPECT_FALSE (readHostStateBlock (exact.get(), (int) block.getSize(), type).isValid());
@@ -207,6 +207,7 @@ TEST (StateDocumentReader, HostBlockIsUnwrappedWithinItsBounds)
     static_cast<char*> (badMagic.getData())[0] ^= 1;
     EXPECT_FALSE (readHostStateBlock (badMagic.getData(), (int) badMagic.getSize(), type).isValid());
     EXPECT_FALSE (readHostStateBlock (nullptr, 100, type).isValid());
+    EXPECT_FALSE (readHostStateBlock (hostBlock (text, 0x80000000u).getData(), (int) (text.size() + 8), type).isValid());
     EXPECT_FALSE (readHostStateBlock (block.getData(), 8, type).isValid());
 }
 } // namespace tessaline::test
