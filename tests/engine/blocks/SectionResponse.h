@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 
+#include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
 
@@ -67,5 +68,16 @@ SineFit fitSine (Signal&& y, double frequency, int first, int count)
     // y = A sin (wn + phi) = A cos phi sin wn + A sin phi cos wn
     const auto inPhase = 2.0 * s / count, quadrature = 2.0 * c / count;
     return { std::hypot (inPhase, quadrature), std::atan2 (quadrature, inPhase) };
+}
+} // namespace tessaline::test
+
+namespace tessaline::test
+{
+/** (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2) */
+inline std::complex<double> response (const SectionCoefficients& c, double frequency)
+{
+    const auto z1 = unitDelay (frequency);
+    const auto z2 = z1 * z1;
+    return (c.b[0] + c.b[1] * z1 + c.b[2] * z2) / (c.a[0] + c.a[1] * z1 + c.a[2] * z2);
 }
 } // namespace tessaline::test
