@@ -7,6 +7,7 @@
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/FixedThreeBandSplit.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/ParametricEqFilter.h"
 #include "engine/blocks/ShelvingFilter.h"
@@ -95,10 +96,12 @@ struct CodecStage
 
     State state;
 
-    // Embedded filter objects, set up again by every initialise.
+    // Embedded filter objects, set up again by every initialise. The detector's crossover values
+    // are constants, so its object designs once at set-up and the split runs that design.
     ShelvingFilter weightingShelf;
     ParametricEqFilter presencePeak, airPeak;
     CrossoverFilter<2> detectorBands;
+    FixedThreeBandSplit detectorSplit;
 
     // Runs on across initialise, from zero at construction only.
     struct Channel
