@@ -149,7 +149,7 @@ void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
                                 presencePeakHz, presencePeakBandwidthHz, presencePeakGainDb);
     airPeak.processSample (weightedLeft, weightedRight, weightedLeft, weightedRight, airPeakHz, airPeakBandwidthHz, airPeakGainDb);
 
-    // Normalised, emphasised above 10 kHz, and freed of everything below about 33 Hz.
+    // Normalised, emphasised above 10 kHz, and freed of its lowest frequencies.
     constexpr double emphasisT = 7.0;
     const auto qLeft = weightedLeft / state.agcDivisor;
     const auto qRight = weightedRight / state.agcDivisor;

@@ -40,7 +40,7 @@ struct CodecStage
     static constexpr double airPeakHz = 17500.0, airPeakBandwidthHz = 2800.0, airPeakGainDb = 20.0;
 
     // 6th-order elliptic low-pass at 25 Hz (transposed direct form II); T minus its output keeps
-    // everything above about 33 Hz.
+    // what lies above its stopband edge (60 dB down from about 37 Hz).
     static constexpr std::array<SectionCoefficients, 3> ellipticLowPass25Hz {
         SectionCoefficients { { 0.00099742650487488, -0.0019945763274228, 0.00099742650487488 }, { 1.0, -1.996966921746864, 0.9969703848303482 } },
         SectionCoefficients { { 1.0, -1.9999582534324, 0.999999999999999 }, { 1.0, -1.998230761471499, 0.9982385159591015 } },
