@@ -103,5 +103,7 @@ void ProcessingModel::step (const TunableParameters& parameters) noexcept
 void ProcessingModel::terminate() noexcept
 {
     loudness.terminate();
+    codecStage.release();
+    gateDetector.release();
 }
 } // namespace tessaline
