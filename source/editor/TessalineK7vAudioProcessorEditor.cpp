@@ -70,25 +70,23 @@ void TessalineK7vAudioProcessorEditor::resized()
 
 bool TessalineK7vAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (! key.getModifiers().isCommandDown())
-        return false;
+    return selectTabForShortcut (gui.getTabs(), key, [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); });
+}
 
-    auto* tabs = gui.getTabs();
-
-    if (tabs == nullptr)
+bool TessalineK7vAudioProcessorEditor::selectTabForShortcut (juce::TabbedComponent* tabs, const juce::KeyPress& key,
+                                                             const std::function<bool (int)>& isKeyHeld)
+{
+    if (! key.getModifiers().isCommandDown() || tabs == nullptr)
         return false;
 
     // The keys held at this moment count, not the key this press names.
-    if (juce::KeyPress::isKeyCurrentlyDown ('1'))
+    for (const auto& [keyCode, tabIndex] : { std::pair { (int) '1', 0 }, std::pair { (int) '2', 1 } })
     {
-        tabs->setCurrentTabIndex (0, false);
-        return true;
-    }
-
-    if (juce::KeyPress::isKeyCurrentlyDown ('2'))
-    {
-        tabs->setCurrentTabIndex (1, false);
-        return true;
+        if (isKeyHeld (keyCode))
+        {
+            tabs->setCurrentTabIndex (tabIndex, false);
+            return true;
+        }
     }
 
     return false;

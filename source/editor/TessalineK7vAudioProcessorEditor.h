@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
 #include "editor/GUI.h"
 
 class TessalineK7vAudioProcessor;
@@ -28,6 +30,12 @@ public:
     /** The window size the editor opens at for a stored "sizeRatio". A ratio that is not a
         finite number above 0, or one too large for a window size, counts as 1. */
     static juce::Rectangle<int> initialSizeFor (const juce::var& sizeRatio, int designHeight);
+
+    /** The tab shortcuts: with Ctrl (the command key) pressed, a held '1' selects the first tab
+        and otherwise a held '2' the second. Which keys are held is asked of `isKeyHeld`, not read
+        from the press. True when a tab was selected. */
+    static bool selectTabForShortcut (juce::TabbedComponent* tabs, const juce::KeyPress& key,
+                                      const std::function<bool (int keyCode)>& isKeyHeld);
 
 private:
     TessalineK7vAudioProcessor& processor;

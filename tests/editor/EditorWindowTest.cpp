@@ -113,25 +113,67 @@ TEST (EditorWindow, ResizesKeepTheAspectAndTheWidthLimitsAndRewriteTheRatio)
                juce::Rectangle<int> (0, 0, 1100, 781));
 }
 
-TEST (EditorWindow, LeavesKeysWithoutCtrlAndUnheldShortcutsToOthers)
+TEST (EditorWindow, CtrlWithOneOrTwoHeldSelectsTheFirstTwoTabs)
+{
+    struct Case
+    {
+        juce::KeyPress press;
+        juce::String held;
+        bool consumed;
+        int tabAfter;
+        const char* what;
+    };
+
+    const auto ctrl = juce::ModifierKeys::ctrlModifier;
+
+    // The editor opens on "LOUDNESS" (tab 2) for every case.
+    const Case cases[] {
+        { { '1', ctrl, 0 }, "1", true, 0, "Ctrl+1" },
+        { { '2', ctrl, 0 }, "2", true, 1, "Ctrl+2" },
+        { { '2', ctrl, 0 }, "12", true, 0, "both held: the first tab wins" },
+        { { 'a', ctrl, 0 }, "2", true, 1, "the held key counts, not the pressed one" },
+        { { '3', ctrl, 0 }, "3", false, 2, "no shortcut for the third tab" },
+        { { '1', {}, 0 }, "1", false, 2, "without Ctrl" },
+        { { '1', juce::ModifierKeys::shiftModifier, 0 }, "1", false, 2, "Shift is not Ctrl" },
+        { { '1', ctrl, 0 }, "", false, 2, "nothing held" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        TessalineK7vAudioProcessor processor;
+        processor.apvts.state.setProperty (stateIds::selectedTab, 2, nullptr);
+        const auto editor = openEditor (processor);
+        auto* tabs = editor->getGui().getTabs();
+
+        const auto held = [&c] (int keyCode) { return c.held.containsChar ((juce::juce_wchar) keyCode); };
+        EXPECT_EQ (TessalineK7vAudioProcessorEditor::selectTabForShortcut (tabs, c.press, held), c.consumed);
+        EXPECT_EQ (tabs->getCurrentTabIndex(), c.tabAfter);
+        EXPECT_EQ ((int) stateProperty (processor, stateIds::selectedTab), c.tabAfter) << "the state follows";
+    }
+
+    // Selecting the tab already shown is still consumed, and changes nothing.
+    TessalineK7vAudioProcessor processor;
+    const auto editor = openEditor (processor);
+    const auto holdingOne = [] (int keyCode) { return keyCode == '1'; };
+    EXPECT_TRUE (TessalineK7vAudioProcessorEditor::selectTabForShortcut (editor->getGui().getTabs(),
+                                                                         { '1', ctrl, 0 }, holdingOne));
+    EXPECT_EQ (editor->getGui().getTabs()->getCurrentTabIndex(), 0);
+
+    // Without a tab component nothing is selected.
+    EXPECT_FALSE (TessalineK7vAudioProcessorEditor::selectTabForShortcut (nullptr, { '1', ctrl, 0 }, holdingOne));
+}
+
+TEST (EditorWindow, KeyPressesWithNothingHeldAreLeftToOthers)
 {
     TessalineK7vAudioProcessor processor;
     const auto editor = openEditor (processor);
-    auto* tabs = editor->getGui().getTabs();
-    tabs->setCurrentTabIndex (2);
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('1')));
 
-    // Nothing is held down on a test machine: neither Ctrl+1 nor Ctrl+2 finds its key held.
-    const juce::KeyPress presses[] {
-        juce::KeyPress ('1'),
-        juce::KeyPress ('2', juce::ModifierKeys::shiftModifier, 0),
-        juce::KeyPress ('3', juce::ModifierKeys::ctrlModifier, 0),
-        juce::KeyPress ('1', juce::ModifierKeys::ctrlModifier, 0),
-    };
-
-    for (const auto& press : presses)
+    // A test machine holds no key down.
+    if (! juce::KeyPress::isKeyCurrentlyDown ('1') && ! juce::KeyPress::isKeyCurrentlyDown ('2'))
     {
-        EXPECT_FALSE (editor->keyPressed (press)) << press.getTextDescription();
-        EXPECT_EQ (tabs->getCurrentTabIndex(), 2);
+        EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('1', juce::ModifierKeys::ctrlModifier, 0)));
     }
 }
 } // namespace tessaline::test
