@@ -7,8 +7,35 @@
 
 #include <algorithm>
 
+namespace juce
+{
+// The framework's own step of its dispatch loop (the loop itself needs modal loops enabled).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace tessaline::test
 {
+/** Delivers every message posted so far, and those that delivering them posts. */
+inline void deliverMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+inline bool haveDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
+/** A plain mouse event on `component` at (x, y). */
+inline juce::MouseEvent mouseEventOn (juce::Component& component, float x, float y, int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &component, &component, now, { x, y }, now, clicks, false };
+}
+
 inline juce::Image render (juce::Component& component)
 {
     juce::Image image (juce::Image::ARGB, std::max (component.getWidth(), 1), std::max (component.getHeight(), 1), true);
