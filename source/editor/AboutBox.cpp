@@ -10,8 +10,8 @@ const char* const productPageAddress = "https://www.example.com/tolva-audio/tess
 
 std::unique_ptr<juce::Drawable> createProductEmblem()
 {
-    return juce::Drawable::createFromImageData (TessalineBinaryData::emblem_svg,
-                                                (size_t) TessalineBinaryData::emblem_svgSize);
+    return juce::Drawable::createFromImageData (TessalineBinaryData::TessalineEmblem_svg,
+                                                (size_t) TessalineBinaryData::TessalineEmblem_svgSize);
 }
 
 TolvaAbout::TolvaAbout()

@@ -36,7 +36,7 @@ void TolvaTabs::currentTabChanged (int newCurrentTabIndex, const juce::String& n
         onTabChanged (newCurrentTabIndex, newCurrentTabName);
 }
 
-GUI::GUI (TessalineK7vAudioProcessor& p) : processor (p)
+GUI::GUI (TessalineK7vAudioProcessor& p) : processor (p), presetBar (p.getPresetManager())
 {
     buildTabs();
     emblem = createProductEmblem();

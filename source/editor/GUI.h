@@ -13,6 +13,7 @@
 #include "editor/ProductMenu.h"
 #include "editor/TolvaLookAndFeel.h"
 #include "editor/widgets/TolvaTextButton.h"
+#include "presets/PresetManagerComponent.h"
 
 class TessalineK7vAudioProcessor;
 
@@ -56,7 +57,7 @@ public:
     // Children, reachable for the editor's tests and the rendering tool.
     TolvaTextButton& getBypassButton() noexcept { return bypassButton; }
     TolvaAccountDropdown& getProductMenu() noexcept { return productMenu; }
-    juce::Component& getPresetBar() noexcept { return presetBar; }
+    PresetManagerComponent& getPresetBar() noexcept { return presetBar; }
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
@@ -87,9 +88,10 @@ private:
     std::unique_ptr<TolvaTabs> tabs;
     std::unique_ptr<juce::Drawable> emblem;
 
-    // Stand-ins until the preset bar and the tab pages are built: plain components in their
-    // places, so the layout, the tabs and the state handling work as they will with them.
-    juce::Component presetBar;
+    PresetManagerComponent presetBar;
+
+    // Stand-ins until the tab pages are built: empty pages in their places, so the tabs and the
+    // state handling work as they will with them.
     juce::Component processingTab;
     juce::Component loudnessTab;
     juce::Component codecTab;

@@ -116,7 +116,7 @@ TEST (GUIContainer, BypassSwitchDrivesTheProcessorAndCoversThePages)
     EXPECT_TRUE (processor.isBypassed());
     EXPECT_TRUE ((bool) stateProperty (processor, stateIds::bypassToggle));
     EXPECT_TRUE (closeColours (pixelAt (opened.gui, insidePages), uncovered.overlaidWith (juce::Colour (0x7851575e))));
-    EXPECT_EQ (pixelAt (opened.gui, { 500, 30 }), juce::Colour (0xff424242)) << "the top bar is not covered";
+    EXPECT_EQ (pixelAt (opened.gui, { 400, 30 }), juce::Colour (0xff424242)) << "the top bar is not covered";
 
     click (bypass);
     EXPECT_FALSE (bypass.getToggleState());

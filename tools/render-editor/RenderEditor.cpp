@@ -97,10 +97,10 @@ int render (const juce::File& folder, float scale)
     }
 
     const auto dark = juce::Colour (tessaline::palette::darkFill);
-    ok = writePng (renderArtwork (TessalineBinaryData::emblem_svg, TessalineBinaryData::emblem_svgSize,
+    ok = writePng (renderArtwork (TessalineBinaryData::TessalineEmblem_svg, TessalineBinaryData::TessalineEmblem_svgSize,
                                   (int) (253 * scale), (int) (272 * scale), dark),
                    folder.getChildFile ("emblem.png")) && ok;
-    ok = writePng (renderArtwork (TessalineBinaryData::logo_svg, TessalineBinaryData::logo_svgSize,
+    ok = writePng (renderArtwork (TessalineBinaryData::TessalineLogo_svg, TessalineBinaryData::TessalineLogo_svgSize,
                                   (int) (660 * scale), (int) (227 * scale), dark),
                    folder.getChildFile ("logo.png")) && ok;
     return ok ? 0 : 1;
