@@ -80,7 +80,7 @@ TEST_F (CodecPage, EachCodecClickSetsTheCodecWithOneNotificationInsideAGesture)
     {
         SCOPED_TRACE (index);
         host.clear();
-        clickButton (page->getCodecToggle (index));
+        click (page->getCodecToggle (index));
 
         EXPECT_EQ (valueOf (processor, codecIndex), (float) index);
         EXPECT_EQ (codecShown(), index);
@@ -98,7 +98,7 @@ TEST_F (CodecPage, MonoBassClicksSwitchTheParameterWithOneNotificationInsideAGes
     for (const bool on : { true, false })
     {
         host.clear();
-        clickButton (page->getMonoBassToggle());
+        click (page->getMonoBassToggle());
 
         EXPECT_EQ (page->getMonoBassToggle().getToggleState(), on);
         EXPECT_EQ (valueOf (processor, monoBassIndex), on ? 1.0f : 0.0f);
@@ -156,6 +156,6 @@ TEST_F (CodecPage, AClosedPageHearsNoMore)
     page.reset();
     setFromHost (processor, codecIndex, 3.0f);
     onAnotherThread ([this] { setFromHost (processor, monoBassIndex, 1.0f); });
-    deliverMessages();
+    deliverPendingMessages();
     EXPECT_EQ (valueOf (processor, codecIndex), 3.0f);
 }

@@ -112,7 +112,7 @@ TEST_F (LoudnessPage, TheControlSwitchFlipsTheWindowAndOnlyItsText)
     EXPECT_EQ (button.onFill, juce::Colour (0xff424242));
     EXPECT_EQ (button.offFill, juce::Colour (0xff424242));
 
-    clickButton (button);
+    click (button);
     EXPECT_EQ (valueOf (processor, sixtySecondWindowIndex), 1.0f);
     setFromHost (processor, sixtySecondWindowIndex, 0.0f);
     EXPECT_FALSE (button.getToggleState());

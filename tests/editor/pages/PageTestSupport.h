@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers for the tab-page tests: what the host hears, clicks as the user makes them, a Ctrl
-// click on a knob, and the knob table the pages share.
+// Helpers for the tab-page tests: what the host hears, a Ctrl click on a knob, host changes
+// from another thread, and the knob table the pages share.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,32 +12,15 @@
 #include <thread>
 
 #include "core/TessalineK7vAudioProcessor.h"
+#include "editor/EditorTestSupport.h"
 #include "editor/widgets/TolvaLabel.h"
 #include "editor/widgets/TolvaRotarySlider.h"
 #include "state/ParameterTables.h"
 
-namespace juce
-{
-// The framework's own step of its dispatch loop (the loop itself needs modal loops enabled).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace tessaline::test::pages
 {
-/** Delivers every message posted so far, and those that delivering them posts. */
-inline void deliverMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
-/** A click as the user makes it: the button toggles itself, then calls its owner. */
-inline void clickButton (juce::Button& button)
-{
-    button.triggerClick();
-    deliverMessages();
-}
+using test::click;
+using test::deliverPendingMessages;
 
 /** A left click with Ctrl held, at the centre of the knob. */
 inline void ctrlClick (juce::Slider& knob)

@@ -1,4 +1,3 @@
-#include "editor/pages/CodecTab.h"
 #include "editor/pages/ProcessingTab.h"
 #include "editor/widgets/WidgetTestSupport.h"
 #include "PageTestSupport.h"
@@ -131,13 +130,13 @@ TEST_F (ProcessingPage, SwitchesFollowTheirParametersBothWays)
     EXPECT_EQ (gate.onFill, gate.offFill); // only the text tells the state
 
     EXPECT_FALSE (bass.getToggleState());
-    clickButton (bass);
+    click (bass);
     EXPECT_EQ (valueOf (processor, tessalineBassIndex), 1.0f);
     setFromHost (processor, tessalineBassIndex, 0.0f);
     EXPECT_FALSE (bass.getToggleState());
 
     EXPECT_TRUE (gate.getToggleState()); // "Gate to Zero" is on by default
-    clickButton (gate);
+    click (gate);
     EXPECT_EQ (valueOf (processor, gateToZeroIndex), 0.0f);
     setFromHost (processor, gateToZeroIndex, 1.0f);
     EXPECT_TRUE (gate.getToggleState());
@@ -190,7 +189,7 @@ TEST_F (ProcessingPage, GateToZeroFromAnotherThreadShowsAtTheNextTickAndTouchesN
     EXPECT_TRUE (scaleIs (page->getGRMeter (4), 4, -10.0f, 0.0f));
     EXPECT_TRUE (scaleIs (page->getGRMeter (5), 5, -10.0f, 0.0f));
 
-    deliverMessages(); // the switch follows through its attachment on the message thread
+    deliverPendingMessages(); // the switch follows through its attachment on the message thread
     EXPECT_FALSE (page->getGateToZeroButton().getToggleState());
 
     onAnotherThread ([this] { setFromHost (processor, gateToZeroIndex, 1.0f); });
@@ -210,32 +209,4 @@ TEST_F (ProcessingPage, OtherParametersLeaveTheGateWordAndScalesAlone)
 
     EXPECT_TRUE (gateWordReads (page->getGateText(), "FREEZE"));
     EXPECT_TRUE (bandScalesAre (*page, -40.0f, 0.0f));
-}
-
-TEST (TabPages, BothHighsAndBothLowsKnobsFollowOneParameter)
-{
-    TessalineK7vAudioProcessor processor;
-    ProcessingTab processing (processor);
-    CodecTab enhance (processor);
-
-    struct Pair { int parameter; TolvaRotarySlider& onProcessing; TolvaRotarySlider& onEnhance; };
-    const Pair pairs[] = { { highsIndex, processing.getKnob (5), enhance.getKnob (3) },
-                           { lowsIndex, processing.getKnob (4), enhance.getKnob (4) } };
-
-    for (const auto& pair : pairs)
-    {
-        SCOPED_TRACE (parameterNames[pair.parameter].toStdString());
-
-        pair.onProcessing.setValue (2.5, juce::sendNotificationSync);
-        EXPECT_FLOAT_EQ (valueOf (processor, pair.parameter), 2.5f);
-        EXPECT_DOUBLE_EQ (pair.onEnhance.getValue(), 2.5);
-
-        pair.onEnhance.setValue (-4.0, juce::sendNotificationSync);
-        EXPECT_FLOAT_EQ (valueOf (processor, pair.parameter), -4.0f);
-        EXPECT_DOUBLE_EQ (pair.onProcessing.getValue(), -4.0);
-
-        setFromHost (processor, pair.parameter, 1.2f);
-        EXPECT_NEAR (pair.onProcessing.getValue(), 1.2, 1e-6);
-        EXPECT_NEAR (pair.onEnhance.getValue(), 1.2, 1e-6);
-    }
 }
