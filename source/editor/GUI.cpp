@@ -36,7 +36,7 @@ void TolvaTabs::currentTabChanged (int newCurrentTabIndex, const juce::String& n
         onTabChanged (newCurrentTabIndex, newCurrentTabName);
 }
 
-GUI::GUI (TessalineK7vAudioProcessor& p) : processor (p), presetBar (p.getPresetManager())
+GUI::GUI (TessalineK7vAudioProcessor& p) : processor (p), presetBar (p.getPresetManager()), processingTab (p), loudnessTab (p), codecTab (p)
 {
     buildTabs();
     emblem = createProductEmblem();
@@ -134,13 +134,10 @@ void GUI::restoreSelectedTab()
     tabs->setCurrentTabIndex ((int) selectedTabValue.getValue(), false);
 }
 
-bool GUI::isLevelsPanelShowingOutput (int toggleIndex) const
+bool GUI::isLevelsPanelShowingOutput (int toggleIndex)
 {
-    // The levels panels come with the tab pages. Each panel's switch shows the property it is
-    // bound to, read at its construction and after every state replacement, and written by every
-    // click; until the panels are here the property stands in for the switch.
-    const auto& id = toggleIndex == 0 ? stateIds::levelsToggleA : stateIds::levelsToggleB;
-    return (bool) processor.apvts.state.getProperty (id, false);
+    auto& levels = toggleIndex == 0 ? processingTab.getLevels() : loudnessTab.getLevels();
+    return levels.getIoButton().getToggleState();
 }
 
 void GUI::pushLevelsToggle()
@@ -159,6 +156,8 @@ void GUI::pushLevelsToggle()
 void GUI::valueTreeRedirected (juce::ValueTree&)
 {
     restoreSelectedTab();
+    processingTab.getLevels().syncFromState();
+    loudnessTab.getLevels().syncFromState();
     pushLevelsToggle();
     syncBypassButton();
 

@@ -12,6 +12,9 @@
 #include "editor/AboutBox.h"
 #include "editor/ProductMenu.h"
 #include "editor/TolvaLookAndFeel.h"
+#include "editor/pages/CodecTab.h"
+#include "editor/pages/LoudnessTab.h"
+#include "editor/pages/ProcessingTab.h"
 #include "editor/widgets/TolvaTextButton.h"
 #include "presets/PresetManagerComponent.h"
 
@@ -82,7 +85,7 @@ private:
     void makeVersionText (juce::String& target);
     void onBypassClicked();
     void syncBypassButton();
-    bool isLevelsPanelShowingOutput (int toggleIndex) const;
+    bool isLevelsPanelShowingOutput (int toggleIndex);
 
     TessalineK7vAudioProcessor& processor;
     std::unique_ptr<TolvaTabs> tabs;
@@ -90,11 +93,9 @@ private:
 
     PresetManagerComponent presetBar;
 
-    // Stand-ins until the tab pages are built: empty pages in their places, so the tabs and the
-    // state handling work as they will with them.
-    juce::Component processingTab;
-    juce::Component loudnessTab;
-    juce::Component codecTab;
+    ProcessingTab processingTab;
+    LoudnessTab loudnessTab;
+    CodecTab codecTab;
 
     TolvaTextButton bypassButton { "Engaged", "Bypassed", true };
     TolvaAccountDropdown productMenu;
