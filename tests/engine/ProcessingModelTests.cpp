@@ -182,16 +182,16 @@ namespace
         EXPECT_EQ (model->feedback.levelControlBands.x4.right, 0.0);
     }
 
-    // The stages are still placeholders: the chain hands its input straight to its output.
-    TEST_F (ProcessingModelTest, PlaceholderChainPassesTheSignalThrough)
+    // The peak limiter at the end of the chain looks ahead: nothing reaches the output before its
+    // audio delay has passed, whatever the stages in front of it do.
+    TEST_F (ProcessingModelTest, TheOutputStaysSilentUntilTheLimiterLookAheadHasPassed)
     {
-        const double inputs[][2] = { { 0.5, -0.25 }, { 1.0, 1.0 }, { -0.75, 0.125 }, { 0.0, 1e-9 } };
-
-        for (const auto& pair : inputs)
+        constexpr int limiterDelay = 184;
+        for (int n = 0; n < limiterDelay; ++n)
         {
-            step (pair[0], pair[1]);
-            EXPECT_EQ (model->outputLeft, pair[0]);
-            EXPECT_EQ (model->outputRight, pair[1]);
+            step (n % 2 == 0 ? 0.9 : -0.9, 0.5);
+            EXPECT_EQ (model->outputLeft, 0.0) << n;
+            EXPECT_EQ (model->outputRight, 0.0) << n;
         }
     }
 } // namespace
