@@ -182,17 +182,19 @@ namespace
         EXPECT_EQ (model->feedback.levelControlBands.x4.right, 0.0);
     }
 
-    // The stages are still placeholders: the chain hands its input straight to its output.
-    TEST_F (ProcessingModelTest, PlaceholderChainPassesTheSignalThrough)
+    // Both channels run through the same filters, detectors and delays, so a mono programme stays
+    // mono to the last bit.
+    TEST_F (ProcessingModelTest, EqualChannelsInGiveEqualChannelsOut)
     {
-        const double inputs[][2] = { { 0.5, -0.25 }, { 1.0, 1.0 }, { -0.75, 0.125 }, { 0.0, 1e-9 } };
-
-        for (const auto& pair : inputs)
+        bool heardSomething = false;
+        for (int n = 0; n < 6000; ++n)
         {
-            step (pair[0], pair[1]);
-            EXPECT_EQ (model->outputLeft, pair[0]);
-            EXPECT_EQ (model->outputRight, pair[1]);
+            const auto x = 0.5 * std::sin (0.05 * n) + 0.25 * std::sin (0.7 * n) + (n % 997 == 0 ? 0.9 : 0.0);
+            step (x, x);
+            ASSERT_EQ (model->outputLeft, model->outputRight) << n;
+            heardSomething = heardSomething || model->outputLeft != 0.0;
         }
+        EXPECT_TRUE (heardSomething);
     }
 } // namespace
 } // namespace tessaline
