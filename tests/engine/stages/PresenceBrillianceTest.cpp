@@ -104,7 +104,9 @@ namespace
         for (int n = 0; n < 400; ++n)
         {
             if (n != 90)
+            {
                 ASSERT_EQ (returned[(std::size_t) n].left, 0.0) << n;
+            }
         }
 
         // The mid band reaches the return only through 0.4216 times its line (x 1.45 d).
