@@ -192,9 +192,23 @@ namespace
             const auto x = 0.5 * std::sin (0.05 * n) + 0.25 * std::sin (0.7 * n) + (n % 997 == 0 ? 0.9 : 0.0);
             step (x, x);
             ASSERT_EQ (model->outputLeft, model->outputRight) << n;
-            heardSomething = heardSomething || model->outputLeft != 0.0;
+            ASSERT_EQ (model->signals.levellerInput.left, model->signals.levellerInput.right) << n;
+            heardSomething = heardSomething || model->signals.levellerInput.left != 0.0;
         }
         EXPECT_TRUE (heardSomething);
+    }
+
+    // The peak limiter at the end of the chain looks ahead: nothing reaches the output before its
+    // audio delay has passed, whatever the stages in front of it do.
+    TEST_F (ProcessingModelTest, TheOutputStaysSilentUntilTheLimiterLookAheadHasPassed)
+    {
+        constexpr int limiterDelay = 184;
+        for (int n = 0; n < limiterDelay; ++n)
+        {
+            step (n % 2 == 0 ? 0.9 : -0.9, 0.5);
+            EXPECT_EQ (model->outputLeft, 0.0) << n;
+            EXPECT_EQ (model->outputRight, 0.0) << n;
+        }
     }
 } // namespace
 } // namespace tessaline

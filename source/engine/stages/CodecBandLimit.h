@@ -2,7 +2,7 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/DirectFormCascade.h"
 #include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
@@ -38,7 +38,7 @@ struct CodecBandLimit
     {
         DirectFormCascade<5> lowPass17k5; // the 17.5 kHz band limit
         DirectFormCascade<6> lowPass15k;  // the 15 kHz band limit
-        DirectFormSection emphasisBandPass;
+        DirectFormBandPass emphasisBandPass;
         OnePoleSection emphasisHighPass;
         DirectFormCascade<5> lowPass16k;  // after the emphasis
     };
