@@ -198,17 +198,23 @@ namespace
         EXPECT_TRUE (heardSomething);
     }
 
-    // The peak limiter at the end of the chain looks ahead: nothing reaches the output before its
-    // audio delay has passed, whatever the stages in front of it do.
-    TEST_F (ProcessingModelTest, TheOutputStaysSilentUntilTheLimiterLookAheadHasPassed)
+    // Nothing of the input reaches the output before the frame stage has played it back, one frame
+    // (1024 samples) late; until then a programme and silence give the same numbers.
+    TEST_F (ProcessingModelTest, TheInputReachesTheOutputNoEarlierThanOneFrameLate)
     {
-        constexpr int limiterDelay = 184;
-        for (int n = 0; n < limiterDelay; ++n)
+        auto silentModel = std::make_unique<ProcessingModel>();
+        auto& silent = *silentModel;
+        silent.initialise();
+
+        for (int n = 0; n < 1024; ++n)
         {
-            step (n % 2 == 0 ? 0.9 : -0.9, 0.5);
-            EXPECT_EQ (model->outputLeft, 0.0) << n;
-            EXPECT_EQ (model->outputRight, 0.0) << n;
+            step (n % 2 == 0 ? 0.9 : -0.7, n % 3 == 0 ? 0.5 : -0.25);
+            silent.inputLeft = silent.inputRight = 0.0;
+            silent.step (parameters);
+            ASSERT_EQ (model->outputLeft, silent.outputLeft) << n;
+            ASSERT_EQ (model->outputRight, silent.outputRight) << n;
         }
+        silent.terminate();
     }
 } // namespace
 } // namespace tessaline

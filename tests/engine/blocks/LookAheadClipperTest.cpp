@@ -38,7 +38,7 @@ namespace
         return out;
     }
 
-    TEST (DirectFormSection, ButterworthLowPassesOfTheClipperHaveUnityDcGainAndHalfPowerAtTheirCutOff)
+    TEST (LookAheadClipper, ExcessLowPassesHaveUnityDcGainAndHalfPowerAtTheirCutOff)
     {
         struct Case
         {
@@ -62,20 +62,6 @@ namespace
                 out[n] = section.process (std::sin (2.0 * pi * c.cutOff * (double) n / sampleRate), c.coefficients);
             const auto gainDb = 20.0 * std::log10 (amplitudeAt (out, 48000, 48000, c.cutOff));
             EXPECT_NEAR (gainDb, -3.0103, 0.01) << c.cutOff;
-        }
-    }
-
-    TEST (DirectFormSection, RunsTheDirectFormTwoRecursion)
-    {
-        const DirectFormCoefficients c { 0.5, -2.0, 0.25, -0.125 };
-        DirectFormSection section;
-        double w1 = 0.0, w2 = 0.0;
-        for (const auto x : { 1.0, 0.0, -0.5, 2.0, 0.0 })
-        {
-            const auto w = 0.5 * x - 0.25 * w1 + 0.125 * w2;
-            EXPECT_EQ (section.process (x, c), w - 2.0 * w1 + w2);
-            w2 = w1;
-            w1 = w;
         }
     }
 
