@@ -131,6 +131,11 @@ struct ChainSignals
     double densityControl = 0.0;
     double detailRamped = 0.0;
     double lowsRamped = 0.0;
+    StereoPair lowShelved;     // Z: the bass equaliser's low shelf output
+    StereoPair peak90Out;      // P90: after the 90 Hz peak of the bass equaliser
+    StereoPair crossoverALow;  // A_low
+    StereoPair crossoverAHigh; // A_high
+    StereoPair crossoverBHigh; // B_high: A_low above 0.45 fA
     std::array<StereoPair, 5> firstSplit {}; // B1 .. B5
 
     // BandAnalysis

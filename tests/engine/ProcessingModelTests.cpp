@@ -182,16 +182,15 @@ namespace
         EXPECT_EQ (model->feedback.levelControlBands.x4.right, 0.0);
     }
 
-    // The stages are still placeholders: the chain hands its input straight to its output.
-    TEST_F (ProcessingModelTest, PlaceholderChainPassesTheSignalThrough)
+    // Every stage treats its two channels alike, so equal channels stay equal to the last bit.
+    TEST_F (ProcessingModelTest, EqualChannelsStayEqualThroughTheChain)
     {
-        const double inputs[][2] = { { 0.5, -0.25 }, { 1.0, 1.0 }, { -0.75, 0.125 }, { 0.0, 1e-9 } };
-
-        for (const auto& pair : inputs)
+        for (int n = 0; n < 4096; ++n)
         {
-            step (pair[0], pair[1]);
-            EXPECT_EQ (model->outputLeft, pair[0]);
-            EXPECT_EQ (model->outputRight, pair[1]);
+            const auto x = n == 100 ? 0.9 : 0.25 * std::sin (0.05 * n);
+            step (x, x);
+            ASSERT_TRUE (std::isfinite (model->outputLeft)) << "sample " << n;
+            ASSERT_EQ (model->outputLeft, model->outputRight) << "sample " << n;
         }
     }
 } // namespace
