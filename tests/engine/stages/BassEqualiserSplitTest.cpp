@@ -127,7 +127,9 @@ namespace
             EXPECT_EQ (design.frequencies[k], frequencies[k]);
             EXPECT_EQ (design.orders[k], orders[k]);
         }
-        EXPECT_EQ (design.sections[3].polarity, -1.0);
+        const double polarities[] = { 1.0, 1.0, 1.0, -1.0 };
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ (design.sections[k].polarity, polarities[k]) << k;
     }
 
     TEST (BassEqualiserSplit, TessalineBassSwitchesTheEqualiserAndTheBoostIn)
