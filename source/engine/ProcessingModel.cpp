@@ -103,5 +103,8 @@ void ProcessingModel::step (const TunableParameters& parameters) noexcept
 void ProcessingModel::terminate() noexcept
 {
     loudness.terminate();
+    bassEqualiserSplit.terminate();
+    bandAnalysis.terminate();
+    bandGates.terminate();
 }
 } // namespace tessaline

@@ -189,5 +189,21 @@ namespace
             ASSERT_EQ (h.signals.peak90Out.right, pr);
         }
     }
+    TEST (BassEqualiserSplit, TerminateReleasesEveryFilterObjectAndInitialiseSetsThemUpAgain)
+    {
+        StageHarness<BassEqualiserSplit> h;
+        h.stage.terminate();
+        EXPECT_TRUE (h.stage.lowShelf.isReleased());
+        EXPECT_TRUE (h.stage.peak45.isReleased());
+        EXPECT_TRUE (h.stage.peak90.isReleased());
+        EXPECT_TRUE (h.stage.peak180.isReleased());
+        EXPECT_TRUE (h.stage.crossoverA.isReleased());
+        EXPECT_TRUE (h.stage.crossoverB.isReleased());
+        EXPECT_TRUE (h.stage.fiveBandSplit.isReleased());
+
+        h.stage.initialise();
+        EXPECT_FALSE (h.stage.fiveBandSplit.isReleased());
+        EXPECT_FALSE (h.stage.lowShelf.isReleased());
+    }
 } // namespace
 } // namespace tessaline
