@@ -22,7 +22,7 @@ int roundedUpWidth (const juce::Font& font, const juce::String& text)
 } // namespace
 
 TolvaLookAndFeel::TolvaLookAndFeel()
-    : juce::LookAndFeel_V4 (juce::LookAndFeel_V4::getDarkColourScheme())
+    : MenuLookAndFeel (ShortcutText::squeezed)
 {
 }
 
@@ -199,77 +199,6 @@ juce::Font TolvaLookAndFeel::getAlertWindowMessageFont() { return editorFont (16
 juce::Font TolvaLookAndFeel::getAlertWindowFont() { return editorFont (14.0f); }
 
 //==============================================================================
-void TolvaLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int, int)
-{
-    g.fillAll (juce::Colour (palette::darkFill));
-}
-
-void TolvaLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
-                                          bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                                          bool hasSubMenu, const juce::String& text,
-                                          const juce::String& shortcutKeyText, const juce::Drawable*,
-                                          const juce::Colour*)
-{
-    if (isSeparator)
-    {
-        const auto h = std::max (area.getHeight(), 0);
-        const auto offset = std::min (h, juce::roundToInt ((float) h * 0.5f - 0.5f));
-        g.setColour (juce::Colour (palette::textGrey));
-        g.fillRect (area.getX() + 5, area.getY() + offset, std::max (area.getWidth() - 10, 0),
-                    std::min (h - offset, 1));
-        return;
-    }
-
-    auto r = area.reduced (1);
-    const juce::Colour panelColour (palette::panel);
-
-    // Ticked rows show only as a fill; highlighting an unticked row makes it a little darker.
-    if (isTicked)
-    {
-        g.setColour (panelColour);
-        g.fillRect (r);
-    }
-
-    if (isHighlighted && isActive)
-    {
-        g.setColour (isTicked ? panelColour : panelColour.darker (0.15f));
-        g.fillRect (r);
-    }
-
-    g.setColour (juce::Colour (palette::textGrey));
-
-    r.reduce (std::min (5, area.getWidth() / 20), 0);
-    r.removeFromLeft (8);
-
-    const auto font = editorFont (15.0f);
-    g.setFont (font);
-
-    if (hasSubMenu)
-    {
-        const auto arrowH = 0.6f * getPopupMenuFont().getAscent();
-        const auto x = (float) r.removeFromRight ((int) arrowH).getX();
-        const auto halfH = (float) r.getCentreY();
-
-        juce::Path path;
-        path.startNewSubPath (x, halfH - arrowH * 0.5f);
-        path.lineTo (x + arrowH * 0.6f, halfH);
-        path.lineTo (x, halfH + arrowH * 0.5f);
-        g.strokePath (path, juce::PathStrokeType (2.0f));
-    }
-
-    r.removeFromRight (3);
-    g.drawFittedText (text, r, juce::Justification::centredLeft, 1);
-
-    if (shortcutKeyText.isNotEmpty())
-    {
-        auto shortcutFont = font;
-        shortcutFont.setHeight (shortcutFont.getHeight() * 0.75f);
-        shortcutFont.setHorizontalScale (0.95f);
-        g.setFont (shortcutFont);
-        g.drawFittedText (shortcutKeyText, r, juce::Justification::centredRight, 1);
-    }
-}
-
 void TolvaLookAndFeel::getIdealPopupMenuItemSize (const juce::String&, bool, int, int& idealWidth, int& idealHeight)
 {
     idealWidth = 150;

@@ -3,6 +3,8 @@
 // The editor's one look: flat dark boxes, round lamps, arc knobs, pointer-only linear sliders,
 // popup menus in the panel colour and the embedded typeface everywhere text is drawn.
 
+#include "look/MenuLookAndFeel.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace tessaline
@@ -18,7 +20,7 @@ public:
 
 /** Stateless; every instance draws the same. Owners detach it from their components before
     it goes. */
-class TolvaLookAndFeel : public juce::LookAndFeel_V4
+class TolvaLookAndFeel : public MenuLookAndFeel
 {
 public:
     TolvaLookAndFeel();
@@ -39,12 +41,7 @@ public:
     juce::Font getAlertWindowMessageFont() override;
     juce::Font getAlertWindowFont() override;
 
-    // Popup menus.
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
-                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
-                            bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
-                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    // Popup menus: rows drawn by the shared menu look, at the editor's size.
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
 

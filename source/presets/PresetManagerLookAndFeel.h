@@ -1,22 +1,15 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "look/MenuLookAndFeel.h"
 
 namespace tessaline
 {
 /** The look of the preset menu: dark rows of equal size in the editor's font, the current
     preset marked by its row colour instead of a tick. */
-class PresetManagerLookAndFeel : public juce::LookAndFeel_V4
+class PresetManagerLookAndFeel : public MenuLookAndFeel
 {
 public:
-    PresetManagerLookAndFeel() = default;
-
-    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-
-    void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
-                            bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
-                            const juce::String& text, const juce::String& shortcutKeyText,
-                            const juce::Drawable* icon, const juce::Colour* textColour) override;
+    PresetManagerLookAndFeel() : MenuLookAndFeel (ShortcutText::truncated) {}
 
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
@@ -29,9 +22,6 @@ public:
 
     static constexpr int itemWidth = 245;
     static constexpr int itemHeight = 25;
-
-    /** Where a separator's one-pixel line starts, measured from the row's top. */
-    static int separatorLineOffset (int rowHeight);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManagerLookAndFeel)
