@@ -2,6 +2,7 @@
 
 #include "core/TessalineK7vAudioProcessor.h"
 #include "editor/widgets/Decibels.h"
+#include "editor/widgets/MeterBarPainter.h"
 #include "editor/widgets/ProcessorReadings.h"
 #include "look/EditorFont.h"
 #include "look/EditorPalette.h"
@@ -33,40 +34,18 @@ juce::Colour SingleChannelPaint::heldColour (float heldDb) noexcept
 
 void SingleChannelPaint::paint (juce::Graphics& g)
 {
-    const auto width = getWidth();
-    const auto height = getHeight();
-    const auto innerWidth = std::max (width - 2, 0);
-    const auto innerHeight = std::max (height - 2, 0);
-    const auto range = maxDb - minDb;
-
-    g.fillAll (juce::Colour (palette::darkFill));
-
-    auto drawBar = [&] (float level, juce::Colour colour)
-    {
-        if (! (level > minDb))
-            return;
-
-        const auto h = std::min (innerHeight,
-                                 (int) ((std::min (level, maxDb) - minDb) * (float) (innerHeight - 1) / range + 1.0f));
-        g.setColour (colour);
-        g.fillRect (1, 1 + innerHeight - h, innerWidth, h);
-    };
+    MeterBarPainter bar (g, getWidth(), getHeight(), minDb, maxDb);
 
     const auto peakNow = peak.load();
-    drawBar (peakNow, juce::Colour (palette::accent).withAlpha ((juce::uint8) 0x80));
-    drawBar (rms.load(), juce::Colour (palette::accent));
+    bar.fillLevel (peakNow, juce::Colour (palette::accent).withAlpha ((juce::uint8) 0x80));
+    bar.fillLevel (rms.load(), juce::Colour (palette::accent));
 
     // The held mark is raised while painting; once a second the meter drops it back.
     if (peakNow > held)
         held = peakNow;
 
-    const auto y = juce::jlimit (1.0f, (float) innerHeight + 1.0f,
-                                 (held - minDb) * (1.0f - (float) innerHeight) / range + (float) innerHeight);
-    g.setColour (heldColour (held));
-    g.fillRect (1, (int) y, innerWidth, 2);
-
-    g.setColour (juce::Colour (palette::frameGrey));
-    g.drawRect (0, 0, width, height, 1);
+    bar.drawHeldLine (held, heldColour (held));
+    bar.drawFrame();
 }
 
 //==============================================================================

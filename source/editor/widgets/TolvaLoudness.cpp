@@ -1,6 +1,7 @@
 #include "editor/widgets/TolvaLoudness.h"
 
 #include "editor/widgets/Decibels.h"
+#include "editor/widgets/MeterBarPainter.h"
 #include "look/EditorFont.h"
 #include "look/EditorPalette.h"
 
@@ -80,37 +81,18 @@ LUFSPaint::LUFSPaint (float minimum, float maximum, bool withHeld)
 
 void LUFSPaint::paint (juce::Graphics& g)
 {
-    const auto width = getWidth();
-    const auto height = getHeight();
-    const auto innerWidth = std::max (width - 2, 0);
-    const auto innerHeight = std::max (height - 2, 0);
-    const auto range = maxLufs - minLufs;
-
-    g.fillAll (juce::Colour (palette::darkFill));
-
-    const auto level = value.load();
-
-    if (level > minLufs)
-    {
-        const auto h = std::min (innerHeight,
-                                 (int) ((std::min (level, maxLufs) - minLufs) * (float) (innerHeight - 1) / range + 1.0f));
-        g.setColour (juce::Colour (palette::accent));
-        g.fillRect (1, innerHeight - h + 1, innerWidth, h);
-    }
+    MeterBarPainter bar (g, getWidth(), getHeight(), minLufs, maxLufs);
+    bar.fillLevel (value.load(), juce::Colour (palette::accent));
 
     const auto heldLevel = held.load();
 
     if (showHeld && heldLevel > minLufs)
     {
         const auto v = std::min (heldLevel, maxLufs);
-        const auto y = juce::jlimit (1.0f, (float) innerHeight + 1.0f,
-                                     (v - minLufs) * (1.0f - (float) innerHeight) / range + (float) innerHeight);
-        g.setColour (loudnessColour (v, target, true, overCount, overThreshold));
-        g.fillRect (1, (int) y, innerWidth, 2);
+        bar.drawHeldLine (v, loudnessColour (v, target, true, overCount, overThreshold));
     }
 
-    g.setColour (juce::Colour (palette::frameGrey));
-    g.drawRect (0, 0, width, height, 1);
+    bar.drawFrame();
 }
 
 //==============================================================================
