@@ -9,11 +9,6 @@ namespace tessaline::test
 {
 namespace
 {
-    bool haveDisplay()
-    {
-        return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
-    }
-
     void chooseAbout (GUI& gui)
     {
         gui.getProductMenu().comboBox.setSelectedId (TolvaAccountDropdown::aboutItemId, juce::sendNotificationSync);
@@ -32,16 +27,30 @@ namespace
     {
         return window.getNumCustomComponents() == 1 ? dynamic_cast<TolvaAbout*> (window.getCustomComponent (0)) : nullptr;
     }
+
+    /** A processor on a display; each test opens the editor it needs. */
+    struct AboutWindowOnDesktop : public ::testing::Test
+    {
+        void SetUp() override
+        {
+            if (! haveDisplay())
+                GTEST_SKIP() << "no X display";
+        }
+
+        GUI& openGui()
+        {
+            editor = openEditor (processor);
+            return editor->getGui();
+        }
+
+        TessalineK7vAudioProcessor processor;
+        std::unique_ptr<TessalineK7vAudioProcessorEditor> editor;
+    };
 } // namespace
 
-TEST (AboutWindowOnDesktop, OpensFromTheProductMenuWithItsTitleVersionLinkAndOkButton)
+TEST_F (AboutWindowOnDesktop, OpensFromTheProductMenuWithItsTitleVersionLinkAndOkButton)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "no X display";
-
-    TessalineK7vAudioProcessor processor;
-    auto editor = openEditor (processor);
-    auto& gui = editor->getGui();
+    auto& gui = openGui();
 
     chooseAbout (gui);
 
@@ -69,14 +78,9 @@ TEST (AboutWindowOnDesktop, OpensFromTheProductMenuWithItsTitleVersionLinkAndOkB
     EXPECT_EQ (content->getLinkButton().getButtonText(), link.toString (false));
 }
 
-TEST (AboutWindowOnDesktop, OkAndEscapeCloseItAndAboutCanBeChosenAgainAtOnce)
+TEST_F (AboutWindowOnDesktop, OkAndEscapeCloseItAndAboutCanBeChosenAgainAtOnce)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "no X display";
-
-    TessalineK7vAudioProcessor processor;
-    auto editor = openEditor (processor);
-    auto& gui = editor->getGui();
+    auto& gui = openGui();
 
     chooseAbout (gui);
     juce::Component::SafePointer<juce::Component> first (gui.getAboutWindow());
@@ -101,14 +105,9 @@ TEST (AboutWindowOnDesktop, OkAndEscapeCloseItAndAboutCanBeChosenAgainAtOnce)
     EXPECT_FALSE (gui.getAboutWindow()->isVisible());
 }
 
-TEST (AboutWindowOnDesktop, ChoosingAboutWhileItIsOpenLeavesTheNewWindowOpen)
+TEST_F (AboutWindowOnDesktop, ChoosingAboutWhileItIsOpenLeavesTheNewWindowOpen)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "no X display";
-
-    TessalineK7vAudioProcessor processor;
-    auto editor = openEditor (processor);
-    auto& gui = editor->getGui();
+    auto& gui = openGui();
 
     chooseAbout (gui);
     chooseAbout (gui);
@@ -120,16 +119,11 @@ TEST (AboutWindowOnDesktop, ChoosingAboutWhileItIsOpenLeavesTheNewWindowOpen)
     EXPECT_TRUE (gui.getAboutWindow()->isVisible());
 }
 
-TEST (AboutWindowOnDesktop, ClosingTheEditorWithTheWindowOpenIsHarmless)
+TEST_F (AboutWindowOnDesktop, ClosingTheEditorWithTheWindowOpenIsHarmless)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "no X display";
-
-    TessalineK7vAudioProcessor processor;
-
     for (const bool dismissFirst : { false, true })
     {
-        auto editor = openEditor (processor);
+        editor = openEditor (processor);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         chooseAbout (editor->getGui());

@@ -168,16 +168,28 @@ TEST (TolvaRotarySlider, PopUpClosingAfterTheKnobHasGoneDoesNothing)
 }
 
 // The value pop-up goes on the desktop: these need a display (run them on a virtual one).
-TEST (TolvaRotarySliderOnDesktop, DoubleClickOpensTheFieldAndReturnAppliesIt)
+namespace
 {
-    if (! test::haveDisplay())
-        GTEST_SKIP() << "no X display";
+struct TolvaRotarySliderOnDesktop : public ::testing::Test
+{
+    void SetUp() override
+    {
+        if (! test::haveDisplay())
+            GTEST_SKIP() << "no X display";
+
+        window.setSize (300, 300);
+        window.addToDesktop (0);
+        window.setVisible (true);
+    }
+
+    void TearDown() override { window.removeFromDesktop(); }
 
     juce::Component window;
-    window.setSize (300, 300);
-    window.addToDesktop (0);
-    window.setVisible (true);
+};
+} // namespace
 
+TEST_F (TolvaRotarySliderOnDesktop, DoubleClickOpensTheFieldAndReturnAppliesIt)
+{
     TolvaRotarySlider knob;
     knob.setRange (-20.0, 10.0, 0.5);
     knob.setValue (-16.0);
@@ -185,44 +197,32 @@ TEST (TolvaRotarySliderOnDesktop, DoubleClickOpensTheFieldAndReturnAppliesIt)
     window.addAndMakeVisible (knob);
 
     knob.mouseDoubleClick (test::mouseEventOn (knob, 50.0f, 50.0f, 2));
-    test::deliverMessages();
+    test::deliverPendingMessages();
     EXPECT_EQ (knob.getValueEditor().getText(), "-16");
     EXPECT_TRUE (knob.getValueEditor().isShowing());
     EXPECT_TRUE (knob.getValueEditor().getWantsKeyboardFocus());
 
     knob.getValueEditor().setText ("-12.7 dB", false);
     knob.textEditorReturnKeyPressed (knob.getValueEditor());
-    test::deliverMessages();
+    test::deliverPendingMessages();
     EXPECT_DOUBLE_EQ (knob.getValue(), -12.5);
     EXPECT_FALSE (knob.getValueEditor().isShowing());
     EXPECT_FALSE (knob.getValueEditor().getWantsKeyboardFocus());
-
-    window.removeFromDesktop();
 }
 
-TEST (TolvaRotarySliderOnDesktop, ClosingTheKnobWithItsPopUpOpenIsHarmless)
+TEST_F (TolvaRotarySliderOnDesktop, ClosingTheKnobWithItsPopUpOpenIsHarmless)
 {
-    if (! test::haveDisplay())
-        GTEST_SKIP() << "no X display";
-
-    juce::Component window;
-    window.setSize (300, 300);
-    window.addToDesktop (0);
-    window.setVisible (true);
-
     auto knob = std::make_unique<TolvaRotarySlider>();
     knob->setBounds (0, 0, 100, 100);
     window.addAndMakeVisible (*knob);
 
     knob->mouseDoubleClick (test::mouseEventOn (*knob, 50.0f, 50.0f, 2));
-    test::deliverMessages();
+    test::deliverPendingMessages();
     ASSERT_TRUE (knob->getValueEditor().isShowing());
 
     knob.reset();
-    test::deliverMessages(); // the pop-up's closing callback arrives after the knob has gone
+    test::deliverPendingMessages(); // the pop-up's closing callback arrives after the knob has gone
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-
-    window.removeFromDesktop();
 }
 
 TEST (TolvaRotarySlider, StyleAndSuffix)

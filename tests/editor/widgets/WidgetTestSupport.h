@@ -7,27 +7,10 @@
 
 #include <algorithm>
 
-namespace juce
-{
-// The framework's own step of its dispatch loop (the loop itself needs modal loops enabled).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include "support/GuiTestSupport.h"
 
 namespace tessaline::test
 {
-/** Delivers every message posted so far, and those that delivering them posts. */
-inline void deliverMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
-
-inline bool haveDisplay()
-{
-    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
-}
-
 /** A plain mouse event on `component` at (x, y). */
 inline juce::MouseEvent mouseEventOn (juce::Component& component, float x, float y, int clicks = 1)
 {
