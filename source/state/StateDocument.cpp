@@ -346,6 +346,20 @@ void removeTextElements (juce::XmlElement& element)
         removeTextElements (*child);
 }
 
+/** The length of the digit run at `p` after its leading zeros. */
+int significantDigits (const char* p) noexcept
+{
+    while (*p == '0')
+        ++p;
+
+    int digits = 0;
+
+    while (isDigit (p[digits]))
+        ++digits;
+
+    return digits;
+}
+
 /** Whether the framework's own reading of a property as a number (double) or as a whole number
     or bool (int) is safe: its exponent and integer readers overflow on long digit runs. */
 bool frameworkReadsSafely (const juce::String& text, bool asDouble)
@@ -364,15 +378,7 @@ bool frameworkReadsSafely (const juce::String& text, bool asDouble)
         if (*p == '-')
             ++p;
 
-        while (*p == '0')
-            ++p;
-
-        int digits = 0;
-
-        while (isDigit (p[digits]))
-            ++digits;
-
-        return digits <= 9;
+        return significantDigits (p) <= 9;
     }
 
     if (*p == '+' || *p == '-')
@@ -388,15 +394,7 @@ bool frameworkReadsSafely (const juce::String& text, bool asDouble)
         if (*p == '+' || *p == '-')
             ++p;
 
-        while (*p == '0')
-            ++p;
-
-        int digits = 0;
-
-        while (isDigit (p[digits]))
-            ++digits;
-
-        if (digits > 5)
+        if (significantDigits (p) > 5)
             return false;
     }
 
