@@ -45,8 +45,8 @@ LoudnessTab::LoudnessTab (TessalineK7vAudioProcessor& p)
     };
 
     for (auto& spec : meterSpecs)
-        loudnessMeters.add (std::make_unique<TolvaLoudnessMeter> (*processor, std::move (spec.source), spec.caption,
-                                                                  -40.0f, 0.0f, spec.hold));
+        loudnessMeters.add (std::make_unique<TolvaLoudnessMeter> (std::move (spec.source), spec.caption, -40.0f, 0.0f,
+                                                                  spec.hold));
 
     pages::describeControl (windowButton, sixtySecondWindowIndex);
     windowButton.onFill = juce::Colour (palette::buttonGrey); // only the text tells the state

@@ -149,10 +149,9 @@ void TolvaLoudnessButton::mouseUp (const juce::MouseEvent&)
 }
 
 //==============================================================================
-TolvaLoudnessMeter::TolvaLoudnessMeter (TessalineK7vAudioProcessor& p, MeterSource meterSource,
-                                        const juce::String& meterCaption, float minimum, float maximum, bool holding)
-    : processor (p),
-      minLufs (minimum),
+TolvaLoudnessMeter::TolvaLoudnessMeter (MeterSource meterSource, const juce::String& meterCaption,
+                                        float minimum, float maximum, bool holding)
+    : minLufs (minimum),
       maxLufs (maximum),
       hold (holding),
       source (std::move (meterSource)),
@@ -160,7 +159,6 @@ TolvaLoudnessMeter::TolvaLoudnessMeter (TessalineK7vAudioProcessor& p, MeterSour
       bar (minimum, maximum, holding),
       valueBox (minimum, maximum, holding)
 {
-    juce::ignoreUnused (processor);
     addAndMakeVisible (valueBox);
     addAndMakeVisible (bar);
     startTimer (pollTimer, 20);

@@ -11,8 +11,6 @@
 #include <atomic>
 #include <functional>
 
-class TessalineK7vAudioProcessor;
-
 namespace tessaline
 {
 /** Text grey below target - 1 LU; amber up to the target (not holding) or up to 0.2 LU above it
@@ -98,8 +96,7 @@ class TolvaLoudnessMeter : public juce::Component,
                            public juce::MultiTimer
 {
 public:
-    TolvaLoudnessMeter (TessalineK7vAudioProcessor& processor, MeterSource source, const juce::String& caption,
-                        float minLufs, float maxLufs, bool hold);
+    TolvaLoudnessMeter (MeterSource source, const juce::String& caption, float minLufs, float maxLufs, bool hold);
     ~TolvaLoudnessMeter() override;
 
     void paint (juce::Graphics&) override;
@@ -119,7 +116,6 @@ public:
     static constexpr int barHeight = 250;
 
 private:
-    TessalineK7vAudioProcessor& processor;
     float minLufs, maxLufs;
     bool hold;
     float target = -16.0f;

@@ -1,4 +1,3 @@
-#include "core/TessalineK7vAudioProcessor.h"
 #include "editor/widgets/TolvaLoudness.h"
 #include "look/EditorPalette.h"
 #include "WidgetTestSupport.h"
@@ -45,7 +44,7 @@ struct LoudnessMeterFixture : public ::testing::Test
 {
     TolvaLoudnessMeter& makeMeter (bool hold)
     {
-        meter = std::make_unique<TolvaLoudnessMeter> (processor, [this] { return reading; }, "Short Term",
+        meter = std::make_unique<TolvaLoudnessMeter> ([this] { return reading; }, "Short Term",
                                                       -40.0f, 0.0f, hold);
         meter->setSize (90, 320);
         return *meter;
@@ -57,7 +56,6 @@ struct LoudnessMeterFixture : public ::testing::Test
             meter->timerCallback (TolvaLoudnessMeter::pollTimer);
     }
 
-    TessalineK7vAudioProcessor processor;
     float reading = -60.0f;
     std::unique_ptr<TolvaLoudnessMeter> meter;
 };
