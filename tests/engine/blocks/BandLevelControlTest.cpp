@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "engine/blocks/BandLevelControl.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
 {
-    constexpr double pi = 3.141592653589793;
-
     /** The detector inputs of a band in the chain, with a silent band signal. */
     BandLevelControl::DetectorInputs quietBand (double bandGate, double gateToZero = 0.0)
     {
@@ -144,7 +143,7 @@ namespace
             {
                 for (int n = 0; n < samples; ++n)
                 {
-                    const auto x = amplitude * std::sin (2.0 * pi * 200.0 * n / 48000.0);
+                    const auto x = test::toneSample (200.0, n, amplitude);
                     out = control.gainStep (0.5, gateToZero, 1.0, 0.13);
                     in.band = { x, x };
                     in.gateModulation = n % 738 < 369 ? 1.0 : 0.0; // a stand-in for the 65 Hz pulse

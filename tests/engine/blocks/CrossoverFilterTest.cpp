@@ -233,8 +233,8 @@ TEST (CrossoverFilter, EachCrossoverMeetsAtItsFrequency)
         const auto r = impulseResponses (filter, 1 << 14);
         const auto w = angularFrequency (800.0);
         const auto meeting = order == 1.0 ? butterworthMeeting : linkwitzRileyMeeting;
-        EXPECT_NEAR (decibels (std::abs (spectrumAt (r[0], w))), meeting, 1e-9);
-        EXPECT_NEAR (decibels (std::abs (spectrumAt (r[1], w))), meeting, 1e-9);
+        EXPECT_NEAR (toDb (std::abs (spectrumAt (r[0], w))), meeting, 1e-9);
+        EXPECT_NEAR (toDb (std::abs (spectrumAt (r[1], w))), meeting, 1e-9);
     }
 
     auto bassSplit = makeFilter<4> ({ 120.0, 600.0, 2365.0, 7500.0 }, { 3.0, 3.0, 3.0, 6.0 });
@@ -245,8 +245,8 @@ TEST (CrossoverFilter, EachCrossoverMeetsAtItsFrequency)
         {
             const auto w = angularFrequency (design->frequencies[k]);
             const auto meeting = design->orders[k] == 3.0 ? butterworthMeeting : linkwitzRileyMeeting;
-            EXPECT_NEAR (decibels (std::abs (lowResponse (design->sections[k], w))), meeting, 1e-9) << k;
-            EXPECT_NEAR (decibels (std::abs (highResponse (design->sections[k], w))), meeting, 1e-9) << k;
+            EXPECT_NEAR (toDb (std::abs (lowResponse (design->sections[k], w))), meeting, 1e-9) << k;
+            EXPECT_NEAR (toDb (std::abs (highResponse (design->sections[k], w))), meeting, 1e-9) << k;
         }
     }
 }
@@ -383,9 +383,9 @@ TEST (CrossoverFilter, FrequenciesAreLimitedBeforeTheDesign)
     EXPECT_EQ (filter.getDesign().frequencies, (std::array<double, 2> { 1.0, 23999.0 }));
 
     CrossoverSections expected;
-    designCrossoverSections (23999.0, 4.0, testRate, expected);
+    designCrossoverSections (23999.0, 4.0, modelRate, expected);
     EXPECT_EQ (filter.getDesign().sections[1].lowNumerators, expected.lowNumerators);
-    designCrossoverSections (1.0, 3.0, testRate, expected);
+    designCrossoverSections (1.0, 3.0, modelRate, expected);
     EXPECT_EQ (filter.getDesign().sections[0].highDenominators, expected.highDenominators);
 
     // Half the rate follows a rate that is handed in.
@@ -405,8 +405,8 @@ TEST (CrossoverFilter, RedesignKeepsTheFilterStates)
     constexpr size_t switchAt = 100;
 
     CrossoverSections before, after;
-    designCrossoverSections (800.0, 4.0, testRate, before);
-    designCrossoverSections (1200.0, 4.0, testRate, after);
+    designCrossoverSections (800.0, 4.0, modelRate, before);
+    designCrossoverSections (1200.0, 4.0, modelRate, after);
 
     StereoCascadeState lowState {}, highState {};
     auto filter = makeFilter<1> ({ 0.0 }, { 4.0 });
@@ -597,7 +597,7 @@ TEST (CrossoverFilter, OwnersCanRunTheSectionsThemselves)
     EXPECT_FALSE (filter.hasPendingChanges());
 
     CrossoverSections expected;
-    designCrossoverSections (45.0, 1.0, testRate, expected);
+    designCrossoverSections (45.0, 1.0, modelRate, expected);
     const auto& s = filter.getDesign().sections[0];
     EXPECT_EQ (s.highNumerators, expected.highNumerators);
 

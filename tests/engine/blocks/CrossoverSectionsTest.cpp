@@ -16,7 +16,7 @@ namespace
 CrossoverSections design (double frequency, double order)
 {
     CrossoverSections s;
-    designCrossoverSections (frequency, order, testRate, s);
+    designCrossoverSections (frequency, order, modelRate, s);
     return s;
 }
 
@@ -138,8 +138,8 @@ TEST (CrossoverSections, EveryOrderSumsToAnAllPassAndMeetsAtTheCrossover)
             // Linkwitz-Riley pairs meet 6.02 dB down, single Butterworth pairs 3.01 dB down.
             const auto meeting = order % 2 == 0 ? -6.020599913279624 : -3.010299956639812;
             const auto w = angularFrequency (crossoverHz);
-            EXPECT_NEAR (decibels (std::abs (lowResponse (s, w))), meeting, 1e-9);
-            EXPECT_NEAR (decibels (std::abs (highResponse (s, w))), meeting, 1e-9);
+            EXPECT_NEAR (toDb (std::abs (lowResponse (s, w))), meeting, 1e-9);
+            EXPECT_NEAR (toDb (std::abs (highResponse (s, w))), meeting, 1e-9);
         }
     }
 }
@@ -165,7 +165,7 @@ TEST (CrossoverSections, NonFiniteOrNonPositiveOrderPassesBothBandsUnchanged)
     {
         // A previous design in the result must not survive either.
         auto s = design (1000.0, 6.0);
-        designCrossoverSections (1000.0, order, testRate, s);
+        designCrossoverSections (1000.0, order, modelRate, s);
         EXPECT_TRUE (sameDesign (s, CrossoverSections {})) << order;
     }
 }

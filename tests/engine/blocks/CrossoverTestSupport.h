@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/blocks/CrossoverSections.h"
+#include "engine/ToneSupport.h"
 
 #include <cmath>
 #include <complex>
@@ -8,12 +9,7 @@
 
 namespace tessaline::test
 {
-constexpr double testRate = 48000.0;
-constexpr double pi = 3.141592653589793;
-
-inline double angularFrequency (double hz) { return 2.0 * pi * hz / testRate; }
-
-inline double decibels (double magnitude) { return 20.0 * std::log10 (magnitude); }
+inline double angularFrequency (double hz) { return 2.0 * pi * hz / modelRate; }
 
 /** Transfer function of a four-section cascade at z = e^{jw}. */
 inline std::complex<double> cascadeResponse (const CascadeCoefficients& numerators,

@@ -45,7 +45,7 @@ namespace
             DirectFormCascade<2> cascade;
             std::vector<double> y (48000);
             for (int n = 0; n < (int) y.size(); ++n)
-                y[(size_t) n] = cascade.process (std::sin (2.0 * pi * frequency * n / modelRate), sections);
+                y[(size_t) n] = cascade.process (test::toneSample (frequency, n), sections);
 
             const auto fit = fitSine ([&] (int n) { return y[(size_t) n]; }, frequency, 24000, 24000);
             EXPECT_NEAR (toDb (fit.amplitude), magnitudeDb (response (sections, frequency)), 0.01) << frequency;
@@ -60,7 +60,7 @@ namespace
             FirstOrderAllPass allPass;
             std::vector<double> y (48000);
             for (int n = 0; n < (int) y.size(); ++n)
-                y[(size_t) n] = allPass.process (std::sin (2.0 * pi * frequency * n / modelRate), c);
+                y[(size_t) n] = allPass.process (test::toneSample (frequency, n), c);
 
             const auto z1 = unitDelay (frequency);
             const auto expected = (c + z1) / (1.0 + c * z1);

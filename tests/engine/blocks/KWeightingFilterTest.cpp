@@ -1,4 +1,5 @@
 #include "engine/blocks/KWeightingFilter.h"
+#include "engine/ToneSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace tessaline
 namespace
 {
     constexpr double rate = 48000.0;
-    constexpr double pi = 3.141592653589793;
+    using test::pi;
 
     // Steady-state gain in dB of one channel for a sine whose frequency is a whole number of Hz:
     // settle for one second, then take the mean square over exactly one second (whole periods).

@@ -6,13 +6,14 @@
 
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LookAheadClipper.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double sampleRate = 48000.0;
+    using test::pi;
+    using test::modelRate;
     constexpr int totalDelay = (int) (lookAheadClipperStageOneDelay + lookAheadClipperStageTwoDelay);
 
     /** Magnitude of the component at `frequency` over a whole number of its periods (Goertzel-free
@@ -21,7 +22,7 @@ namespace
     {
         std::complex<double> sum;
         for (int n = 0; n < length; ++n)
-            sum += x[(size_t) (start + n)] * std::polar (1.0, -2.0 * pi * frequency * n / sampleRate);
+            sum += x[(size_t) (start + n)] * std::polar (1.0, -2.0 * pi * frequency * n / modelRate);
         return 2.0 * std::abs (sum) / length;
     }
 
@@ -32,7 +33,7 @@ namespace
         LookAheadClipperFilters filters;
         std::vector<double> out ((size_t) length);
         for (int n = 0; n < length; ++n)
-            out[(size_t) n] = runLookAheadClipper (lines, filters, amplitude * std::sin (2.0 * pi * frequency * n / sampleRate),
+            out[(size_t) n] = runLookAheadClipper (lines, filters, amplitude * std::sin (2.0 * pi * frequency * n / modelRate),
                                                    clipLevel, dither)
                                   .output;
         return out;
@@ -59,7 +60,7 @@ namespace
             DirectFormSection section;
             std::vector<double> out (96000);
             for (size_t n = 0; n < out.size(); ++n)
-                out[n] = section.process (std::sin (2.0 * pi * c.cutOff * (double) n / sampleRate), c.coefficients);
+                out[n] = section.process (std::sin (2.0 * pi * c.cutOff * (double) n / modelRate), c.coefficients);
             const auto gainDb = 20.0 * std::log10 (amplitudeAt (out, 48000, 48000, c.cutOff));
             EXPECT_NEAR (gainDb, -3.0103, 0.01) << c.cutOff;
         }
@@ -74,7 +75,7 @@ namespace
         std::vector<double> in (2000), out (2000);
         for (size_t n = 0; n < in.size(); ++n)
         {
-            in[n] = 0.75 * std::sin (2.0 * pi * 440.0 * (double) n / sampleRate) * std::cos ((double) n * 0.001);
+            in[n] = 0.75 * std::sin (2.0 * pi * 440.0 * (double) n / modelRate) * std::cos ((double) n * 0.001);
             const auto r = runLookAheadClipper (lines, filters, in[n], clipLevel, 0.0);
             out[n] = r.output;
             EXPECT_EQ (r.stageOneExcess, 0.0);
@@ -126,7 +127,7 @@ namespace
         // low-passed, so its harmonics fall with the 300 Hz low-pass: -20 dB from 1 kHz, -40 dB above 2 kHz.
         std::vector<double> hardClipped ((size_t) length);
         for (int n = 0; n < length; ++n)
-            hardClipped[(size_t) n] = limitTo (2.0 * clipLevel * std::sin (2.0 * pi * frequency * n / sampleRate),
+            hardClipped[(size_t) n] = limitTo (2.0 * clipLevel * std::sin (2.0 * pi * frequency * n / modelRate),
                                                -clipLevel, clipLevel);
 
         struct Harmonic

@@ -3,13 +3,12 @@
 #include <cmath>
 
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
-{
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double sampleRate = 48000.0;
+{    constexpr double sampleRate = 48000.0;
 
     constexpr OnePoleCoefficients smoother1Hz { 6.54455636411128e-05, 0.999869108872718 };
     constexpr double a1At1600Hz = -0.809784033195007;
@@ -23,7 +22,7 @@ namespace
         double energy = 0.0;
         for (int n = 0; n < settle + measure; ++n)
         {
-            const auto y = process (std::sin (2.0 * pi * frequency * n / sampleRate));
+            const auto y = process (test::toneSample (frequency, n));
             if (n >= settle)
                 energy += y * y;
         }

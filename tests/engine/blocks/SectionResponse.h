@@ -9,18 +9,14 @@
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline::test
 {
-constexpr double pi = 3.14159265358979323846;
-constexpr double modelRate = 48000.0;
-
 inline std::complex<double> unitDelay (double frequency)
 {
     return std::polar (1.0, -2.0 * pi * frequency / modelRate);
 }
-
-inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
 /** g (1 + b1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2) */
 inline std::complex<double> response (const DirectFormCoefficients& c, double frequency)

@@ -4,6 +4,7 @@
 
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/stages/BandAnalysis.h"
+#include "engine/ToneSupport.h"
 #include "engine/stages/StageTestSupport.h"
 
 namespace tessaline
@@ -12,8 +13,6 @@ namespace
 {
     using test::StageHarness;
 
-    constexpr double pi = 3.141592653589793;
-
     /** One sample with the hand-back into the harness's feedback, as the model does. */
     void runSample (StageHarness<BandAnalysis>& h)
     {
@@ -21,8 +20,6 @@ namespace
         h.endOfSample (h.feedback.bandAnalysis);
         h.nextSample();
     }
-
-    double sine (double hz, int n, double amplitude = 0.5) { return amplitude * std::sin (2.0 * pi * hz * n / 48000.0); }
 
     TEST (BandAnalysis, DetailLimitsHowFarTheGainsLiftTheBands)
     {
@@ -65,7 +62,7 @@ namespace
         for (int n = 0; n < 96000; ++n)
         {
             h.signals.firstSplit = {};
-            h.signals.firstSplit[2] = { sine (1000.0, n), sine (1000.0, n) };
+            h.signals.firstSplit[2] = { test::toneSample (1000.0, n, 0.5), test::toneSample (1000.0, n, 0.5) };
             runSample (h);
         }
         const auto& g = h.stage.state.detailGain;
@@ -126,7 +123,7 @@ namespace
             for (int n = 0; n < 48000; ++n)
             {
                 h.signals.firstSplit = {};
-                h.signals.firstSplit[c.band] = { sine (300.0, n), sine (300.0, n) };
+                h.signals.firstSplit[c.band] = { test::toneSample (300.0, n, 0.5), test::toneSample (300.0, n, 0.5) };
                 runSample (h);
             }
             EXPECT_GT (c.expectedSign * h.feedback.bandAnalysis.crossoverControl1, 0.01) << c.band;
@@ -137,7 +134,7 @@ namespace
         h.signals.detailRamped = 0.81;
         for (int n = 0; n < 48000; ++n)
         {
-            h.signals.crossoverALow = { sine (40.0, n), sine (40.0, n) };
+            h.signals.crossoverALow = { test::toneSample (40.0, n, 0.5), test::toneSample (40.0, n, 0.5) };
             runSample (h);
         }
         EXPECT_GT (h.feedback.bandAnalysis.crossoverControlA, 0.1);

@@ -4,14 +4,13 @@
 
 #include "engine/stages/BandGates.h"
 #include "engine/stages/StageTestSupport.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
 {
     using test::StageHarness;
-
-    constexpr double pi = 3.141592653589793;
 
     void runSample (StageHarness<BandGates>& h)
     {
@@ -32,7 +31,7 @@ namespace
         h.signals.crossoverFrequencyB = 825.0;
         for (int n = 0; n < 48000; ++n)
         {
-            const auto x = 0.3 * std::sin (2.0 * pi * 1000.0 * n / 48000.0);
+            const auto x = test::toneSample (1000.0, n, 0.3);
             h.signals.q = {};
             h.signals.q[2] = { x, x };
             runSample (h);
@@ -123,7 +122,7 @@ namespace
         h.signals.crossoverFrequencyB = 825.0;
         for (int n = 0; n < 48000; ++n)
         {
-            const auto x = 0.3 * std::sin (2.0 * pi * 1000.0 * n / 48000.0);
+            const auto x = test::toneSample (1000.0, n, 0.3);
             h.signals.q = { StereoPair { x, x }, StereoPair { x, x }, StereoPair { x, x }, StereoPair { x, x } };
             runSample (h);
         }
@@ -155,7 +154,7 @@ namespace
         split.signals.gateReference = 1.0;
         for (int n = 0; n < 48000; ++n)
         {
-            const auto x = 0.5 * std::sin (2.0 * pi * 100.0 * n / 48000.0);
+            const auto x = test::toneSample (100.0, n, 0.5);
             split.signals.q = {};
             split.signals.q[0] = { x, x };
             runSample (split);

@@ -5,6 +5,7 @@
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/stages/BassEqualiserSplit.h"
 #include "engine/stages/StageTestSupport.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
@@ -12,15 +13,13 @@ namespace
 {
     using test::StageHarness;
 
-    constexpr double pi = 3.141592653589793;
-
     /** Peak of the sum of the five bands over the last `measured` of `total` samples of a sine. */
     double sumPeakOfSine (StageHarness<BassEqualiserSplit>& h, double hz, int total, int measured)
     {
         double peak = 0.0;
         for (int n = 0; n < total; ++n)
         {
-            const auto x = 0.25 * std::sin (2.0 * pi * hz * n / 48000.0);
+            const auto x = test::toneSample (hz, n, 0.25);
             h.signals.codecOut = { x, x };
             h.runSample();
 

@@ -16,13 +16,6 @@ namespace
     using Stage = CodecStage;
     using Harness = StageHarness<Stage>;
 
-    constexpr double halfPowerDb = -3.0103;
-
-    double sine (int n, double frequency, double amplitude)
-    {
-        return amplitude * std::sin (2.0 * pi * frequency * n / modelRate);
-    }
-
     /** Runs `length` samples of a programme on both channels; returns codecOut left. */
     template <typename Programme>
     std::vector<double> run (Harness& h, int length, Programme programme)
@@ -126,7 +119,7 @@ namespace
     TEST (CodecStage, ADullProgrammeLosesItsHighsWhileABrightOneKeepsThem)
     {
         // 150 Hz at -10 dBFS with a 12 kHz trace 60 dB below it.
-        const auto dull = [] (int n) { return sine (n, 150.0, 0.3) + sine (n, 12000.0, 0.0003); };
+        const auto dull = [] (int n) { return toneSample (150.0, n, 0.3) + toneSample (12000.0, n, 0.0003); };
         const int length = 8 * 48000, from = 6 * 48000, count = 48000;
 
         for (const double codec : { 1.0, 2.0, 3.0 })
@@ -183,7 +176,7 @@ namespace
     {
         auto h = std::make_unique<Harness>();
         h->inputs.codec = 2.0;
-        run (*h, 48000, [] (int n) { return sine (n, 8000.0, 0.5); });
+        run (*h, 48000, [] (int n) { return toneSample (8000.0, n, 0.5); });
         EXPECT_GT (h->stage.state.hfDetectorLevel.left, 1.0);
 
         run (*h, 4 * 48000, [] (int) { return 0.0; });

@@ -16,7 +16,6 @@ namespace
     using Stage = GateDetector;
     using Harness = StageHarness<Stage>;
 
-    constexpr double halfPowerDb = -3.0103;
     constexpr double testFrequency = 3000.0;
 
     /** The detector's own gain from codecOut to the signal it rectifies: x2, the 50 Hz high-pass,
@@ -143,14 +142,14 @@ namespace
         int n = 0;
         for (; settled->signals.levelPresent == 0.0; ++n)
         {
-            const auto x = 0.3 * std::sin (2.0 * pi * testFrequency * n / modelRate);
+            const auto x = test::toneSample (testFrequency, n, 0.3);
             settled->signals.codecOut = { x, -x };
             settled->runSample();
         }
         EXPECT_EQ (settled->signals.gateHold, 1.0);
         for (int k = 0; k < 4800; ++k, ++n)
         {
-            const auto x = 0.3 * std::sin (2.0 * pi * testFrequency * n / modelRate);
+            const auto x = test::toneSample (testFrequency, n, 0.3);
             settled->signals.codecOut = { x, -x };
             settled->runSample();
         }

@@ -29,11 +29,8 @@ namespace
         double run (double x = 0.0) { return run (x, x); }
     };
 
-    double toneAt (int n, double frequency) { return 0.5 * std::sin (2.0 * pi * frequency * n / modelRate); }
-
     TEST (InputConditioning, CoefficientsHaveTheirStatedFrequencies)
     {
-        constexpr double halfPowerDb = -3.0103;
         EXPECT_NEAR (magnitudeDb (onePoleResponse (Stage::smoother0p65Hz, 0.65, true)), halfPowerDb, 1e-3);
         EXPECT_NEAR (magnitudeDb (onePoleResponse (Stage::smoother1Hz, 1.0, true)), halfPowerDb, 1e-3);
         EXPECT_NEAR (magnitudeDb (onePoleResponse (Stage::smoother0p2Hz, 0.2, true)), halfPowerDb, 1e-3);
@@ -87,12 +84,12 @@ namespace
             Harness reprepared, twin;
             int n = 0;
             for (; n < position; ++n)
-                EXPECT_EQ (reprepared.run (toneAt (n, 440.0)), twin.run (toneAt (n, 440.0)));
+                EXPECT_EQ (reprepared.run (toneSample (440.0, n, 0.5)), twin.run (toneSample (440.0, n, 0.5)));
 
             reprepared.stage.initialise();
             for (int k = 0; k < 3000; ++k, ++n)
             {
-                const auto x = toneAt (n, 440.0) + (k == 100 ? 0.25 : 0.0);
+                const auto x = toneSample (440.0, n, 0.5) + (k == 100 ? 0.25 : 0.0);
                 const auto out = reprepared.run (x);
                 const auto reference = twin.run (x);
                 if (k < 1024)
@@ -110,7 +107,7 @@ namespace
         double last = 1.0;
         for (int n = 0; n < (int) y.size(); ++n)
         {
-            y[(size_t) n] = tone.run (toneAt (n, 1000.0));
+            y[(size_t) n] = tone.run (toneSample (1000.0, n, 0.5));
             last = constant.run (1.0);
         }
         const auto fit = fitSine ([&] (int n) { return y[(size_t) n]; }, 1000.0, 12000, 36000);

@@ -106,7 +106,7 @@ namespace
                     ASSERT_NEAR (ratio, 1.2202, 1e-12) << n;
                 }
             }
-            const auto expected = std::log (0.8 / 0.15) * 48000.0 / (2.0 * test::tonePi * c.edgeHz);
+            const auto expected = std::log (0.8 / 0.15) * 48000.0 / (2.0 * test::pi * c.edgeHz);
             EXPECT_NEAR (reduced, expected, 0.1 * expected) << c.tightness;
         }
     }
@@ -198,7 +198,7 @@ namespace
             h.run();
             return h.signals.levelControlBand[1].left / 1.12202; // A = Q2 x 1.12202 here
         });
-        EXPECT_NEAR (gain, test::toDecibels (1.2), 0.01);
+        EXPECT_NEAR (gain, test::toDb (1.2), 0.01);
     }
 
     TEST (LevelControlBands, WeightedLevelIsTheNormalisedKWeightedPeakOfLastSamplesBands)

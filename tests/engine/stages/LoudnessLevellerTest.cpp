@@ -9,13 +9,12 @@
 #include "engine/stages/LevellerWidth.h"
 #include "engine/stages/LoudnessLeveller.h"
 #include "StageTestSupport.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
-{
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double sampleRate = 48000.0;
+{    constexpr double sampleRate = 48000.0;
     constexpr int second = 48000;
 
     /** The leveller with the width analysis behind it, as the chain runs them: the width follower of
@@ -62,7 +61,7 @@ namespace
 
     StereoPair sine (int n, double amplitude, double frequency = 1000.0)
     {
-        const auto x = amplitude * std::sin (2.0 * pi * frequency * n / sampleRate);
+        const auto x = test::toneSample (frequency, n, amplitude);
         return { x, x };
     }
 
@@ -341,7 +340,7 @@ namespace
         ChainFeedback::FromLevellerWidth handBack;
         for (int n = 0; n < 20 * second; ++n)
         {
-            const auto x = 5.0 * std::sin (2.0 * pi * 1000.0 * n / sampleRate);
+            const auto x = test::toneSample (1000.0, n, 5.0);
             h.signals.levellerNormalisedPair = { x, x };
             h.step();
             h.endOfSample (handBack);

@@ -5,13 +5,12 @@
 
 #include "engine/stages/LowBandCompressor.h"
 #include "StageTestSupport.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
-{
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double sampleRate = 48000.0;
+{    constexpr double sampleRate = 48000.0;
     constexpr int second = 48000;
 
     struct Compressor
@@ -57,7 +56,7 @@ namespace
 
     StereoPair tone (int n, double amplitude, double frequency)
     {
-        const auto x = amplitude * std::sin (2.0 * pi * frequency * n / sampleRate);
+        const auto x = test::toneSample (frequency, n, amplitude);
         return { x, x };
     }
 
@@ -133,8 +132,8 @@ namespace
             c.h.inputs.sixtySecondWindow = window;
             const auto programme = [] (int n)
             {
-                const auto low = 0.9 * std::sin (2.0 * pi * 40.0 * n / sampleRate);
-                return StereoPair { low + 0.1 * std::sin (2.0 * pi * 800.0 * n / sampleRate), low };
+                const auto low = test::toneSample (40.0, n, 0.9);
+                return StereoPair { low + test::toneSample (800.0, n, 0.1), low };
             };
             c.run (5 * second, programme);
             return c.runForPeakTarget (second / 10, programme) - 1.1023;

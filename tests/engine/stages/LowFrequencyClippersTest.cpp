@@ -7,13 +7,12 @@
 
 #include "engine/stages/LowFrequencyClippers.h"
 #include "StageTestSupport.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
-{
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double sampleRate = 48000.0;
+{    constexpr double sampleRate = 48000.0;
     constexpr int second = 48000;
     constexpr int delay = (int) LowFrequencyClippers::totalDelay;
 
@@ -49,7 +48,7 @@ namespace
 
     StereoPair tone (int n, double amplitude, double frequency)
     {
-        const auto x = amplitude * std::sin (2.0 * pi * frequency * n / sampleRate);
+        const auto x = test::toneSample (frequency, n, amplitude);
         return { x, -x };
     }
 

@@ -7,14 +7,13 @@
 #include "engine/ProcessingModel.h"
 #include "engine/stages/MeterValues.h"
 #include "engine/stages/StageTestSupport.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
 {
     using test::StageHarness;
-
-    constexpr double pi = 3.141592653589793;
 
     void runSample (StageHarness<MeterValues>& h)
     {
@@ -150,7 +149,7 @@ namespace
 
         for (int n = 0; n < 480000; ++n)
         {
-            const auto x = 0.25 * (std::sin (2.0 * pi * 300.0 * n / 48000.0) + std::sin (2.0 * pi * 2500.0 * n / 48000.0));
+            const auto x = 0.25 * (test::toneSample (300.0, n) + test::toneSample (2500.0, n));
             h.signals.codecOut = { x, x };
             runSample (h);
         }
@@ -173,7 +172,7 @@ namespace
         h.signals.gateValue = { 1.0, 1.0, 1.0, 1.0 };
         for (int n = 0; n < 48000; ++n)
         {
-            const auto x = 2.0 * std::sin (2.0 * pi * 1000.0 * n / 48000.0);
+            const auto x = test::toneSample (1000.0, n, 2.0);
             h.signals.levelControlBand = {};
             h.signals.levelControlBand[2] = { x, x };
             runSample (h);

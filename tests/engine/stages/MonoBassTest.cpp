@@ -34,7 +34,7 @@ namespace
         std::vector<StereoPair> y ((size_t) length);
         for (int n = 0; n < length; ++n)
         {
-            const auto x = 0.5 * std::sin (2.0 * pi * frequency * n / modelRate);
+            const auto x = test::toneSample (frequency, n, 0.5);
             h.signals.conditionedInput = { x, rightSign * x };
             h.runSample();
             y[(size_t) n] = h.signals.l2r2;

@@ -6,13 +6,14 @@
 
 #include "engine/stages/PeakLimiter.h"
 #include "StageTestSupport.h"
+#include "engine/ToneSupport.h"
 
 namespace tessaline
 {
 namespace
 {
-    constexpr double pi = 3.14159265358979323846;
-    constexpr double sampleRate = 48000.0;
+    using test::pi;
+    using test::modelRate;
 
     using Harness = test::StageHarness<PeakLimiter>;
 
@@ -41,7 +42,7 @@ namespace
     {
         std::complex<double> sum;
         for (size_t j = 0; j < taps.size(); ++j)
-            sum += taps[j] * std::polar (1.0, -2.0 * pi * f * (double) j / sampleRate);
+            sum += taps[j] * std::polar (1.0, -2.0 * pi * f * (double) j / modelRate);
         return 20.0 * std::log10 (std::abs (sum));
     }
 
@@ -49,7 +50,7 @@ namespace
     {
         std::complex<double> sum;
         for (size_t j = 0; j < taps.size(); ++j)
-            sum += taps[j] * std::polar (1.0, -2.0 * pi * f * (double) j / sampleRate);
+            sum += taps[j] * std::polar (1.0, -2.0 * pi * f * (double) j / modelRate);
         return 20.0 * std::log10 (std::abs (sum));
     }
 
@@ -134,7 +135,7 @@ namespace
         // The detector's fixed filters run on through it, so their tails swell the divisor briefly
         // before it comes back to the same rest.
         for (int n = 0; n < 4800; ++n)
-            run (*h, { 3.0 * std::sin (2.0 * pi * 1000.0 * n / sampleRate), 0.0 });
+            run (*h, { test::toneSample (1000.0, n, 3.0), 0.0 });
         h->stage.initialise();
         double divisor = 0.0;
         for (int n = 0; n < 48000; ++n)
@@ -150,7 +151,7 @@ namespace
         estimate (the all-pass chain does not change the level). */
     double detectorGain (double f)
     {
-        const auto z = std::polar (1.0, 2.0 * pi * f / sampleRate);
+        const auto z = std::polar (1.0, 2.0 * pi * f / modelRate);
         const auto lowPass = 0.08462538225744402 * (1.0 + 2.0 / z + 1.0 / (z * z))
                            / (1.0 - 1.0255429036851946 / z + 0.3640444327149709 / (z * z));
         const auto v = 1.135 / (z * z) - 0.135 * lowPass;
@@ -175,7 +176,7 @@ namespace
             double lowest = 1e9, highest = 0.0, outputPeak = 0.0;
             for (int n = 0; n < 48000; ++n)
             {
-                const auto x = c.amplitude * std::sin (2.0 * pi * c.frequency * n / sampleRate);
+                const auto x = test::toneSample (c.frequency, n, c.amplitude);
                 const auto r = run (*h, { x, x });
                 if (n >= 24000)
                 {
@@ -227,7 +228,7 @@ namespace
         auto reference = makeHarness();
         reference->inputs.truePeakGain = 1.0;
         std::vector<Sample> expected;
-        const auto input = [] (int n) { return 1.5 * std::sin (2.0 * pi * 997.0 * n / sampleRate) + 0.3 * std::sin (2.0 * pi * 61.0 * n / sampleRate); };
+        const auto input = [] (int n) { return test::toneSample (997.0, n, 1.5) + test::toneSample (61.0, n, 0.3); };
         for (int n = 0; n < 4000; ++n)
             expected.push_back (run (*reference, { input (n), -input (n) }));
 
@@ -256,7 +257,7 @@ namespace
             double highest = 0.0;
             for (int n = 0; n < 48000; ++n)
             {
-                const auto phase = 2.0 * pi * 500.0 * n / sampleRate;
+                const auto phase = 2.0 * pi * 500.0 * n / modelRate;
                 const auto x = asymmetric ? 0.6 * std::sin (phase) + 0.4 * std::max (0.0, std::sin (phase)) * 2.0 - 0.4 * 2.0 / pi
                                           : 1.0 * std::sin (phase);
                 const auto r = run (*h, { sign * x, sign * x });

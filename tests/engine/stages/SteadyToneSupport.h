@@ -5,18 +5,10 @@
 
 #include <cmath>
 
+#include "engine/ToneSupport.h"
+
 namespace tessaline::test
 {
-constexpr double toneRate = 48000.0;
-constexpr double tonePi = 3.14159265358979323846;
-
-inline double toneSample (double frequency, int n, double amplitude = 1.0)
-{
-    return amplitude * std::sin (2.0 * tonePi * frequency * n / toneRate);
-}
-
-inline double toDecibels (double ratio) { return 20.0 * std::log10 (ratio); }
-
 /** The gain in dB from a unit sine at `frequency` to what `process (x)` returns, measured over
     `measure` samples after `settle`. */
 template <typename Process>
