@@ -90,9 +90,11 @@ rm -f "$screenshot"
 HOME="$work" XDG_CONFIG_HOME="$work/.config" "$app" >"$work/output.log" 2>&1 &
 pid=$!
 
-# A slow (sanitizer) build may take a while to show its window: wait up to 30 s more for it.
+# A slow (sanitizer) build may take a while to show its window: wait up to 30 s more for it, and
+# give it 2 s from then to draw the editor before looking at it.
 window=""
-for ((tenth = 0; tenth < (seconds + 30) * 10; ++tenth)); do
+window_at=0
+for ((tenth = 0; tenth < (seconds + 32) * 10; ++tenth)); do
     still_running "after about $((tenth / 10)) s"
 
     if [[ -z "$window" ]]; then
@@ -102,10 +104,11 @@ for ((tenth = 0; tenth < (seconds + 30) * 10; ++tenth)); do
                 fail "more than one window named TessalineK7v is showing: $(tr '\n' ' ' <<<"$found")"
             fi
             window="$found"
+            window_at=$tenth
         fi
     fi
 
-    if ((tenth >= seconds * 10)) && [[ -n "$window" ]]; then
+    if [[ -n "$window" ]] && ((tenth >= seconds * 10 && tenth >= window_at + 20)); then
         break
     fi
 
