@@ -1,16 +1,44 @@
 #!/usr/bin/env bash
-# Starts the standalone program in a throw-away home folder, checks that it comes up (its window
-# appears when the X tools to look for it are installed) and stays up, then ends it.
-# Usage: standalone-smoke.sh <standalone executable> [seconds to stay up, default 5]
-# Needs an X display; run it under xvfb-run where there is none.
+# Starts the standalone program in a throw-away home folder and checks that it comes up, shows the
+# editor at its opening size, draws it, stays up, and ends by itself - with a clean exit status and
+# its settings saved - within a few seconds of a normal close request.
+# Usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds to stay up, default 5]
+# Needs an X display (run it under xvfb-run where there is none) and xdotool. No window manager is
+# needed: the close request goes straight to the program's window, as a window manager sends it.
+# A virtual display must not reset when its last client leaves (Xvfb -noreset), or it forgets the
+# protocol atoms made before the program starts.
 
 set -u
 
-app="${1:?usage: standalone-smoke.sh <standalone executable> [seconds]}"
-seconds="${2:-5}"
+app="${1:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
+window_tool="${2:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
+screenshot="${3:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
+seconds="${4:-5}"
 
-if [[ ! -x "$app" ]]; then
-    echo "not an executable: $app" >&2
+# How long the program may take to end after the close request.
+seconds_to_quit=5
+
+# The editor opens at its design size in a fresh home (no stored scale).
+editor_width=1000
+editor_height=710
+
+# What the framework's standalone window puts around the editor when no window manager adds a
+# frame: a 4-pixel border on every side (the editor is resizable, so the window is too), its own
+# 26-pixel title bar with the options button, and a 30-pixel notice that audio input is muted,
+# which a fresh home always shows because the program takes input and output.
+border=4
+title_bar=26
+input_muted_notice=30
+
+for tool in "$app" "$window_tool"; do
+    if [[ ! -x "$tool" ]]; then
+        echo "not an executable: $tool" >&2
+        exit 1
+    fi
+done
+
+if ! command -v xdotool >/dev/null 2>&1; then
+    echo "xdotool is missing (tools/install-packages.sh installs it)" >&2
     exit 1
 fi
 
@@ -32,60 +60,115 @@ cleanup()
 }
 trap cleanup EXIT
 
+fail()
+{
+    echo "$*" >&2
+    if [[ -s "$work/output.log" ]]; then
+        echo "--- the program's output:" >&2
+        cat "$work/output.log" >&2
+    fi
+    exit 1
+}
+
+# Check that the program is still running; report how it ended if not.
+still_running()
+{
+    kill -0 "$pid" 2>/dev/null && return 0
+    wait "$pid"
+    local status=$?
+    pid=""
+    fail "the standalone program ended by itself ($1) with status $status"
+}
+
+rm -f "$screenshot"
+
+# Without a window manager the framework finds no WM_DELETE_WINDOW atom when it starts and then
+# does not take part in the close protocol: make the atoms first, as a window manager would have.
+"$window_tool" wm-atoms || fail "cannot create the window-manager protocol atoms"
+
 # The program finds no sound card on a build machine; complaining about that is fine, dying is not.
 HOME="$work" XDG_CONFIG_HOME="$work/.config" "$app" >"$work/output.log" 2>&1 &
 pid=$!
 
-# Look for the window with whichever X tool is installed; without one, staying up must do.
-window_seen=no
-find_window=""
-if command -v xdotool >/dev/null 2>&1; then
-    find_window="xdotool search --name ^TessalineK7v$"
-elif command -v xwininfo >/dev/null 2>&1; then
-    find_window="xwininfo -root -tree"
-fi
+# A slow (sanitizer) build may take a while to show its window: wait up to 30 s more for it, and
+# give it 2 s from then to draw the editor before looking at it.
+window=""
+window_at=0
+for ((tenth = 0; tenth < (seconds + 32) * 10; ++tenth)); do
+    still_running "after about $((tenth / 10)) s"
 
-window_found()
-{
-    local listing
-    listing="$($find_window 2>/dev/null)" || return 1
-    [[ $find_window == xdotool* ]] && [[ -n "$listing" ]] && return 0
-    grep -q '"TessalineK7v"' <<<"$listing"
-}
-
-# A slow (sanitizer) build may take a while to show its window: wait up to 30 s more for it.
-for ((tenth = 0; tenth < (seconds + 30) * 10; ++tenth)); do
-    if ! kill -0 "$pid" 2>/dev/null; then
-        wait "$pid"
-        status=$?
-        echo "the standalone program ended by itself after about $((tenth / 10)) s with status $status" >&2
-        cat "$work/output.log" >&2
-        exit 1
+    if [[ -z "$window" ]]; then
+        found="$(xdotool search --onlyvisible --name '^TessalineK7v$' 2>/dev/null)"
+        if [[ -n "$found" ]]; then
+            if (($(wc -l <<<"$found") != 1)); then
+                fail "more than one window named TessalineK7v is showing: $(tr '\n' ' ' <<<"$found")"
+            fi
+            window="$found"
+            window_at=$tenth
+        fi
     fi
 
-    if [[ -n "$find_window" && $window_seen == no ]] && window_found; then
-        window_seen=yes
-    fi
-
-    if ((tenth >= seconds * 10)) && [[ -z "$find_window" || $window_seen == yes ]]; then
+    if [[ -n "$window" ]] && ((tenth >= seconds * 10 && tenth >= window_at + 20)); then
         break
     fi
 
     sleep 0.1
 done
 
-if [[ -n "$find_window" && $window_seen == no ]]; then
-    echo "the standalone program stayed up but showed no window named TessalineK7v" >&2
-    cat "$work/output.log" >&2
-    exit 1
+[[ -n "$window" ]] || fail "the standalone program stayed up but showed no window named TessalineK7v"
+up_for=$((tenth / 10))
+
+# The window's size is the editor's opening size plus the standalone window's own parts.
+geometry="$(xdotool getwindowgeometry --shell "$window")" || fail "cannot read the geometry of window $window"
+WIDTH="" HEIGHT=""
+eval "$(grep -E '^(WIDTH|HEIGHT)=[0-9]+$' <<<"$geometry")"
+expected_width=$((border + editor_width + border))
+expected_height=$((border + title_bar + input_muted_notice + editor_height + border))
+if [[ "$WIDTH" != "$expected_width" || "$HEIGHT" != "$expected_height" ]]; then
+    fail "the window is ${WIDTH}x${HEIGHT}, expected ${expected_width}x${expected_height}" \
+         "(a ${editor_width}x${editor_height} editor in the standalone window)"
 fi
 
-up_for=$((tenth / 10))
-kill -TERM "$pid" 2>/dev/null
-for ((tenth = 0; tenth < 50; ++tenth)); do
+# The picture of the whole window is kept for people to look at; the editor's part of it must show
+# more than a blank fill (the pages have text, knobs and meters in many shades).
+editor_x=$border
+editor_y=$((border + title_bar + input_muted_notice))
+shot="$("$window_tool" shot "$window" "$screenshot" "$editor_x" "$editor_y" "$editor_width" "$editor_height")" \
+    || fail "cannot take a screenshot of window $window"
+colours="$(sed -n 's/^size [0-9]*x[0-9]* colours \([0-9]*\)$/\1/p' <<<"$shot")"
+if [[ -z "$colours" || ! -s "$screenshot" ]]; then
+    fail "the screenshot tool gave no picture: $shot"
+fi
+if ((colours < 16)); then
+    fail "the editor's part of the window shows only $colours colour(s); see $screenshot"
+fi
+
+# A normal quit request: what a window manager sends when the window's close button is pressed.
+still_running "before the close request"
+"$window_tool" close "$window" || fail "cannot send a close request to window $window"
+
+for ((tenth = 0; tenth < seconds_to_quit * 10; ++tenth)); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
 
-echo "the standalone program stayed up for ${up_for} s (window seen: $window_seen)"
+if kill -0 "$pid" 2>/dev/null; then
+    fail "the standalone program was still running ${seconds_to_quit} s after the close request"
+fi
+
+wait "$pid"
+status=$?
+pid=""
+if ((status != 0)); then
+    fail "the standalone program ended with status $status after the close request"
+fi
+
+# Closing normally stores the processor's state in the program's settings file.
+settings="$work/.config/TessalineK7v.settings"
+if ! grep -q 'name="filterState"' "$settings" 2>/dev/null; then
+    fail "the program ended but did not save its state to $settings"
+fi
+
+echo "the standalone program stayed up for ${up_for} s showing a ${WIDTH}x${HEIGHT} window" \
+     "($colours colours in the editor, screenshot $screenshot) and quit $((tenth / 10)).$((tenth % 10)) s after the close request"
 exit 0
