@@ -178,6 +178,10 @@ struct ChainSignals
 
     // LoudnessLeveller
     StereoPair levelledPair;
+    StereoPair levellerNormalisedPair; // the detector pair over its envelope, for the width analysis
+    double levellerReduction = 0.0;    // max(0, K), for the reduction display
+    double stereoSpread = 0.0;
+    double ituFactor = 0.0;
 
     // LowBandCompressor
     StereoPair bassStageOut;

@@ -103,5 +103,6 @@ void ProcessingModel::step (const TunableParameters& parameters) noexcept
 void ProcessingModel::terminate() noexcept
 {
     loudness.terminate();
+    codecStage.release();
 }
 } // namespace tessaline

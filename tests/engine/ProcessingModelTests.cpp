@@ -182,17 +182,23 @@ namespace
         EXPECT_EQ (model->feedback.levelControlBands.x4.right, 0.0);
     }
 
-    // The stages are still placeholders: the chain hands its input straight to its output.
-    TEST_F (ProcessingModelTest, PlaceholderChainPassesTheSignalThrough)
+    // Nothing of the input reaches the output before the frame stage has played it back, one frame
+    // (1024 samples) late; until then a programme and silence give the same numbers.
+    TEST_F (ProcessingModelTest, TheInputReachesTheOutputNoEarlierThanOneFrameLate)
     {
-        const double inputs[][2] = { { 0.5, -0.25 }, { 1.0, 1.0 }, { -0.75, 0.125 }, { 0.0, 1e-9 } };
+        auto silentModel = std::make_unique<ProcessingModel>();
+        auto& silent = *silentModel;
+        silent.initialise();
 
-        for (const auto& pair : inputs)
+        for (int n = 0; n < 1024; ++n)
         {
-            step (pair[0], pair[1]);
-            EXPECT_EQ (model->outputLeft, pair[0]);
-            EXPECT_EQ (model->outputRight, pair[1]);
+            step (n % 2 == 0 ? 0.9 : -0.7, n % 3 == 0 ? 0.5 : -0.25);
+            silent.inputLeft = silent.inputRight = 0.0;
+            silent.step (parameters);
+            ASSERT_EQ (model->outputLeft, silent.outputLeft) << n;
+            ASSERT_EQ (model->outputRight, silent.outputRight) << n;
         }
+        silent.terminate();
     }
 } // namespace
 } // namespace tessaline

@@ -1,5 +1,7 @@
 #include "engine/stages/InputConditioning.h"
 
+#include "engine/blocks/CheckedMath.h"
+
 namespace tessaline
 {
 void InputConditioning::initialise() noexcept
@@ -9,11 +11,33 @@ void InputConditioning::initialise() noexcept
 
 void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    // Passes the signal through until the stage is built.
-    s.conditionedInput = s.input;
+    const auto& inputs = context.inputs;
+
+    constexpr double densityLow = 0.1, densityHigh = 2.0;
+    s.densitySmoothed = densitySmoother.lowPass (limitTo (inputs.density, densityLow, densityHigh), smoother0p65Hz);
+
+    // The ramp's target is a constant; the smoother makes it rise once, after construction.
+    constexpr double rampTarget = limitTo (1.0, 0.000316228, 1.0);
+    s.startupRamp = startupSmoother.lowPass (rampTarget, smoother1Hz);
+    s.rampedLufsDrive = s.startupRamp * inputs.lufsDriveGain;
+
+    s.levelTargetRatio = targetRatioSmoother.lowPass (inputs.lufsTargetGain / inputs.truePeakGain, smoother0p2Hz);
+
+    // About -124 dBFS of noise keeps the filters below out of the denormal range in silence.
+    constexpr double noiseScale = 1e-6;
+    constexpr double inputNoiseLevel = 0.630957;
+    const auto noise = context.noise.inputNoise.value * noiseScale * inputNoiseLevel;
+
+    const auto left = highPassLeft.process (s.input.left + noise, inputHighPass25Hz);
+    const auto right = highPassRight.process (s.input.right + noise, inputHighPass25Hz);
+    const StereoPair lowPassed { lowPassLeft.process (left, frameLowPass19k5Hz),
+                                 lowPassRight.process (right, frameLowPass19k5Hz) };
+
+    s.conditionedInput = state.frame.oldest();
+    state.frame.push (lowPassed);
 }
 
-void InputConditioning::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& inputNoise) noexcept
+void InputConditioning::endOfSample (const ChainSignals&, const StageContext&, RandomSource& inputNoise) noexcept
 {
     inputNoise.draw();
 }

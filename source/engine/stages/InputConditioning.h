@@ -1,16 +1,47 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/DelayLine.h"
+#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
 {
-/** Control smoothers, the input noise, the 25 Hz input high-pass and the 1024-sample frame
-    low-pass that plays the input back one frame late. Owns the input noise. */
+/** Control smoothers, the input noise, the 25 Hz input high-pass and the 19.5 kHz frame low-pass that
+    plays the input back one frame (1024 samples) late. Owns the input noise.
+
+    The frame low-pass runs sample by sample and a 1024-sample line supplies the frame's delay: the same
+    numbers as collecting whole frames and filtering them at once, with the cost spread evenly, and a
+    re-prepare at any position restarts the line cleanly, so the delay is 1024 samples after every
+    initialise. */
 struct InputConditioning
 {
-    /** Everything initialise resets. */
+    static constexpr std::size_t frameDelay = FrameClock::frameLength;
+
+    // Smoothers (bilinear one-pole low-passes, unity at DC).
+    static constexpr OnePoleCoefficients smoother0p65Hz { 4.25405907641754e-05, 0.999914918818472 };
+    static constexpr OnePoleCoefficients smoother1Hz { 6.54455636411128e-05, 0.999869108872718 };
+    static constexpr OnePoleCoefficients smoother0p2Hz { 1.30897980456494e-05, 0.999973820403909 };
+
+    // 4th-order Butterworth high-pass at 25 Hz as two sections (Q 1.30656, then 0.54120).
+    static constexpr DirectFormCascade<2>::Coefficients inputHighPass25Hz {
+        DirectFormCoefficients::highPass (0.998746566040561, -1.99748778418014, 0.997498479982108),
+        DirectFormCoefficients::highPass (0.996983060760773, -1.99396078306345, 0.993971459979645)
+    };
+
+    // 10th-order elliptic low-pass: flat to 19.5 kHz (0.1 dB ripple), 85 dB down from 20.22 kHz.
+    static constexpr DirectFormCascade<5>::Coefficients frameLowPass19k5Hz {
+        DirectFormCoefficients { 1.12779527725403, 1.57329772425292, 0.918603082097948, 1.78776905429154 },
+        DirectFormCoefficients { 1.45284430598268, 1.3977751488279, 0.802928007211024, 1.84199034290344 },
+        DirectFormCoefficients { 2.27209625627468, 0.99654433657433, 0.546414677081961, 1.92137015468202 },
+        DirectFormCoefficients { 6.97104201093577, 0.313144490242533, 0.112041513438766, 1.98937272911607 },
+        DirectFormCoefficients { 0.0065363798492461, 1.65138914069425, 0.977619846111405, 1.76281597509461 }
+    };
+
+    /** Everything initialise resets: the frame's playback line. */
     struct State
     {
+        DelayLine<StereoPair, frameDelay> frame;
     };
 
     void initialise() noexcept;
@@ -19,6 +50,11 @@ struct InputConditioning
 
     State state;
 
-    // Runs on across initialise: nothing yet.
+    // Runs on across initialise, from zero at construction only.
+    OnePoleSection densitySmoother;
+    OnePoleSection startupSmoother;
+    OnePoleSection targetRatioSmoother;
+    DirectFormCascade<2> highPassLeft, highPassRight;
+    DirectFormCascade<5> lowPassLeft, lowPassRight;
 };
 } // namespace tessaline

@@ -4,12 +4,15 @@
 
 namespace tessaline
 {
-/** The reduction followers behind the LU G/R meter. */
+/** The reduction followers behind the LU G/R meter: the leveller's reduction weighted by the
+    stereo spread, shown with a 3.5 s rise and a slow fall. */
 struct LevellerDisplay
 {
     /** Everything initialise resets. */
     struct State
     {
+        double reductionFollower = 0.0;
+        double reductionPeak = 0.0;
     };
 
     void initialise() noexcept;
@@ -18,6 +21,6 @@ struct LevellerDisplay
 
     State state;
 
-    // Runs on across initialise: nothing yet.
+    // Runs on across initialise: nothing.
 };
 } // namespace tessaline

@@ -10,6 +10,9 @@ struct LevellerWidth
     /** Everything initialise resets. */
     struct State
     {
+        double midTracker = 0.0;
+        double sideTracker = 0.0;
+        double widthFollower = 0.0;
     };
 
     void initialise() noexcept;
@@ -18,6 +21,6 @@ struct LevellerWidth
 
     State state;
 
-    // Runs on across initialise: nothing yet.
+    // Runs on across initialise: nothing.
 };
 } // namespace tessaline

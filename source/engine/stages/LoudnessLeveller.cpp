@@ -1,19 +1,265 @@
 #include "engine/stages/LoudnessLeveller.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/GatedFollower.h"
+
 namespace tessaline
 {
+namespace
+{
+    constexpr double modelRate = 48000.0;
+
+    // Drive and trim
+    constexpr OnePoleCoefficients smoother0_05Hz { 3.272481638329931e-06, 0.9999934550367232 };
+    constexpr double driveFloor = 0.025;
+    constexpr double driveBoost = 1.58489319246; // +4 dB
+    constexpr OnePoleCoefficients smoother0_2Hz { 1.30897980456494e-05, 0.999973820403909 };
+    constexpr double levelTrimTarget = 0.3092; // -10.2 dB
+    constexpr double targetScale = 3.16228;
+    constexpr double outputScale = 3.2;
+
+    // 6th-order elliptic sub-sonic high-pass, flat from 0.1 Hz.
+    constexpr std::array<DirectFormCoefficients, LoudnessLeveller::subSonicSections> subSonicHighPassSections {
+        DirectFormCoefficients { 2.2673957771051807, -1.9999881382437183, 0.9999881383698982, -1.9999999999903584 },
+        DirectFormCoefficients { 10.117261018597727, -1.999975582840145, 0.9999755830155168, -1.999999999998676 },
+        DirectFormCoefficients { 0.0435864133578425, -1.9999967726511236, 0.9999967727524182, -1.9999999999824472 },
+    };
+
+    // The stereo analysis looks at 350 Hz .. 7 kHz: an 8th-order elliptic low-pass, then a
+    // second-order high-pass.
+    constexpr std::array<DirectFormCoefficients, LoudnessLeveller::bandLimitSections> detectorBandLimitSections {
+        DirectFormCoefficients { 0.6175333741485428, -1.1679009035253878, 0.7919617007516061, -0.4570873155286799 },
+        DirectFormCoefficients { 0.5383318562173061, -1.249935783075852, 0.6184679069593205, 0.21094050785630386 },
+        DirectFormCoefficients { 0.7365189838690006, -1.3324886900423047, 0.4751548716197092, 1.6036847080335586 },
+        DirectFormCoefficients { 0.006427130893824524, -1.1484325935061541, 0.935089871631814, -0.6810386871355085 },
+        DirectFormCoefficients::highPass (0.9681229787301855, -1.9352295547066953, 0.9372623602140466),
+    };
+
+    // Stereo analysis
+    constexpr double detectorScale = 5.0;
+    constexpr double envelopeFloor = 0.025;
+    constexpr double envelopeRise = 0.0001;
+    constexpr double envelopeAttack = 0.06;
+    constexpr double envelopeRelease = 0.001;
+    constexpr double normalisedScale = 10.0;
+    constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
+    constexpr double sideWeightOffset = 0.095;
+    constexpr double levelFloor = 1e-7;
+    constexpr double peakScale = 5.0;
+    constexpr double sideFollowerRise = 0.0001;
+    constexpr double sideFollowerAttack = 0.009;
+    constexpr double sideFollowerHoldRatio = 0.89;
+    constexpr double sideFollowerRelease = 4.17e-05;
+    constexpr double spreadRatioLow = 0.1;
+    constexpr double spreadRatioHigh = 1.0;
+    constexpr double gateOffset = 0.1;
+    constexpr double gateThreshold = 0.1;
+    constexpr OnePoleCoefficients smoother8Hz { 0.00052332481119207546, 0.9989533503776158 };
+    constexpr OnePoleCoefficients smoother4Hz { 0.00026173087279646694, 0.999476538254407 };
+    constexpr OnePoleCoefficients smoother10Hz { 0.000654070474767538, 0.998691859050465 };
+
+    // ITU Compliance
+    constexpr double ituLow = 0.055;
+    constexpr double ituFloorScale = 0.735;
+    constexpr double detectorGainLow = 1.0;
+    constexpr double detectorGainHigh = 2.0;
+
+    // Loudness detector
+    constexpr OnePoleCoefficients smoother60Hz { 0.003911649911246544, 0.9921767001775068 };
+    constexpr double lowContentShare = 0.13;
+    constexpr double equaliserCentreHz = 3000.0;
+    constexpr double equaliserBandwidthHz = 2500.0;
+    constexpr double equaliserGainDb = 0.3;
+    constexpr double asymmetryFollowerRate = 0.0003;
+    constexpr double asymmetryOffset = 0.01;
+    constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
+    constexpr double weightedScale = 5.59;
+    constexpr double levelTrackerRate = 0.0001;
+    constexpr double levelScale = 6.32456; // 20 x 0.316228
+    constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
+    constexpr double excessOffset = 5e-05;
+    constexpr OnePoleCoefficients highPass50Hz { 0.9967381703212959, 0.9934763406425917 };
+    constexpr double fastSwingThreshold = 0.15;
+    constexpr double fastSwingFactor = 0.5;
+    constexpr OnePoleCoefficients smoother20Hz { 0.0013072864516988417, 0.9973854270966023 };
+
+    // Slow level and hold
+    constexpr double slowLevelRise = 0.1;
+    constexpr double slowLevelTargetRise = 0.095;
+    constexpr double slowLevelAttack = 5.208e-05; // 0.4 s
+    constexpr double slowLevelHold = 0.0;
+    constexpr double slowLevelRelease = 4.167e-06; // 5 s
+    constexpr double ditherScale = 0.000316228;
+    constexpr double holdFloor = 1.99526e-06;
+    constexpr double holdRatio = 20.0; // 10 dB over the level tracker's scaled value
+
+    // Gain trackers and their combination
+    constexpr double windowSlowFactor = 0.06;
+    constexpr double tracker1Rate = 0.0001;
+    constexpr double tracker23Rate = 5e-05;
+    constexpr double tracker4Rate = 8e-06;
+    constexpr double tracker4WindowFloor = 0.5;
+    constexpr double reductionScale = 0.52;
+    constexpr double tracker1Weight = 0.944;
+    constexpr double tracker1WindowWeight = 0.79;
+    constexpr double tracker2Weight = 0.89;
+    constexpr double tracker3WindowWeight = 0.944;
+
+    constexpr double switchThreshold = 0.5;
+
+    /** The side followers: rise at attack, hold while the input stays above 0.89 of the follower,
+        fall slowly otherwise. */
+    double sideFollow (double follower, double x) noexcept
+    {
+        if (x - follower > sideFollowerRise)
+            return follower + sideFollowerAttack * (x - follower);
+        if (x - sideFollowerHoldRatio * follower > sideFollowerRise)
+            return follower;
+        return follower + sideFollowerRelease * (0.0 - follower);
+    }
+} // namespace
+
 void LoudnessLeveller::initialise() noexcept
 {
     state = {};
+    state.kWeighting.setUp (modelRate);
+    state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
 }
 
 void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    // Passes the signal through until the stage is built.
-    s.levelledPair = s.levellerInput;
+    const auto& inputs = context.inputs;
+    const auto windowOn = inputs.sixtySecondWindow > switchThreshold;
+
+    // Main path
+    const auto driveSmoothed = std::max (driveSmoother.lowPass (s.rampedLufsDrive, smoother0_05Hz), driveFloor);
+
+    const std::array<double, 2> in { s.levellerInput.left, s.levellerInput.right };
+    std::array<double, 2> main {};
+    std::array<double, 2> detector {};
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        auto x = in[c];
+        for (size_t k = 0; k < subSonicHighPassSections.size(); ++k)
+            x = subSonicHighPass[c][k].process (x, subSonicHighPassSections[k]);
+        main[c] = x * driveBoost * driveSmoothed;
+
+        auto d = main[c];
+        for (size_t k = 0; k < detectorBandLimitSections.size(); ++k)
+            d = detectorBandLimit[c][k].process (d, detectorBandLimitSections[k]);
+        detector[c] = d;
+    }
+
+    // Stereo analysis
+    {
+        const auto x = std::max (std::max (std::abs (detectorScale * detector[0]), std::abs (detectorScale * detector[1])), envelopeFloor);
+        auto& e = state.detectorEnvelope;
+        e += x - e > envelopeRise ? envelopeAttack * (x - e) : envelopeRelease * (0.0 - e);
+    }
+
+    const auto nL = normalisedScale * detector[0] / state.detectorEnvelope;
+    const auto nR = normalisedScale * detector[1] / state.detectorEnvelope;
+    s.levellerNormalisedPair = { nL, nR };
+
+    const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
+    const auto sideLevel = sideLevelSmoother.lowPass (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), smoother500Hz);
+    const auto midLevel = midLevelSmoother.lowPass (std::max (std::abs (nL + nR), levelFloor), smoother500Hz);
+    const auto peakLevel = peakLevelSmoother.lowPass (std::max (std::abs (peakScale * nL), std::abs (peakScale * nR)), smoother500Hz);
+
+    state.sideFollower = sideFollow (state.sideFollower, std::max (0.0, sideLevel));
+    const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
+    const auto gateOpen = std::max (0.0, peakLevel - gateOffset) > gateThreshold;
+
+    state.heldSpread8Hz = spreadSmoother8Hz.lowPass (gateOpen ? ratio : state.heldSpread8Hz, smoother8Hz);
+    state.heldSpread4Hz = spreadSmoother4Hz.lowPass (gateOpen ? ratio : state.heldSpread4Hz, smoother4Hz);
+    state.gatedSideFollower = sideFollow (state.gatedSideFollower,
+                                          std::max (0.0, gateOpen ? ratio : state.gatedSideFollower));
+    const auto stereoSpread = std::max (state.heldSpread8Hz,
+                                        spreadSmoother10Hz.lowPass (std::max (state.heldSpread4Hz, state.gatedSideFollower),
+                                                                    smoother10Hz));
+    s.stereoSpread = stereoSpread;
+
+    // ITU Compliance
+    const auto itu = ituSmoother.lowPass (limitTo (inputs.ituCompliance, 0.0, 1.0), smoother500Hz);
+    const auto ituFactor = 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0))));
+    s.ituFactor = ituFactor;
+    const auto spreadFloor = ituFloorScale * ituFactor;
+    const auto spreadUsed = stereoSpread > 1.0 ? 1.0 : std::max (spreadFloor, stereoSpread);
+    const auto detectorGain = limitTo (1.0 / spreadUsed, detectorGainLow, detectorGainHigh);
+
+    // Loudness detector
+    double kL, kR;
+    state.kWeighting.process (detectorGain * main[0], detectorGain * main[1], modelRate, kL, kR);
+    const std::array<double, 2> weighted { kL, kR };
+    const std::array<double, 2> previous { state.previousWeighted.left, state.previousWeighted.right };
+    std::array<double, 2> z {};
+    for (size_t c = 0; c < 2; ++c)
+        z[c] = previous[c] - lowContentShare * lowContent60Hz[c].lowPass (weighted[c], smoother60Hz);
+
+    std::array<double, 2> equalised {};
+    state.presenceEqualiser.processSample (z[0], z[1], equalised[0], equalised[1], equaliserCentreHz, equaliserBandwidthHz,
+                                           equaliserGainDb);
+
+    std::array<double, 2> w {};
+    double excessSum = 0.0;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const auto v = equalised[c];
+        state.positiveFollower[c] = gatedFollower (state.positiveFollower[c], std::max (0.0, std::max (0.0, v) - asymmetryOffset),
+                                                   asymmetryFollowerRate);
+        state.negativeFollower[c] = gatedFollower (state.negativeFollower[c], std::max (0.0, std::max (0.0, -v) - asymmetryOffset),
+                                                   asymmetryFollowerRate);
+        const auto asymmetry = asymmetrySmoother[c].lowPass (state.positiveFollower[c] - state.negativeFollower[c], smoother3Hz);
+        w[c] = (std::abs (asymmetry) + 1.0) * v * weightedScale;
+
+        auto r = (w[c] + excessOffset) * (w[c] + excessOffset);
+        if (excessHighPass50Hz[c].highPass (r, highPass50Hz) > fastSwingThreshold)
+            r *= fastSwingFactor;
+        const auto rs = excessSmoother20Hz[c].lowPass (r, smoother20Hz);
+        excessSum += std::max (0.0, std::sqrt (rs) - 1.0);
+    }
+
+    state.levelTracker = gatedFollower (state.levelTracker, std::max (std::abs (w[0]), std::abs (w[1])), levelTrackerRate);
+    const auto m = std::max (0.0, levelScale * state.levelTracker);
+    const auto mSmoothed = levelSmoother2Hz.lowPass (m, smoother2Hz);
+
+    {
+        auto& sl = state.slowLevel;
+        const auto rate = m - sl > slowLevelRise                     ? slowLevelAttack
+                        : std::max (m, mSmoothed) - sl > slowLevelRise ? slowLevelHold
+                                                                       : slowLevelRelease;
+        const auto target = m - sl > slowLevelTargetRise ? m : 0.0;
+        sl += rate * (ditherScale * context.noise.levellerDither.value + target - sl);
+    }
+
+    const auto hold = std::max (state.slowLevel, holdFloor) > holdRatio * state.levelTracker;
+
+    const auto o = limitTo (windowOn ? windowSlowFactor : 1.0, 0.0, 1.0);
+    const std::array<double, 4> trackerRates { tracker1Rate * o, tracker23Rate * o, tracker23Rate * o,
+                                               tracker4Rate * std::max (tracker4WindowFloor, o) };
+    if (! hold)
+        for (size_t k = 0; k < trackerRates.size(); ++k)
+            state.gainTracker[k] = gatedFollower (state.gainTracker[k], excessSum, trackerRates[k]);
+
+    const auto& t = state.gainTracker;
+    const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * (windowOn ? tracker1WindowWeight : 1.0), tracker2Weight * t[1]),
+                                              std::max (t[2] * (windowOn ? tracker3WindowWeight : 1.0), windowOn ? t[3] : 0.0));
+    const auto reduction = std::max (0.0, k);
+    const auto gain = 1.0 / (1.0 + reduction);
+    s.levellerReduction = reduction;
+
+    const auto levelTrim = levelTrimSmoother.lowPass (levelTrimTarget, smoother0_2Hz);
+    const auto target = s.levelTargetRatio * targetScale;
+    s.levelledPair = { gain * main[0] * target * levelTrim * outputScale, gain * main[1] * target * levelTrim * outputScale };
+
+    state.previousWeighted = { kL, kR }; // only this stage reads it, in the next sample
 }
 
-void LoudnessLeveller::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& levellerDither) noexcept
+void LoudnessLeveller::endOfSample (const ChainSignals&, const StageContext&, RandomSource& levellerDither) noexcept
 {
     levellerDither.draw();
 }

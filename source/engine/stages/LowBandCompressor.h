@@ -1,15 +1,27 @@
 #pragma once
 
+#include <array>
+
 #include "engine/ChainSignals.h"
+#include "engine/blocks/CrossoverDesign.h"
+#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
 {
-/** The 100 Hz low-band divisor under Tessaline Bass. Owns the bass dither. */
+/** The 100 Hz low-band divisor under Tessaline Bass. Owns the bass dither.
+
+    The pair is split at 100 Hz; the low band is divided by a slowly moving divisor that grows while
+    the low band is louder than the band above it. The split and the analysis run in both switch
+    positions, so the divisor is up to date when the switch is turned on. */
 struct LowBandCompressor
 {
     /** Everything initialise resets. */
     struct State
     {
+        CrossoverDesign<1> crossover; // designed, states cleared, at the first sample
+        double lowDivisor = 0.0;
+        double slowLowLevel = 0.0;
     };
 
     void initialise() noexcept;
@@ -18,6 +30,15 @@ struct LowBandCompressor
 
     State state;
 
-    // Runs on across initialise: nothing yet.
+    /** This sample's target t of the divisor, kept for inspection; nothing reads it back. */
+    double divisorTarget = 0.0;
+
+    // Runs on across initialise: the level analysis filters.
+    std::array<DirectFormSection, 2> lowBandHighPass45Hz {};
+    OnePoleSection lowLevelSmoother;     // 0.33 Hz
+    OnePoleSection highLevelSmootherSlow; // 0.33 Hz
+    OnePoleSection highLevelSmootherFast; // 2 Hz
+    OnePoleSection lowPeakSmoother;      // 2.5 Hz
+    OnePoleSection slowLevelInputSmoother; // 2 Hz
 };
 } // namespace tessaline

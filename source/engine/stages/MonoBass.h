@@ -1,16 +1,36 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
 {
-/** The 25 Hz high-pass, Mono Bass (side high-passed at 100 Hz) and the Tessaline Bass side
-    all-pass pair. */
+/** The 25 Hz high-pass, Mono Bass (side high-passed at 100 Hz) and the Tessaline Bass side all-pass
+    pair. With both switches off the played-back pair passes untouched. */
 struct MonoBass
 {
-    /** Everything initialise resets. */
+    static constexpr double switchOnAbove = 0.5;
+
+    // 3rd-order Butterworth high-pass at 25 Hz: a second-order section (Q 1.0), then a first-order one.
+    static constexpr DirectFormCoefficients highPass25HzSecondOrder =
+        DirectFormCoefficients::highPass (0.998363756739581, -1.99672216762797, 0.996732859330352);
+    static constexpr double highPass25HzFirstOrderGain = 0.998366425298752;
+    static constexpr double highPass25HzFirstOrderA1 = -0.996732850597504;
+    static constexpr OnePoleCoefficients highPass25HzFirstOrder { highPass25HzFirstOrderGain, -highPass25HzFirstOrderA1 };
+
+    // 2nd-order Butterworth high-pass at 100 Hz on the side signal.
+    static constexpr DirectFormCoefficients sideHighPass100Hz =
+        DirectFormCoefficients::highPass (0.990786697940427, -1.98148850914457, 0.981658282617134);
+
+    // Both all-pass poles at -0.999: the pair only turns the phase close to 24 kHz.
+    static constexpr double sideAllPassCoefficient = 0.999;
+
+    /** Everything initialise resets: the side all-pass pair. */
     struct State
     {
+        FirstOrderAllPass sideAllPass1;
+        FirstOrderAllPass sideAllPass2;
     };
 
     void initialise() noexcept;
@@ -19,6 +39,9 @@ struct MonoBass
 
     State state;
 
-    // Runs on across initialise: nothing yet.
+    // Runs on across initialise, from zero at construction only.
+    DirectFormSection highPassLeft, highPassRight;
+    OnePoleSection firstOrderLeft, firstOrderRight;
+    DirectFormSection sideHighPass;
 };
 } // namespace tessaline

@@ -118,15 +118,5 @@ namespace
         EXPECT_EQ (h.stage.bandActivity(), 0.0);
         EXPECT_EQ (h.stage.gateFlags(), GateFlags {});
     }
-
-    TEST (StageContract, ThePeakLimiterStillPassesItsInputToTheOutput)
-    {
-        StageHarness<PeakLimiter> h;
-        h.signals.limiterInput = { 0.75, -0.125 };
-        h.runSample();
-        EXPECT_EQ (h.signals.output.left, 0.75);
-        EXPECT_EQ (h.signals.output.right, -0.125);
-        EXPECT_EQ (h.clock.sampleCounter, 1u);
-    }
 } // namespace
 } // namespace tessaline

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/SectionResponse.h"
+
+namespace tessaline
+{
+namespace
+{
+    using namespace test;
+
+    TEST (DirectFormSection, HighAndLowPassAreTheirWrittenOutEquations)
+    {
+        const auto hp = DirectFormCoefficients::highPass (0.9, -1.8, 0.81);
+        const auto lp = DirectFormCoefficients::lowPass (0.1, -0.5, 0.25);
+        DirectFormSection high, low;
+        double hw1 = 0.0, hw2 = 0.0, lw1 = 0.0, lw2 = 0.0;
+
+        for (const double x : { 1.0, -0.25, 0.0, 3.0, 1e-3, -2.0 })
+        {
+            const auto hw = 0.9 * x - -1.8 * hw1 - 0.81 * hw2;
+            EXPECT_EQ (high.process (x, hp), hw - 2.0 * hw1 + hw2);
+            hw2 = hw1;
+            hw1 = hw;
+
+            const auto lw = 0.1 * x - -0.5 * lw1 - 0.25 * lw2;
+            EXPECT_EQ (low.process (x, lp), lw + 2.0 * lw1 + lw2);
+            lw2 = lw1;
+            lw1 = lw;
+        }
+
+        high.reset();
+        EXPECT_EQ (high.process (1.0, hp), 0.9);
+    }
+
+    TEST (DirectFormSection, CascadeMatchesItsComputedResponse)
+    {
+        // A 100 Hz Butterworth high-pass followed by a 2 kHz one, measured with a sine.
+        const DirectFormCascade<2>::Coefficients sections { DirectFormCoefficients::highPass (0.990786697940427, -1.98148850914457, 0.981658282617134),
+                                                            DirectFormCoefficients::lowPass (0.0146003379, -1.6329931618, 0.6913945135) };
+        for (const double frequency : { 50.0, 300.0, 1000.0, 4000.0 })
+        {
+            DirectFormCascade<2> cascade;
+            std::vector<double> y (48000);
+            for (int n = 0; n < (int) y.size(); ++n)
+                y[(size_t) n] = cascade.process (std::sin (2.0 * pi * frequency * n / modelRate), sections);
+
+            const auto fit = fitSine ([&] (int n) { return y[(size_t) n]; }, frequency, 24000, 24000);
+            EXPECT_NEAR (toDb (fit.amplitude), magnitudeDb (response (sections, frequency)), 0.01) << frequency;
+        }
+    }
+
+    TEST (FirstOrderAllPass, KeepsTheLevelAndShiftsThePhaseAsItsTransferFunction)
+    {
+        constexpr double c = 0.5;
+        for (const double frequency : { 1000.0, 12000.0 })
+        {
+            FirstOrderAllPass allPass;
+            std::vector<double> y (48000);
+            for (int n = 0; n < (int) y.size(); ++n)
+                y[(size_t) n] = allPass.process (std::sin (2.0 * pi * frequency * n / modelRate), c);
+
+            const auto z1 = unitDelay (frequency);
+            const auto expected = (c + z1) / (1.0 + c * z1);
+            const auto fit = fitSine ([&] (int n) { return y[(size_t) n]; }, frequency, 24000, 24000);
+            EXPECT_NEAR (fit.amplitude, 1.0, 1e-6);
+            EXPECT_NEAR (std::remainder (fit.phase - std::arg (expected), 2.0 * pi), 0.0, 1e-6) << frequency;
+        }
+    }
+} // namespace
+} // namespace tessaline

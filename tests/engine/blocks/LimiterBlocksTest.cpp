@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+
+#include "engine/blocks/MovingMaximum.h"
+#include "engine/blocks/StereoFir.h"
+#include "engine/blocks/WindowedSincDesign.h"
+
+namespace tessaline
+{
+namespace
+{
+    /** A reproducible value in [-1, 1). */
+    double nextTestValue (std::uint32_t& state)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (double) (state >> 8) / 8388608.0 - 1.0;
+    }
+
+    TEST (MovingMaximum, IsTheLargestOfTheCurrentAndThePreviousValuesOfItsWindow)
+    {
+        MovingMaximum<32> window;
+        std::deque<double> last;
+        std::uint32_t seed = 7;
+
+        for (int n = 0; n < 5000; ++n)
+        {
+            // Runs of rising, falling, equal and random values, so every removal path is taken.
+            const auto x = n % 400 < 100 ? (double) (n % 100) : n % 400 < 200 ? (double) (100 - n % 100)
+                         : n % 400 < 250 ? 3.0 : nextTestValue (seed);
+            last.push_back (x);
+            if (last.size() > 32)
+                last.pop_front();
+
+            EXPECT_EQ (window.process (x), *std::max_element (last.begin(), last.end())) << n;
+        }
+
+        window.reset();
+        EXPECT_EQ (window.process (-5.0), -5.0);
+    }
+
+    TEST (StereoFir, ImpulseResponseIsTheTapsAndAnyInputTheirConvolution)
+    {
+        const auto taps = designBlackmanSincLowPass<21> (0.1);
+        StereoFir<21> fir;
+
+        for (size_t n = 0; n < 30; ++n)
+        {
+            const auto y = fir.process (n == 0 ? 1.0 : 0.0, n == 0 ? -2.0 : 0.0, taps);
+            EXPECT_EQ (y.left, n < 21 ? taps[n] : 0.0) << n;
+            EXPECT_EQ (y.right, n < 21 ? -2.0 * taps[n] : 0.0) << n;
+        }
+
+        fir.reset();
+        std::vector<double> left, right;
+        std::uint32_t seed = 3;
+        for (size_t n = 0; n < 200; ++n)
+        {
+            left.push_back (nextTestValue (seed));
+            right.push_back (nextTestValue (seed));
+            const auto y = fir.process (left.back(), right.back(), taps);
+
+            double expectedLeft = 0.0, expectedRight = 0.0;
+            for (size_t j = 0; j < 21 && j <= n; ++j)
+            {
+                expectedLeft += taps[j] * left[n - j];
+                expectedRight += taps[j] * right[n - j];
+            }
+            EXPECT_NEAR (y.left, expectedLeft, 1e-15) << n;
+            EXPECT_NEAR (y.right, expectedRight, 1e-15) << n;
+        }
+    }
+
+    TEST (WindowedSincDesign, SymmetricWithZeroEndsAndUnitSum)
+    {
+        const auto taps = designBlackmanSincLowPass<11> (0.25);
+        EXPECT_EQ (taps.front(), 0.0);
+        EXPECT_EQ (taps.back(), 0.0);
+        double sum = 0.0;
+        for (size_t k = 0; k < taps.size(); ++k)
+        {
+            EXPECT_EQ (taps[k], taps[taps.size() - 1 - k]);
+            sum += taps[k];
+        }
+        EXPECT_NEAR (sum, 1.0, 1e-15);
+        EXPECT_EQ (std::max_element (taps.begin(), taps.end()) - taps.begin(), 5);
+    }
+} // namespace
+} // namespace tessaline
