@@ -182,6 +182,22 @@ namespace
         EXPECT_EQ (model->feedback.levelControlBands.x4.right, 0.0);
     }
 
+    // Both channels run through the same filters, detectors and delays, so a mono programme stays
+    // mono to the last bit.
+    TEST_F (ProcessingModelTest, EqualChannelsInGiveEqualChannelsOut)
+    {
+        bool heardSomething = false;
+        for (int n = 0; n < 6000; ++n)
+        {
+            const auto x = 0.5 * std::sin (0.05 * n) + 0.25 * std::sin (0.7 * n) + (n % 997 == 0 ? 0.9 : 0.0);
+            step (x, x);
+            ASSERT_EQ (model->outputLeft, model->outputRight) << n;
+            ASSERT_EQ (model->signals.levellerInput.left, model->signals.levellerInput.right) << n;
+            heardSomething = heardSomething || model->signals.levellerInput.left != 0.0;
+        }
+        EXPECT_TRUE (heardSomething);
+    }
+
     // Nothing of the input reaches the output before the frame stage has played it back, one frame
     // (1024 samples) late; until then a programme and silence give the same numbers.
     TEST_F (ProcessingModelTest, TheInputReachesTheOutputNoEarlierThanOneFrameLate)

@@ -1,24 +1,37 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/CrossoverCascade.h"
+#include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/KWeightingFilter.h"
 
 namespace tessaline
 {
-/** The band pairs the per-band level controls measure, the Bass Tightness detector and
-    weightedLevel; hands A, X3 and X4 to the next sample's band drive. */
+/** The band pairs the per-band level controls measure (X1 .. X4), the Bass Tightness detector and
+    weightedLevel; hands A, X3 and X4 to the next sample's band drive. Nothing here is heard in the
+    current sample. */
 struct LevelControlBands
 {
-    /** Everything initialise resets. */
+    /** Everything initialise resets, apart from the embedded objects (set up with it). */
     struct State
     {
+        StereoPair kWeightingInput; // written at the end of the previous sample
+        MonoCascadeState tightnessHighPass {};
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLevelControlBands& handBack) noexcept;
 
+    /** The edge of the Bass Tightness detector: 15 Hz at 0 to 165 Hz at 1. */
+    static double tightnessFrequencyFor (double bassTightness) noexcept;
+
     State state;
 
-    // Runs on across initialise: nothing yet.
+    // Set up by initialise.
+    CrossoverFilter<1> band2Split; // order 1 at 0.45 fb: X2 is its high pair
+    CrossoverFilter<1> band1Split; // order 2 at 0.45 fa: X1 is its high pair
+    CrossoverFilter<1> tightnessDesign; // the mono Bass Tightness crossover; the stage runs its sections
+    RateTrackingKWeightingFilter kWeighting;
 };
 } // namespace tessaline

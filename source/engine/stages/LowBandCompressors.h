@@ -1,25 +1,54 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/BandCompressor.h"
+#include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/ParametricEqFilter.h"
 
 namespace tessaline
 {
-/** The 95 Hz split of band 1, the sub and bass look-ahead compressors with their shared
-    detector values, the return of the upper bands (context.feedback.presenceBrilliance), and
-    levellerInput. */
+/** The 95 Hz split of band 1, the sub and bass look-ahead compressors with the detector values all six
+    band compressors share (bandReference, spreadReference, the 65 Hz pulse), the return of the upper
+    bands (context.feedback.presenceBrilliance), and levellerInput. */
 struct LowBandCompressors
 {
-    /** Everything initialise resets. */
+    static constexpr BandCompressor::Settings lowBandSettings { 1.0, 0.423, 300.0, 0.65, 0.0003, 0.74, true };
+
+    /** Everything initialise resets, apart from the two compressors (reset with it) and the embedded
+        objects (set up with it). */
     struct State
     {
+        std::array<double, 2> kFollower {};
+        double spreadEnvelope = 0.0;
+        double heldRatio = 0.0;
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept;
 
-    State state;
+    /** `pulseRamp` for a sample count: 4 times the position within the current 65 Hz period. */
+    static double pulseRampAt (std::uint32_t sampleCounter) noexcept;
 
-    // Runs on across initialise: nothing yet.
+    State state;
+    BandCompressor subCompressor { lowBandSettings };
+    BandCompressor bassCompressor { lowBandSettings };
+
+    // Set up by initialise.
+    CrossoverFilter<1> lowSplit; // 95 Hz
+    RateTrackingKWeightingFilter kWeighting;
+    ParametricEqFilter lowEqualiser;  // 250 Hz
+    ParametricEqFilter highEqualiser; // 4500 Hz
+
+    // Run on across initialise.
+    std::array<DirectFormSection, 2> kHighPass;      // 170 Hz
+    std::array<DirectFormSection, 2> spreadHighPass; // 350 Hz
+    OnePoleSection spreadRatio8Hz;
+    OnePoleSection spreadRatio4Hz;
+    OnePoleSection sumLevel200Hz;
+    OnePoleSection heldMaximum4Hz;
 };
 } // namespace tessaline

@@ -1,25 +1,40 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/BandCompressor.h"
+#include "engine/blocks/DelayLine.h"
 
 namespace tessaline
 {
-/** The mid, presence, high and brilliance look-ahead compressors on the upper bands of the
-    second split, and their mix with Presence and Brilliance into enhanceReturn, which returns to
-    the main path through enhanceReturnDelay. */
+/** The mid, presence, high and brilliance look-ahead compressors on the upper bands of the second
+    split, and their mix with Presence and Brilliance into enhanceReturn, which returns to the main path
+    through enhanceReturnDelay (178 samples). Nothing here is heard in the current sample. */
 struct PresenceBrilliance
 {
-    /** Everything initialise resets. */
+    static constexpr std::size_t enhanceReturnDelayLength = 178;
+
+    static constexpr BandCompressor::Settings midSettings { 1.1, 0.38, 200.0, 0.96, 0.0003, 0.74, false };
+    static constexpr BandCompressor::Settings presenceSettings { 2.0, 0.38, 200.0, 0.425, 0.00015, 0.7, false };
+    static constexpr BandCompressor::Settings highSettings { 1.5, 0.2, 200.0, 0.5, 0.0006, 0.74, false };
+    static constexpr BandCompressor::Settings brillianceSettings { 1.0, 0.1412, 500.0, 0.65, 0.00055, 0.74, false };
+
+    /** Everything initialise resets, apart from the four compressors (reset with it). */
     struct State
     {
+        DelayLine<StereoPair, enhanceReturnDelayLength> enhanceReturnDelay;
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromPresenceBrilliance& handBack) noexcept;
 
-    State state;
+    /** The drive of the band lines, between 2.7161553 and 5.0621553, from the density control. */
+    static double bandDriveGainFor (double densityControl) noexcept;
 
-    // Runs on across initialise: nothing yet.
+    State state;
+    BandCompressor midCompressor { midSettings };
+    BandCompressor presenceCompressor { presenceSettings };
+    BandCompressor highCompressor { highSettings };
+    BandCompressor brillianceCompressor { brillianceSettings };
 };
 } // namespace tessaline

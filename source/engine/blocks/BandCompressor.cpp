@@ -1,0 +1,134 @@
+#include "engine/blocks/BandCompressor.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/GatedFollower.h"
+
+namespace tessaline
+{
+namespace
+{
+    constexpr OnePoleCoefficients smoother2Hz { 0.000130882562159797, 0.99973823487568 };
+    constexpr OnePoleCoefficients smoother3Hz { 0.000196310997797883, 0.999607378004404 };
+    constexpr OnePoleCoefficients smoother3_5Hz { 0.000229022005237073, 0.999541955989526 };
+    constexpr OnePoleCoefficients smoother5Hz { 0.000327142189395913, 0.999345715621208 };
+    constexpr OnePoleCoefficients smoother20Hz { 0.00130728645169884, 0.997385427096602 };
+
+    constexpr double halfWaveOffset = 0.01;       // taken off each half before it is followed
+    constexpr double halfWaveFollowerRate = 0.0003;
+    constexpr double gatedSmootherRise = 0.0001;  // a gated smoother is fed only while it rises by more
+    constexpr double overRatioThreshold = 5.01187; // +14 dB over the band level
+    constexpr double channelCoupling = 1.35;
+    constexpr double pulseLevelLimit = 0.38;
+    constexpr double pulseFlagLimit = 4.0;
+    constexpr double pulseWindowLow = 0.07;
+    constexpr double pulseWindowHigh = 0.10025;
+    constexpr double pulseFlagThreshold = 0.1;
+    constexpr double pulseFlagOn = 1.0;
+    constexpr double pulseFlagOff = 0.1;
+    constexpr double releaseScale = 0.009;
+    constexpr double releaseLimit = 0.8;
+    constexpr double followerStep = 0.1; // a follower attacks only when the drive exceeds it by more
+    constexpr double slowTargetScale = 1.5;
+    constexpr double slowTargetBlock = 0.1;
+    constexpr double averageWeight = 0.7;
+    constexpr double reductionScale = 0.48925;
+
+    /** The gated smoother: its one-pole is fed v only while v rises above its last output by more than
+        the rise, otherwise 0. */
+    double gatedSmoother (OnePoleSection& section, double lastOutput, double v, const OnePoleCoefficients& c) noexcept
+    {
+        const auto rise = std::max (0.0, v - lastOutput);
+        return section.lowPass (rise > gatedSmootherRise ? v : 0.0, c);
+    }
+} // namespace
+
+const BandCompressor::Result& BandCompressor::process (const Pair& band, const Detector& detector) noexcept
+{
+    auto& st = state;
+    auto& sm = smoothers;
+
+    // The slow target looks at the followers as they stood before this sample moves them.
+    const auto fastBefore = st.fastFollower;
+    const auto slowBefore = st.slowFollower;
+
+    Pair overRatio {};
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const auto y = band[c];
+        const auto x = settings.detectorGain * y;
+
+        st.upperFollower[c] = gatedFollower (st.upperFollower[c], std::max (0.0, std::abs (std::max (x, 0.0)) - halfWaveOffset), halfWaveFollowerRate);
+        st.lowerFollower[c] = gatedFollower (st.lowerFollower[c], std::max (0.0, std::abs (std::min (x, 0.0)) - halfWaveOffset), halfWaveFollowerRate);
+        const auto asymmetry = sm.asymmetry[c].lowPass (st.upperFollower[c] - st.lowerFollower[c], smoother3Hz);
+        const auto asymmetryWeight = std::abs (asymmetry) + 1.0;
+
+        const auto m = std::max (settings.referenceFactor * detector.reference[c], std::abs (asymmetryWeight * x));
+        st.bandLevel[c] = gatedSmoother (sm.bandLevel[c], st.bandLevel[c], m, smoother3_5Hz);
+
+        const auto numerator = settings.asymmetryWeightedOverRatio ? asymmetryWeight * y : y;
+        overRatio[c] = std::max (1.0, std::abs (numerator) / (overRatioThreshold * st.bandLevel[c])) - 1.0;
+    }
+
+    const auto sum = overRatio[0] + overRatio[1];
+    const auto difference = overRatio[0] - overRatio[1];
+    const Pair drive { std::max (0.0, sum + channelCoupling * difference),
+                       std::max (0.0, sum - channelCoupling * difference) };
+    const auto largerDrive = sum + channelCoupling * std::abs (difference);
+
+    Pair slowRelease {};
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const auto pulseLevel = std::min (pulseLevelLimit, std::max (0.0, settings.pulseGain * st.pulseLevel[c]));
+        const auto q = std::min (pulseFlagLimit, std::max (0.0, pulseLevel / detector.pulseScale));
+        const auto r = limitTo (detector.pulseRamp - q, pulseWindowLow, pulseWindowHigh);
+        const auto flag = r > pulseFlagThreshold ? pulseFlagOn : pulseFlagOff;
+
+        const auto release = limitTo (sm.release[c].lowPass (releaseScale * sm.pulse[c].lowPass (flag, smoother5Hz), smoother20Hz), 0.0, releaseLimit);
+        slowRelease[c] = limitTo (sm.slowRelease[c].lowPass (releaseScale * flag, smoother20Hz), 0.0, releaseLimit);
+
+        auto& f = st.fastFollower[c];
+        if (std::max (0.0, drive[c] - f) > followerStep)
+            f += (drive[c] - f) * settings.attackRate;
+        else
+            f += (0.0 - f) * release;
+    }
+
+    const auto weightedFast = std::max (settings.followerWeight * st.fastFollower[0], settings.followerWeight * st.fastFollower[1]);
+    st.averageFollower = gatedSmoother (sm.average, st.averageFollower, weightedFast, smoother2Hz);
+
+    const auto lead = slowTargetScale * std::max (std::max (0.0, fastBefore[0] - slowBefore[0]),
+                                                  std::max (0.0, fastBefore[1] - slowBefore[1]));
+    const auto slowTarget = lead > slowTargetBlock ? 0.0 : std::max (0.0, largerDrive);
+
+    const auto& delayed = st.lookAheadLine.oldest();
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        auto& s = st.slowFollower[c];
+        if (std::max (0.0, slowTarget - s) > followerStep)
+            s += (slowTarget - s) * settings.slowAttackRate;
+        else
+            s += (0.0 - s) * slowRelease[c];
+
+        const auto reductionDrive = std::max ({ averageWeight * st.averageFollower,
+                                                settings.followerWeight * st.fastFollower[c], s });
+        const auto k = sm.reduction[c].lowPass (std::max (0.0, reductionScale * reductionDrive), smoother20Hz);
+
+        latest.gain[c] = 1.0 / (1.0 + k);
+        latest.output[c] = delayed[c] / (1.0 + k);
+    }
+
+    return latest;
+}
+
+void BandCompressor::endOfSample (const Pair& lineInput, const Pair& reference) noexcept
+{
+    for (std::size_t c = 0; c < 2; ++c)
+        state.pulseLevel[c] = (settings.referenceFactor * reference[c] / state.bandLevel[c]) * state.outputPeak;
+
+    state.outputPeak = std::max (latest.output[0], latest.output[1]);
+    state.lookAheadLine.push (lineInput);
+}
+} // namespace tessaline
