@@ -10,33 +10,10 @@ namespace tessaline
 /** An elliptic section's coefficients as printed (g, a1, a2, b1), in the section's field order. */
 constexpr DirectFormCoefficients ellipticSection (double g, double a1, double a2, double b1) noexcept
 {
-    return { g, b1, a1, a2 };
+    return { g, a1, a2, b1 };
 }
 
-/** A fixed chain of direct-form sections for one channel, applied in table order (each section's g
-    on the previous section's output). */
-template <std::size_t NumSections>
-class DirectFormCascade
-{
-public:
-    using Coefficients = std::array<DirectFormCoefficients, NumSections>;
-
-    double process (double x, const Coefficients& c) noexcept
-    {
-        for (std::size_t k = 0; k < NumSections; ++k)
-            x = sections[k].process (x, c[k]);
-        return x;
-    }
-
-    void reset() noexcept
-    {
-        for (auto& s : sections)
-            s.reset();
-    }
-
-private:
-    std::array<DirectFormSection, NumSections> sections {};
-};
+// The fixed chain of sections, DirectFormCascade, lives beside the section itself.
 
 /** A second-order band-pass in the same direct form with the numerator [1, 0, -1]:
     w = g x - a1 w1 - a2 w2, y = w - w2. */
