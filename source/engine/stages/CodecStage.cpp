@@ -19,6 +19,15 @@ namespace
         return highShare * h + (h - half * x);
     }
 
+    /** One transposed-direct-form-II step of a section whose a0 is 1. */
+    double transposedStep (const SectionCoefficients& c, double x, double& s1, double& s2) noexcept
+    {
+        const auto y = c.b[0] * x + s1;
+        s1 = c.b[1] * x + s2 - c.a[1] * y;
+        s2 = c.b[2] * x - c.a[2] * y;
+        return y;
+    }
+
     /** An eighth root as three square roots. */
     double eighthRoot (double x) noexcept { return std::sqrt (std::sqrt (std::sqrt (x))); }
 
@@ -83,6 +92,7 @@ void CodecStage::initialise() noexcept
     presencePeak.setUp (ParametricEqFilter::Kind::full, presencePeakHz, presencePeakBandwidthHz, presencePeakGainDb);
     airPeak.setUp (ParametricEqFilter::Kind::full, airPeakHz, airPeakBandwidthHz, airPeakGainDb);
     detectorBands.setUp ({ detectorCrossoverLowHz, detectorCrossoverHighHz }, { detectorCrossoverOrder, detectorCrossoverOrder });
+    detectorSplit.setUp (detectorBands.getDesign());
 }
 
 void CodecStage::release() noexcept
@@ -139,7 +149,7 @@ void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
                                 presencePeakHz, presencePeakBandwidthHz, presencePeakGainDb);
     airPeak.processSample (weightedLeft, weightedRight, weightedLeft, weightedRight, airPeakHz, airPeakBandwidthHz, airPeakGainDb);
 
-    // Normalised, emphasised above 10 kHz, and freed of everything below about 33 Hz.
+    // Normalised, emphasised above 10 kHz, and freed of its lowest frequencies.
     constexpr double emphasisT = 7.0;
     const auto qLeft = weightedLeft / state.agcDivisor;
     const auto qRight = weightedRight / state.agcDivisor;
@@ -148,16 +158,14 @@ void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
 
     auto lowLeft = tLeft, lowRight = tRight;
     for (std::size_t i = 0; i < ellipticLowPass25Hz.size(); ++i)
-        stereoBiquadStep (ellipticLowPass25Hz[i].b, ellipticLowPass25Hz[i].a, lowLeft, lowRight,
-                          state.ellipticLowPass25HzStates[i], lowLeft, lowRight, state.ellipticLowPass25HzStates[i]);
+    {
+        lowLeft = transposedStep (ellipticLowPass25Hz[i], lowLeft, state.ellipticLowPass25HzStates[i][0], state.ellipticLowPass25HzStates[i][1]);
+        lowRight = transposedStep (ellipticLowPass25Hz[i], lowRight, state.ellipticLowPass25HzStates[i][2], state.ellipticLowPass25HzStates[i][3]);
+    }
 
     // Three bands, the upper two lifted.
-    detectorBands.setCrossoverFrequency (1, detectorCrossoverLowHz);
-    detectorBands.setCrossoverFrequency (2, detectorCrossoverHighHz);
-    detectorBands.setCrossoverOrder (1, detectorCrossoverOrder);
-    detectorBands.setCrossoverOrder (2, detectorCrossoverOrder);
-    CrossoverFilter<2>::Bands bands;
-    detectorBands.processSample ({ tLeft - lowLeft, tRight - lowRight }, bands);
+    FixedThreeBandSplit::Bands bands;
+    detectorSplit.processSample ({ tLeft - lowLeft, tRight - lowRight }, bands);
 
     constexpr double middleBandWeight = 15.5, highBandWeight = 30.0;
     const auto uLeft = bands[0][0] + middleBandWeight * bands[1][0] + highBandWeight * bands[2][0];
