@@ -122,6 +122,11 @@ void BandAnalysis::initialise() noexcept
     fourBandSplit.setUp ({ splitStart, splitStart, splitStart }, { splitStart, splitStart, splitStart });
 }
 
+void BandAnalysis::terminate() noexcept
+{
+    fourBandSplit.release();
+}
+
 void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
 {
     auto& st = state;

@@ -59,6 +59,9 @@ struct BandAnalysis
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandAnalysis& handBack) noexcept;
 
+    /** Marks the filter objects released (the model's terminate); nothing is freed. */
+    void terminate() noexcept;
+
     /** The four-band split frequencies fa, fb, fc from last sample's split controls. */
     static double splitFrequencyA (double splitControlA) noexcept;
     static double splitFrequencyB (double splitControlB) noexcept;

@@ -95,6 +95,11 @@ void BandGates::initialise() noexcept
     band3Weighting.setUp (kWeightingDesignRate);
 }
 
+void BandGates::terminate() noexcept
+{
+    band3Weighting.release();
+}
+
 void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
 {
     auto& st = state;

@@ -38,6 +38,9 @@ struct BandGates
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandGates& handBack) noexcept;
 
+    /** Marks the filter objects released (the model's terminate); nothing is freed. */
+    void terminate() noexcept;
+
     /** The factor the density control puts on the detector scale. */
     static double densityFactor (double densityControl) noexcept;
 

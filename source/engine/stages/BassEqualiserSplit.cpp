@@ -110,6 +110,17 @@ void BassEqualiserSplit::initialise() noexcept
                          { splitStartOrder, splitStartOrder, splitStartOrder, splitHighestOrder });
 }
 
+void BassEqualiserSplit::terminate() noexcept
+{
+    lowShelf.release();
+    peak45.release();
+    peak90.release();
+    peak180.release();
+    crossoverA.release();
+    crossoverB.release();
+    fiveBandSplit.release();
+}
+
 void BassEqualiserSplit::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;

@@ -22,6 +22,9 @@ struct BassEqualiserSplit
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
+    /** Marks the filter objects released (the model's terminate); nothing is freed. */
+    void terminate() noexcept;
+
     /** The rounded crossover frequencies the band analysis of the previous sample asks for. */
     static double crossoverAFrequency (double crossoverControlA) noexcept;
     static double splitFrequency1 (double crossoverControl1) noexcept;

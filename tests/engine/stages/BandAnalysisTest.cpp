@@ -189,5 +189,11 @@ namespace
         EXPECT_EQ (h.signals.crossoverFrequencyB, 908.0);
         EXPECT_EQ (h.stage.fourBandSplit.getDesign().frequencies[2], 6800.0);
     }
+    TEST (BandAnalysis, TerminateReleasesTheFourBandSplit)
+    {
+        StageHarness<BandAnalysis> h;
+        h.stage.terminate();
+        EXPECT_TRUE (h.stage.fourBandSplit.isReleased());
+    }
 } // namespace
 } // namespace tessaline

@@ -140,5 +140,11 @@ namespace
         EXPECT_EQ (split.feedback.bandGates.splitControlB, 0.0);
         EXPECT_EQ (split.feedback.bandGates.splitControlC, 0.0);
     }
+    TEST (BandGates, TerminateReleasesTheWeightingFilter)
+    {
+        StageHarness<BandGates> h;
+        h.stage.terminate();
+        EXPECT_TRUE (h.stage.band3Weighting.isReleased());
+    }
 } // namespace
 } // namespace tessaline

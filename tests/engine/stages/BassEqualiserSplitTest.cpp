@@ -127,7 +127,9 @@ namespace
             EXPECT_EQ (design.frequencies[k], frequencies[k]);
             EXPECT_EQ (design.orders[k], orders[k]);
         }
-        EXPECT_EQ (design.sections[3].polarity, -1.0);
+        const double polarities[] = { 1.0, 1.0, 1.0, -1.0 };
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ (design.sections[k].polarity, polarities[k]) << k;
     }
 
     TEST (BassEqualiserSplit, TessalineBassSwitchesTheEqualiserAndTheBoostIn)
@@ -186,6 +188,22 @@ namespace
             ASSERT_EQ (h.signals.peak90Out.left, pl);
             ASSERT_EQ (h.signals.peak90Out.right, pr);
         }
+    }
+    TEST (BassEqualiserSplit, TerminateReleasesEveryFilterObjectAndInitialiseSetsThemUpAgain)
+    {
+        StageHarness<BassEqualiserSplit> h;
+        h.stage.terminate();
+        EXPECT_TRUE (h.stage.lowShelf.isReleased());
+        EXPECT_TRUE (h.stage.peak45.isReleased());
+        EXPECT_TRUE (h.stage.peak90.isReleased());
+        EXPECT_TRUE (h.stage.peak180.isReleased());
+        EXPECT_TRUE (h.stage.crossoverA.isReleased());
+        EXPECT_TRUE (h.stage.crossoverB.isReleased());
+        EXPECT_TRUE (h.stage.fiveBandSplit.isReleased());
+
+        h.stage.initialise();
+        EXPECT_FALSE (h.stage.fiveBandSplit.isReleased());
+        EXPECT_FALSE (h.stage.lowShelf.isReleased());
     }
 } // namespace
 } // namespace tessaline
