@@ -1,25 +1,231 @@
 #include "engine/stages/BandDrive.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/GatedFollower.h"
+
 namespace tessaline
 {
+namespace
+{
+    constexpr double modelRate = 48000.0;
+
+    // Drive and highs.
+    constexpr double densityOffset = 0.85;
+    constexpr double densityDriveLowest = 1.0;
+    constexpr double densityDriveHighest = 6.0;
+    constexpr double densityDriveExponent = 3.0;
+    constexpr double densityDriveOffset = 1.2;
+    constexpr double driveScale = 5.62341;
+    constexpr double band1DriveScale = 0.562341;
+    constexpr double lowsDriveLowest = 1.0;
+    constexpr double lowsDriveHighest = 1.5;
+    constexpr double lowsBandLowest = 0.0;
+    constexpr double lowsBandHighest = 1.0;
+    constexpr double codecThreshold = 0.5;
+    constexpr double codecHighsKnee = 0.891251;
+    constexpr double codecHighsLift = 1.12202;
+    constexpr double codecHighsCeiling = 1.1225;
+    constexpr double codecHighsCut = 0.891251;
+    constexpr double codecHighsLowest = 0.0;
+    constexpr double codecHighsHighest = 1.0;
+
+    // Clip level.
+    constexpr OnePoleCoefficients clipLevelLowPass40Hz { 0.00261116383261093, 0.994777672334778 };
+    constexpr OnePoleCoefficients clipLevelHighPass100Hz { 0.993497481340776, 0.986994962681551 };
+    constexpr auto clipLevelSmoother150Hz = DirectFormCoefficients::lowPass (9.50600294492291e-05, -1.97223372919527, 0.972613969313063);
+    constexpr double clipLevelConstant = 2.492; // 2.8 x 0.89
+    constexpr double clipLevelScale = 2.0;
+    constexpr double clipLevelTrim = 0.89;
+    constexpr double clipLowsLowest = 0.79;
+    constexpr double clipLowsHighest = 1.2;
+    constexpr double plainLows = 1.2; // used in place of lowsRamped when the band analysis is not used
+    constexpr double reservedThreshold = 0.5;
+    constexpr double tessalineBassThreshold = 0.15;
+    constexpr double clipInputWeight = 0.8413;
+
+    // Excess feedback of the clipper.
+    constexpr double excessScale = 200.0;
+    constexpr OnePoleCoefficients excessSmoother5HzCoefficients { 0.000327142189395913, 0.999345715621208 };
+    constexpr OnePoleCoefficients excessSmoother2HzCoefficients { 0.00013088256215979698, 0.9997382348756805 };
+
+    // Bass-overload measurement on last sample's recombined pair.
+    constexpr double overloadPeakRate = 0.0001;
+    constexpr double overloadLevelScale = 6.32456; // 20 x 0.316228
+    constexpr OnePoleCoefficients overloadSmoother2HzCoefficients { 0.000130882562159797, 0.99973823487568 };
+    constexpr double overloadStep = 0.1;
+    constexpr double overloadTargetStep = 0.095;
+    constexpr double overloadAttack = 5.208e-05;  // 0.4 s
+    constexpr double overloadRelease = 4.167e-06; // 5 s
+    constexpr double overloadDitherScale = 0.000316228;
+    constexpr OnePoleCoefficients overloadHighPass120HzCoefficients { 0.992207063708048, 0.984414127416097 };
+    constexpr double swingGain = 45.0;
+    constexpr OnePoleCoefficients overloadSmoother8HzCoefficients { 0.000523324811192075, 0.998953350377616 };
+    constexpr double swingLowest = 0.24;
+    constexpr double swingHighest = 1.0;
+    constexpr OnePoleCoefficients overloadHighPass100HzCoefficients { 0.993497481340776, 0.986994962681551 };
+    constexpr double overloadSplitHz = 100.0;
+    constexpr double overloadSplitOrder = 4.0;
+    constexpr double lowBandWeight = 0.707;
+    constexpr double bandExcessOffset = 0.1;
+    constexpr OnePoleCoefficients swingHighPass50Hz { 0.996738170321296, 0.993476340642592 };
+    constexpr double fastSwingThreshold = 0.15;
+    constexpr double fastSwingHalf = 0.5;
+    constexpr double holdFloor = 1.99526e-06;
+    constexpr double holdRatio = 20.0;
+    constexpr double lowOverloadRate = 1.25e-05;
+    constexpr double highOverloadRate = 6.5e-05;
+    constexpr double lowOverloadReleaseGain = 10.0;
+    constexpr double highOverloadReleaseGain = 5.0;
+    constexpr double overloadRise = 0.0001;
+    constexpr double swingFloor = 0.0001;
+    constexpr double bassOverloadRate = 6e-05;
+
+    // P.
+    constexpr double clippedBandWeight = 0.7719;
+    constexpr double upperBandA = 0.7;
+    constexpr double upperBandX3 = 0.425;
+    constexpr double upperBandX4 = 0.38;
+    constexpr double upperBandScale = 0.5;
+    constexpr double recombinationGain = 1.12202;
+    constexpr double overloadReduction = 200.0;
+    constexpr double gateToZeroThreshold = 0.5;
+    constexpr double gateToZeroLift = 1.1885;
+    constexpr double outputGain = 2.05;
+
+    /** One overload follower: held, rising towards S, or falling at a rate that the swing q slows. */
+    double overloadFollowerStep (double y, double excess, double rate, double releaseGain, bool hold, double q) noexcept
+    {
+        const auto target = hold ? y : (excess - y > overloadRise ? excess : 0.0);
+        const auto step = rate * (target - y);
+        if (target - y > overloadRise)
+            return y + step;
+
+        const auto qq = limitTo (q, swingFloor, swingHighest);
+        return y + std::max (qq * step, releaseGain * step * (1.0 - limitTo (q, swingFloor, swingHighest)));
+    }
+} // namespace
+
+double BandDrive::highsFactorFor (double rampedHighs, double codec) noexcept
+{
+    if (codec <= codecThreshold)
+        return rampedHighs;
+
+    const auto hx = rampedHighs > codecHighsKnee ? rampedHighs : codecHighsLift * rampedHighs;
+    return hx > codecHighsCeiling ? codecHighsCut * rampedHighs : limitTo (hx, codecHighsLowest, codecHighsHighest);
+}
+
 void BandDrive::initialise() noexcept
 {
     state = {};
+    overloadSplit.setUp ({ overloadSplitHz }, { overloadSplitOrder }, modelRate);
 }
 
 void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    // Passes the signal through until the stage is built.
-    s.drivenQ1 = s.q[0];
+    const auto& inputs = context.inputs;
 
-    s.p = {};
-    s.p = s.p + s.drivenQ1;
-    for (std::size_t band = 1; band < s.q.size(); ++band)
-        s.p = s.p + s.q[band];
+    // 1. Drive and highs.
+    const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
+    s.driveSum = driveScale * inputs.driveGain * s.startupRamp
+               + std::max (0.0, powChecked (densityDrive, densityDriveExponent) - densityDriveOffset);
+    const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
+    s.highsFactor = highsFactorFor (s.startupRamp * inputs.highsGain, inputs.codec);
+
+    // 2. The driven low band.
+    const auto& reduction = s.gainReduction[0];
+    s.bandGain1 = { std::max (0.0, 1.0 - reduction.left), std::max (0.0, 1.0 - reduction.right) };
+    s.drivenQ1 = { s.q[0].left * s.bandGain1.left * band1Drive, s.q[0].right * s.bandGain1.right * band1Drive };
+    const auto lowsBand = limitTo (s.lowsRamped, lowsBandLowest, lowsBandHighest);
+    const StereoPair lo { s.drivenQ1.left * lowsBand, s.drivenQ1.right * lowsBand };
+
+    // 3. Clip level: at least 2.492, raised under Tessaline Bass by fast low-band peaks.
+    const auto peak = std::max (std::abs (clipLevelLowPass[0].lowPass (lo.left, clipLevelLowPass40Hz)),
+                                std::abs (clipLevelLowPass[1].lowPass (lo.right, clipLevelLowPass40Hz)));
+    const auto fastPeak = clipLevelHighPass.highPass (peak, clipLevelHighPass100Hz);
+    const auto lows = inputs.reservedInput > reservedThreshold ? s.lowsRamped : plainLows;
+    const auto raised = inputs.tessalineBass > tessalineBassThreshold
+                          ? std::min (clipLevelScale * state.clipLevelInput * limitTo (1.0 / lows, clipLowsLowest, clipLowsHighest) * clipLevelTrim, fastPeak)
+                          : 0.0;
+    const auto clipLevel = clipLevelSmoother.process (std::max (raised, clipLevelConstant), clipLevelSmoother150Hz);
+
+    // 4.-6. The two-stage clipper on the band delayed by 57 samples and divided by 1 + D.
+    const auto clipInput = state.clipInputLine.oldest();
+    state.clipInputLine.push ({ clipInputWeight * lo.left, clipInputWeight * lo.right });
+
+    const auto dither = context.noise.bandClipperDither.value;
+    const auto left = runLookAheadClipper (state.clipperLines[0], clipperFilters[0],
+                                           clipInput.left / (1.0 + state.excessFeedback.left), clipLevel, dither);
+    const auto right = runLookAheadClipper (state.clipperLines[1], clipperFilters[1],
+                                            clipInput.right / (1.0 + state.excessFeedback.right), clipLevel, dither);
+    state.excessThisSample = { excessScale * std::max (std::abs (left.stageTwoExcess), std::abs (left.stageOneExcess)),
+                               excessScale * std::max (std::abs (right.stageTwoExcess), std::abs (right.stageOneExcess)) };
+
+    // 7. Bass overload, measured on last sample's recombined pair.
+    const auto& recombined = context.feedback.lowBandCompressors.scaledRecombinedPair;
+
+    state.overloadPeak = gatedFollower (state.overloadPeak, std::max (std::abs (recombined.left), std::abs (recombined.right)), overloadPeakRate);
+
+    const auto level = std::max (0.0, overloadLevelScale * state.overloadPeak);
+    const auto smoothedLevel = overloadSmoother2Hz.lowPass (level, overloadSmoother2HzCoefficients);
+    auto& follower = state.overloadFollower;
+    const auto followerRate = level - follower > overloadStep ? overloadAttack
+                            : std::max (level, smoothedLevel) - follower > overloadStep ? 0.0
+                                                                                       : overloadRelease;
+    const auto followerTarget = (level - follower > overloadTargetStep ? level : 0.0)
+                              + overloadDitherScale * context.noise.overloadDither.value;
+    follower += followerRate * (followerTarget - follower);
+
+    const auto swingLeft = std::abs (swingGain * overloadHighPass120Hz[0].highPass (recombined.left, overloadHighPass120HzCoefficients));
+    const auto swingRight = std::abs (swingGain * overloadHighPass120Hz[1].highPass (recombined.right, overloadHighPass120HzCoefficients));
+    const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swingLeft, swingRight), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
+
+    CrossoverFilter<1>::Bands bands;
+    overloadSplit.processWithParameters ({ overloadHighPass100Hz[0].highPass (recombined.left, overloadHighPass100HzCoefficients),
+                                           overloadHighPass100Hz[1].highPass (recombined.right, overloadHighPass100HzCoefficients) },
+                                         overloadSplitHz, overloadSplitOrder, modelRate, bands);
+
+    // Each channel's band excess over 0.1, the band halved while its level swings fast.
+    const auto bandExcess = [] (double magnitude, OnePoleSection& swingHighPass)
+    {
+        const auto fast = swingHighPass.highPass (magnitude, swingHighPass50Hz) > fastSwingThreshold;
+        return std::max (0.0, (fast ? fastSwingHalf * magnitude : magnitude) - bandExcessOffset);
+    };
+    const auto lowExcess = bandExcess (std::abs (lowBandWeight * bands[0][0]), lowSwingHighPass[0])
+                         + bandExcess (std::abs (lowBandWeight * bands[0][1]), lowSwingHighPass[1]);
+    const auto highExcess = bandExcess (std::abs (bands[1][0]), highSwingHighPass[0])
+                          + bandExcess (std::abs (bands[1][1]), highSwingHighPass[1]);
+
+    const auto hold = std::max (holdFloor, follower) > holdRatio * state.overloadPeak;
+    state.lowOverload = overloadFollowerStep (state.lowOverload, lowExcess, lowOverloadRate, lowOverloadReleaseGain, hold, swing);
+    state.highOverload = overloadFollowerStep (state.highOverload, highExcess, highOverloadRate, highOverloadReleaseGain, hold, swing);
+
+    const auto overload = std::max (state.lowOverload, state.highOverload);
+    auto& bassOverload = state.bassOverload;
+    bassOverload += bassOverloadRate * ((overload - bassOverload > overloadRise ? overload : 0.0) - bassOverload);
+
+    // 8. P: the clipped band with the level-control bands of 226 samples before.
+    const auto& bandsBack = context.feedback.levelControlBands;
+    state.upperBandLine.push ({ upperBandScale * (upperBandA * bandsBack.a.left + upperBandX3 * bandsBack.x3.left + upperBandX4 * bandsBack.x4.left),
+                                upperBandScale * (upperBandA * bandsBack.a.right + upperBandX3 * bandsBack.x3.right + upperBandX4 * bandsBack.x4.right) });
+    const auto& upper = state.upperBandLine.oldest();
+
+    const auto gateLift = inputs.gateToZero > gateToZeroThreshold ? gateToZeroLift : 1.0;
+    const auto overloadDivisor = 1.0 + overloadReduction * bassOverload;
+    s.p = { (clippedBandWeight * left.output + upper.left) * recombinationGain / overloadDivisor * gateLift * outputGain,
+            (clippedBandWeight * right.output + upper.right) * recombinationGain / overloadDivisor * gateLift * outputGain };
 }
 
 void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
 {
+    state.excessFeedback = { std::max (excessSmoother5Hz[0].lowPass (state.excessThisSample.left, excessSmoother5HzCoefficients),
+                                       excessSmoother2Hz[0].lowPass (state.excessThisSample.left, excessSmoother2HzCoefficients)),
+                             std::max (excessSmoother5Hz[1].lowPass (state.excessThisSample.right, excessSmoother5HzCoefficients),
+                                       excessSmoother2Hz[1].lowPass (state.excessThisSample.right, excessSmoother2HzCoefficients)) };
+    state.clipLevelInput = clipLevelConstant;
+
     bandClipperDither.draw();
     overloadDither.draw();
 }

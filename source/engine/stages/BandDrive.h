@@ -1,25 +1,65 @@
 #pragma once
 
+#include <array>
+
 #include "engine/ChainSignals.h"
+#include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/DelayLine.h"
+#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LookAheadClipper.h"
+#include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
 {
-/** Drive and Lows on band 1, the look-ahead bass clipper, the bass-overload follower, and P,
-    the clipped band recombined with the delayed upper bands. Owns the band clipper's two noise
-    sources. */
+/** Drive and Lows on band 1, the look-ahead bass clipper (the first of the chain's two look-ahead
+    clippers), the bass-overload follower measured on last sample's recombined pair, and P, the
+    clipped band recombined with the level-control bands 226 samples late. Owns the band clipper's two
+    noise sources. */
 struct BandDrive
 {
-    /** Everything initialise resets. */
+    static constexpr std::size_t clipInputDelay = 57;
+    static constexpr std::size_t upperBandDelay = 226; // 57 + 130 + 39: the clipper's whole look-ahead
+
+    /** Everything initialise resets, apart from the overload crossover (set up with it). */
     struct State
     {
+        DelayLine<StereoPair, clipInputDelay> clipInputLine;  // 0.8413 x lo
+        DelayLine<StereoPair, upperBandDelay> upperBandLine;  // 0.5 (0.7 A + 0.425 X3 + 0.38 X4)
+        std::array<LookAheadClipperLines, 2> clipperLines {};
+        double clipLevelInput = 0.0;     // K: 2.492 from the second sample on
+        StereoPair excessFeedback;       // D: the input of the next sample is divided by 1 + D
+        StereoPair excessThisSample;     // 200 x max (|L1|, |L2|), for the end of the sample
+        double overloadPeak = 0.0;       // m
+        double overloadFollower = 0.0;   // F
+        double lowOverload = 0.0;        // y1
+        double highOverload = 0.0;       // y2
+        double bassOverload = 0.0;       // B
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept;
 
+    /** `highsFactor` for the ramped Highs gain h and the codec input. */
+    static double highsFactorFor (double rampedHighs, double codec) noexcept;
+
     State state;
 
-    // Runs on across initialise: nothing yet.
+    /** Splits last sample's recombined pair at 100 Hz for the overload measurement; set up by initialise. */
+    CrossoverFilter<1> overloadSplit;
+
+    // Run on across initialise.
+    std::array<OnePoleSection, 2> clipLevelLowPass;  // 40 Hz
+    OnePoleSection clipLevelHighPass;                // 100 Hz
+    DirectFormSection clipLevelSmoother;             // 150 Hz
+    std::array<LookAheadClipperFilters, 2> clipperFilters {};
+    std::array<OnePoleSection, 2> excessSmoother5Hz;
+    std::array<OnePoleSection, 2> excessSmoother2Hz;
+    OnePoleSection overloadSmoother2Hz;
+    std::array<OnePoleSection, 2> overloadHighPass120Hz;
+    OnePoleSection overloadSmoother8Hz;
+    std::array<OnePoleSection, 2> overloadHighPass100Hz;
+    std::array<OnePoleSection, 2> lowSwingHighPass;  // 50 Hz, on the band below 100 Hz
+    std::array<OnePoleSection, 2> highSwingHighPass; // 50 Hz, on the band above
 };
 } // namespace tessaline

@@ -2,7 +2,8 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/DirectFormCascade.h"
+#include "engine/blocks/DirectFormBandPass.h"
+#include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/stages/BandDrive.h"
 #include "engine/stages/BassEqualiserSplit.h"
 #include "engine/stages/InputConditioning.h"
@@ -85,10 +87,18 @@ namespace
         h.signals.q = { StereoPair { 0.5, -0.5 }, StereoPair { 0.25, 0.0 }, StereoPair { 0.0, 0.125 }, StereoPair { -1.0, 1.0 } };
         const auto split = h.signals.q;
 
+        h.signals.startupRamp = 1.0;
+        h.signals.lowsRamped = 1.0;
+        h.signals.densityControl = 0.15; // no density drive
+        h.inputs.driveGain = 0.5;
+
         h.step();
-        EXPECT_EQ (h.signals.drivenQ1.left, 0.5);
-        EXPECT_EQ (h.signals.p.left, -0.25);
-        EXPECT_EQ (h.signals.p.right, 0.625);
+        const auto band1Drive = 0.562341 * (5.62341 * 0.5);
+        EXPECT_EQ (h.signals.drivenQ1.left, 0.5 * band1Drive);
+        EXPECT_EQ (h.signals.drivenQ1.right, -0.5 * band1Drive);
+        // P carries the band only after the clipper's look-ahead: now at most the dither's trace.
+        EXPECT_LT (std::abs (h.signals.p.left), 1e-6);
+        EXPECT_LT (std::abs (h.signals.p.right), 1e-6);
         for (std::size_t band = 0; band < split.size(); ++band)
         {
             EXPECT_EQ (h.signals.q[band].left, split[band].left);

@@ -1,20 +1,9 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
-
 #include "engine/blocks/DirectFormSection.h"
 
 namespace tessaline
 {
-/** An elliptic section's coefficients as printed (g, a1, a2, b1), in the section's field order. */
-constexpr DirectFormCoefficients ellipticSection (double g, double a1, double a2, double b1) noexcept
-{
-    return { g, a1, a2, b1 };
-}
-
-// The fixed chain of sections, DirectFormCascade, lives beside the section itself.
-
 /** A second-order band-pass in the same direct form with the numerator [1, 0, -1]:
     w = g x - a1 w1 - a2 w2, y = w - w2. */
 class DirectFormBandPass
