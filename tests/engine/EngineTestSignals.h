@@ -161,6 +161,14 @@ struct Engine
         model->initialise();
     }
 
+    /** Carries on from another engine's state (the model is plain data); the inputs start at the
+        defaults again. */
+    explicit Engine (const ProcessingModel& from)
+        : model (std::make_unique<ProcessingModel> (from))
+    {
+        setParameterDefaults (parameters);
+    }
+
     ~Engine() { model->terminate(); }
 
     void step (double left, double right)
