@@ -1,5 +1,6 @@
 // Real-time headroom of the engine: one minute of stereo noise at 48 kHz through TessalineProcessor in
-// host-sized blocks. Reports seconds of audio per CPU second and the slowest block against its budget.
+// host-sized blocks of 64 and of 512 samples, on one thread. Reports seconds of audio per CPU second
+// and the slowest block against its real-time budget.
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +15,8 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int programmeSeconds = 60;
 constexpr int programmeLength = programmeSeconds * (int) sampleRate;
-constexpr double blockBudgetSeconds = blockSize / sampleRate;
 constexpr float noiseLevel = 0.5f; // about -6 dBFS peak
 
 /** The same noise on every run and every machine: a plain linear congruential generator. */
@@ -47,6 +46,9 @@ double cpuSecondsNow()
 
 void EngineOnOneMinuteOfNoise (benchmark::State& state)
 {
+    const auto blockSize = (int) state.range (0);
+    const auto blockBudgetSeconds = blockSize / sampleRate;
+
     static const auto programme = makeProgramme();
     juce::AudioBuffer<float> work (2, programmeLength);
 
@@ -91,6 +93,7 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (EngineOnOneMinuteOfNoise)->Unit (benchmark::kMillisecond)->Iterations (3);
+// The argument is the host's block size in samples.
+BENCHMARK (EngineOnOneMinuteOfNoise)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/Ebur128Readings.h"
 #include "engine/EngineTestSignals.h"
 
 namespace tessaline::test
