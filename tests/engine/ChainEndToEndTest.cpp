@@ -245,6 +245,9 @@ namespace
                     std::printf ("  %10.2f", measured);
                     EXPECT_LE (measured, ceilingDb + allowanceDb)
                         << segment.name << ", True Peak " << ceilingDb << ", LUFS Target " << targetLufs;
+                    // Levelled and limited, not silenced.
+                    EXPECT_GT (measured, ceilingDb - 12.0)
+                        << segment.name << ", True Peak " << ceilingDb << ", LUFS Target " << targetLufs;
                 }
                 std::printf ("\n");
             }
@@ -296,12 +299,14 @@ namespace
         Engine unity;
         const auto reference = unity.run (input);
 
-        for (const float masterOutDb : { -6.0f, -20.0f })
+        // A gain of one half scales without rounding, so the output is exactly half; other gains are
+        // the same product associated differently, a rounding or two apart at most.
+        for (const double gain : { 0.5, engineGain (-6.0f), engineGain (-20.0f) })
         {
             Engine engine;
-            const auto gain = engineGain (masterOutDb);
             engine.parameters.masterOutGain.store (gain);
             const auto out = engine.run (input);
+            const auto tolerance = gain == 0.5 ? 0.0 : 4e-16;
 
             int heard = 0;
             for (int i = 0; i < out.size(); ++i)
@@ -310,8 +315,7 @@ namespace
                                                    std::pair { reference.right[(size_t) i], out.right[(size_t) i] } })
                 {
                     const auto expected = ref * gain;
-                    // The same product, only associated differently: a rounding or two apart at most.
-                    ASSERT_NEAR (actual, expected, 4e-16 * std::abs (expected)) << "sample " << i << ", " << masterOutDb << " dB";
+                    ASSERT_NEAR (actual, expected, tolerance * std::abs (expected)) << "sample " << i << ", gain " << gain;
                     heard += expected != 0.0 ? 1 : 0;
                 }
             }

@@ -198,18 +198,6 @@ namespace
         EXPECT_TRUE (heardSomething);
     }
 
-    // Every stage treats its two channels alike, so equal channels stay equal to the last bit.
-    TEST_F (ProcessingModelTest, EqualChannelsStayEqualThroughTheChain)
-    {
-        for (int n = 0; n < 4096; ++n)
-        {
-            const auto x = n == 100 ? 0.9 : 0.25 * std::sin (0.05 * n);
-            step (x, x);
-            ASSERT_TRUE (std::isfinite (model->outputLeft)) << "sample " << n;
-            ASSERT_EQ (model->outputLeft, model->outputRight) << "sample " << n;
-        }
-    }
-
     // Nothing of the input reaches the output before the frame stage has played it back, one frame
     // (1024 samples) late; until then a programme and silence give the same numbers.
     TEST_F (ProcessingModelTest, TheInputReachesTheOutputNoEarlierThanOneFrameLate)

@@ -21,11 +21,11 @@ namespace
     }
 
     /** A harness whose band 3 carries a 1 kHz tone far above the other (silent) bands. */
-    StageHarness<BandGates> withBand3Playing (double gateToZero)
+    StageHarness<BandGates> withBand3Playing (double gateToZero, double gateReference = 7.943 * 0.00891)
     {
         StageHarness<BandGates> h;
         h.inputs.gateToZero = gateToZero;
-        h.signals.gateReference = 7.943 * 0.00891;
+        h.signals.gateReference = gateReference;
         h.signals.densityControl = 0.13;
         h.signals.detailRamped = 0.81;
         h.signals.crossoverFrequencyA = 165.0;
@@ -86,6 +86,30 @@ namespace
                     << c.levelPresent << c.signalPresent << c.gateHold << " Gate to Zero " << gateToZero;
             }
         }
+    }
+
+    TEST (BandGates, ABandMeasuredBelowTheDetectorFloorStaysClosed)
+    {
+        // The Freeze Gate Threshold scales every band level alike, so only the 0.0001 floor of the
+        // open thresholds tells a quiet band from a loud one: a tone of 0.3 against a threshold
+        // near -60 dB opens its band, against one far above full scale it does not.
+        struct Case
+        {
+            double gateReference;
+            double expectedOpen;
+        };
+        const Case cases[] = { { 7.943 * 0.001, 1.0 }, { 7.943 * 1.0, 1.0 }, { 7.943 * 1e4, 0.0 } };
+        for (const auto gateToZero : { 0.0, 1.0 })
+            for (const auto& c : cases)
+            {
+                auto h = withBand3Playing (gateToZero, c.gateReference);
+                h.signals.levelPresent = 1.0;
+                h.signals.signalPresent = 1.0;
+                h.signals.gateHold = 1.0;
+                h.step();
+                EXPECT_EQ (h.signals.bandOpen[2], c.expectedOpen) << c.gateReference << " Gate to Zero " << gateToZero;
+                EXPECT_EQ (h.signals.gateValue[2], c.expectedOpen) << c.gateReference << " Gate to Zero " << gateToZero;
+            }
     }
 
     TEST (BandGates, AllBandsAtTheSameLevelStayOpen)
