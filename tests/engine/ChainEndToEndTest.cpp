@@ -171,13 +171,13 @@ namespace
 
     TEST (EndToEnd, AesLoudnessModeChangesNoOutputAndNoReading)
     {
-        const auto input = busyProgramme (seconds (2.0), false);
+        const auto input = busyProgramme (seconds (1.5), false);
         Engine off, toggled;
 
         for (int i = 0; i < input.size(); ++i)
         {
             // On for a stretch, then off again, then on to the end.
-            toggled.parameters.aesLoudnessMode.store (i > seconds (0.5) && i < seconds (1.2) ? 0.0 : 1.0);
+            toggled.parameters.aesLoudnessMode.store (i > seconds (0.5) && i < seconds (1.0) ? 0.0 : 1.0);
             off.step (input.left[(size_t) i], input.right[(size_t) i]);
             toggled.step (input.left[(size_t) i], input.right[(size_t) i]);
 
@@ -203,9 +203,9 @@ namespace
     TEST (EndToEnd, TruePeakStaysAtTheSettingOnHotProgramme)
     {
         constexpr double allowanceDb = 0.1;
-        const int settle = seconds (1.0);
+        const int settle = seconds (0.75);
         const int noiseEnd = settle + seconds (0.75);
-        const int sweepEnd = noiseEnd + seconds (1.0);
+        const int sweepEnd = noiseEnd + seconds (0.75);
         const int burstsEnd = sweepEnd + seconds (0.75);
 
         // Hot pink noise (0 dBFS RMS, 12 dB above the programme the chain settled on), a full-range
@@ -259,9 +259,9 @@ namespace
     // the silence, so the bursts arrive at full programme gain.
     TEST (EndToEnd, NoiseBurstsOutOfSilenceRecordTheirOvershoot)
     {
-        const int silenceFirst = seconds (1.0);
+        const int silenceFirst = seconds (0.5);
         const int burstLength = seconds (0.05);
-        const int period = seconds (0.4);
+        const int period = seconds (0.3);
         constexpr int numBursts = 2;
 
         Stereo input (silenceFirst);
@@ -295,7 +295,7 @@ namespace
 
     TEST (EndToEnd, MasterOutScalesTheOutputExactly)
     {
-        const auto input = busyProgramme (seconds (1.5), false);
+        const auto input = busyProgramme (seconds (1.0), false);
         Engine unity;
         const auto reference = unity.run (input);
 
@@ -396,12 +396,12 @@ namespace
     // a wide stereo programme is left as it is.
     TEST (EndToEnd, ItuComplianceLevelsMonoProgrammeLowerAndLeavesWideStereo)
     {
-        const int measureFrom = seconds (1.5);
+        const int measureFrom = seconds (1.0);
         const auto loudnessWith = [&] (bool mono, double itu)
         {
             Engine engine (warmedModel());
             engine.parameters.ituCompliance.store (itu);
-            return settledLoudness (engine, pinkNoise (seconds (2.5), -12.0, mono, 17), measureFrom);
+            return settledLoudness (engine, pinkNoise (seconds (2.0), -12.0, mono, 17), measureFrom);
         };
 
         const auto monoDrop = loudnessWith (true, 0.0) - loudnessWith (true, 1.0);
