@@ -97,8 +97,8 @@ public:
     }
 
 private:
-    // Brings the filter's output to about 1.0 RMS (measured over minutes of output).
-    static constexpr double rmsNormaliser = 0.19;
+    // Brings the filter's output to 1.0 RMS (1.7203 RMS before, measured over ten minutes).
+    static constexpr double rmsNormaliser = 0.5813;
 
     std::uint32_t state;
     double b0 = 0.0, b1 = 0.0, b2 = 0.0;
