@@ -203,10 +203,10 @@ namespace
     TEST (EndToEnd, TruePeakStaysAtTheSettingOnHotProgramme)
     {
         constexpr double allowanceDb = 0.1;
-        const int settle = seconds (0.75);
-        const int noiseEnd = settle + seconds (0.75);
-        const int sweepEnd = noiseEnd + seconds (0.75);
-        const int burstsEnd = sweepEnd + seconds (0.75);
+        const int settle = seconds (0.5);
+        const int noiseEnd = settle + seconds (0.5);
+        const int sweepEnd = noiseEnd + seconds (0.6);
+        const int burstsEnd = sweepEnd + seconds (0.6);
 
         // Hot pink noise (0 dBFS RMS, 12 dB above the programme the chain settled on), a full-range
         // sweep at full scale, then full-scale tone bursts that start and stop abruptly (1 kHz on the
@@ -373,7 +373,7 @@ namespace
             float target;
             double runSeconds;
         };
-        const Stretch stretches[3] { { -16.0f, 2.0 }, { -23.0f, 5.0 }, { -10.0f, 5.0 } };
+        const Stretch stretches[3] { { -16.0f, 1.5 }, { -23.0f, 4.5 }, { -10.0f, 4.5 } };
         constexpr double measureSeconds = 1.5;
 
         Engine engine (warmedModel());
