@@ -57,6 +57,7 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
 
     double cpuSeconds = 0.0;
     double slowestBlockSeconds = 0.0;
+    double slowestBlockAt = 0.0; // where in the programme it started, seconds
     std::int64_t runs = 0;
 
     for (auto _ : state)
@@ -76,8 +77,12 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
             engine->process (block);
             const auto blockEnd = std::chrono::steady_clock::now();
 
-            slowestBlockSeconds = std::max (slowestBlockSeconds,
-                                            std::chrono::duration<double> (blockEnd - blockStart).count());
+            const auto blockSeconds = std::chrono::duration<double> (blockEnd - blockStart).count();
+            if (blockSeconds > slowestBlockSeconds)
+            {
+                slowestBlockSeconds = blockSeconds;
+                slowestBlockAt = start / sampleRate;
+            }
         }
 
         cpuSeconds += cpuSecondsNow() - cpuStart;
@@ -90,6 +95,7 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     state.counters["slowestBlockMs"] = slowestBlockSeconds * 1000.0;
     state.counters["blockBudgetMs"] = blockBudgetSeconds * 1000.0;
     state.counters["slowestBlockShareOfBudget"] = slowestBlockSeconds / blockBudgetSeconds;
+    state.counters["slowestBlockAtSeconds"] = slowestBlockAt;
 }
 } // namespace
 
