@@ -1,5 +1,6 @@
 // Real-time headroom of the engine: one minute of stereo noise at 48 kHz through TessalineProcessor in
-// host-sized blocks. Reports seconds of audio per CPU second and the slowest block against its budget.
+// host-sized blocks of 64 and of 512 samples, on one thread. Reports seconds of audio per CPU second
+// and the slowest block against its real-time budget.
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +15,8 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int programmeSeconds = 60;
 constexpr int programmeLength = programmeSeconds * (int) sampleRate;
-constexpr double blockBudgetSeconds = blockSize / sampleRate;
 constexpr float noiseLevel = 0.5f; // about -6 dBFS peak
 
 /** The same noise on every run and every machine: a plain linear congruential generator. */
@@ -47,6 +46,9 @@ double cpuSecondsNow()
 
 void EngineOnOneMinuteOfNoise (benchmark::State& state)
 {
+    const auto blockSize = (int) state.range (0);
+    const auto blockBudgetSeconds = blockSize / sampleRate;
+
     static const auto programme = makeProgramme();
     juce::AudioBuffer<float> work (2, programmeLength);
 
@@ -55,6 +57,7 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
 
     double cpuSeconds = 0.0;
     double slowestBlockSeconds = 0.0;
+    double slowestBlockAt = 0.0; // where in the programme it started, seconds
     std::int64_t runs = 0;
 
     for (auto _ : state)
@@ -74,8 +77,12 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
             engine->process (block);
             const auto blockEnd = std::chrono::steady_clock::now();
 
-            slowestBlockSeconds = std::max (slowestBlockSeconds,
-                                            std::chrono::duration<double> (blockEnd - blockStart).count());
+            const auto blockSeconds = std::chrono::duration<double> (blockEnd - blockStart).count();
+            if (blockSeconds > slowestBlockSeconds)
+            {
+                slowestBlockSeconds = blockSeconds;
+                slowestBlockAt = start / sampleRate;
+            }
         }
 
         cpuSeconds += cpuSecondsNow() - cpuStart;
@@ -88,9 +95,11 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     state.counters["slowestBlockMs"] = slowestBlockSeconds * 1000.0;
     state.counters["blockBudgetMs"] = blockBudgetSeconds * 1000.0;
     state.counters["slowestBlockShareOfBudget"] = slowestBlockSeconds / blockBudgetSeconds;
+    state.counters["slowestBlockAtSeconds"] = slowestBlockAt;
 }
 } // namespace
 
-BENCHMARK (EngineOnOneMinuteOfNoise)->Unit (benchmark::kMillisecond)->Iterations (3);
+// The argument is the host's block size in samples.
+BENCHMARK (EngineOnOneMinuteOfNoise)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK_MAIN();
