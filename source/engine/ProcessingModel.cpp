@@ -104,5 +104,6 @@ void ProcessingModel::terminate() noexcept
 {
     loudness.terminate();
     codecStage.release();
+    gateDetector.release();
 }
 } // namespace tessaline

@@ -19,43 +19,68 @@ namespace
         return highShare * h + (h - half * x);
     }
 
+    /** One transposed-direct-form-II step of a section whose a0 is 1. */
+    double transposedStep (const SectionCoefficients& c, double x, double& s1, double& s2) noexcept
+    {
+        const auto y = c.b[0] * x + s1;
+        s1 = c.b[1] * x + s2 - c.a[1] * y;
+        s2 = c.b[2] * x - c.a[2] * y;
+        return y;
+    }
+
     /** An eighth root as three square roots. */
     double eighthRoot (double x) noexcept { return std::sqrt (std::sqrt (std::sqrt (x))); }
 
-    /** Steps 9 to 12 on one channel: emphasis, 14.5 kHz band limit, the phase-spread peak over the
-        all-pass chain and the detector value e. */
-    double detectorValue (CodecStage::Channel& channel, std::array<FirstOrderAllPass, CodecStage::numAllPasses>& allPasses,
-                          double u) noexcept
+    /** Steps 9 to 12 on both channels side by side (each keeps its own states; running them in
+        lockstep lets the two long chains of sections overlap): emphasis, 14.5 kHz band limit, the
+        phase-spread peak over the all-pass chain and the detector value e. */
+    StereoPair detectorValues (CodecStage::Channel& left, CodecStage::Channel& right,
+                               std::array<FirstOrderAllPass, CodecStage::numAllPasses>& allPassLeft,
+                               std::array<FirstOrderAllPass, CodecStage::numAllPasses>& allPassRight, StereoPair u) noexcept
     {
         constexpr double emphasisV = 11.0;
-        const auto v = emphasisV * channel.emphasisHighPassV.highPass (u, CodecStage::highPass10kHz) - u;
+        const auto vLeft = emphasisV * left.emphasisHighPassV.highPass (u.left, CodecStage::highPass10kHz) - u.left;
+        const auto vRight = emphasisV * right.emphasisHighPassV.highPass (u.right, CodecStage::highPass10kHz) - u.right;
 
         constexpr double bandLimitGain = 9.44;
-        const auto w = bandLimitGain * channel.ellipticLowPass.process (v, CodecStage::ellipticLowPass14k5Hz);
+        const auto wLeft = bandLimitGain * left.ellipticLowPass.process (vLeft, CodecStage::ellipticLowPass14k5Hz);
+        const auto wRight = bandLimitGain * right.ellipticLowPass.process (vRight, CodecStage::ellipticLowPass14k5Hz);
 
         constexpr double allPassCoefficient = limitTo (0.057, 0.0, 0.999999999);
         constexpr double directWeight = 1.015, twelfthWeight = 1.007;
-        auto peak = std::abs (directWeight * w);
-        auto x = w;
+        auto peakLeft = std::abs (directWeight * wLeft);
+        auto peakRight = std::abs (directWeight * wRight);
+        auto xLeft = wLeft, xRight = wRight;
         for (std::size_t k = 1; k <= CodecStage::numAllPasses; ++k)
         {
-            x = allPasses[k - 1].process (x, allPassCoefficient);
+            xLeft = allPassLeft[k - 1].process (xLeft, allPassCoefficient);
+            xRight = allPassRight[k - 1].process (xRight, allPassCoefficient);
             if (k == 12)
-                peak = std::max (peak, std::abs (twelfthWeight * x));
+            {
+                peakLeft = std::max (peakLeft, std::abs (twelfthWeight * xLeft));
+                peakRight = std::max (peakRight, std::abs (twelfthWeight * xRight));
+            }
             else if (k % 2 == 0)
-                peak = std::max (peak, std::abs (x));
+            {
+                peakLeft = std::max (peakLeft, std::abs (xLeft));
+                peakRight = std::max (peakRight, std::abs (xRight));
+            }
         }
 
-        constexpr double bandWeight = 68.0, peakWeight = 0.5, highWeight = 87.0;
-        const auto band = channel.bandLowPass.process (channel.bandHighPass.process (peak, CodecStage::detectorHighPass800Hz),
-                                                       CodecStage::detectorLowPass10kHz);
-        const auto high = channel.highPass.process (peak, CodecStage::detectorHighPass10kHz);
-        const auto smoothed = channel.peakSmoother.lowPass (peak, CodecStage::smoother2Hz);
-        const auto d = (bandWeight * band + peakWeight * peak + highWeight * high) * smoothed;
+        const auto value = [] (CodecStage::Channel& channel, double peak)
+        {
+            constexpr double bandWeight = 68.0, peakWeight = 0.5, highWeight = 87.0;
+            const auto band = channel.bandLowPass.process (channel.bandHighPass.process (peak, CodecStage::detectorHighPass800Hz),
+                                                           CodecStage::detectorLowPass10kHz);
+            const auto high = channel.highPass.process (peak, CodecStage::detectorHighPass10kHz);
+            const auto smoothed = channel.peakSmoother.lowPass (peak, CodecStage::smoother2Hz);
+            const auto d = (bandWeight * band + peakWeight * peak + highWeight * high) * smoothed;
 
-        constexpr double directShare = 0.25;
-        const auto f = channel.detectorHighPass.highPass (d, CodecStage::highPass100Hz);
-        return std::max (0.0, f + directShare * d);
+            constexpr double directShare = 0.25;
+            const auto f = channel.detectorHighPass.highPass (d, CodecStage::highPass100Hz);
+            return std::max (0.0, f + directShare * d);
+        };
+        return { value (left, peakLeft), value (right, peakRight) };
     }
 } // namespace
 
@@ -67,6 +92,7 @@ void CodecStage::initialise() noexcept
     presencePeak.setUp (ParametricEqFilter::Kind::full, presencePeakHz, presencePeakBandwidthHz, presencePeakGainDb);
     airPeak.setUp (ParametricEqFilter::Kind::full, airPeakHz, airPeakBandwidthHz, airPeakGainDb);
     detectorBands.setUp ({ detectorCrossoverLowHz, detectorCrossoverHighHz }, { detectorCrossoverOrder, detectorCrossoverOrder });
+    detectorSplit.setUp (detectorBands.getDesign());
 }
 
 void CodecStage::release() noexcept
@@ -123,7 +149,7 @@ void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
                                 presencePeakHz, presencePeakBandwidthHz, presencePeakGainDb);
     airPeak.processSample (weightedLeft, weightedRight, weightedLeft, weightedRight, airPeakHz, airPeakBandwidthHz, airPeakGainDb);
 
-    // Normalised, emphasised above 10 kHz, and freed of everything below about 33 Hz.
+    // Normalised, emphasised above 10 kHz, and freed of its lowest frequencies.
     constexpr double emphasisT = 7.0;
     const auto qLeft = weightedLeft / state.agcDivisor;
     const auto qRight = weightedRight / state.agcDivisor;
@@ -132,23 +158,21 @@ void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
 
     auto lowLeft = tLeft, lowRight = tRight;
     for (std::size_t i = 0; i < ellipticLowPass25Hz.size(); ++i)
-        stereoBiquadStep (ellipticLowPass25Hz[i].b, ellipticLowPass25Hz[i].a, lowLeft, lowRight,
-                          state.ellipticLowPass25HzStates[i], lowLeft, lowRight, state.ellipticLowPass25HzStates[i]);
+    {
+        lowLeft = transposedStep (ellipticLowPass25Hz[i], lowLeft, state.ellipticLowPass25HzStates[i][0], state.ellipticLowPass25HzStates[i][1]);
+        lowRight = transposedStep (ellipticLowPass25Hz[i], lowRight, state.ellipticLowPass25HzStates[i][2], state.ellipticLowPass25HzStates[i][3]);
+    }
 
     // Three bands, the upper two lifted.
-    detectorBands.setCrossoverFrequency (1, detectorCrossoverLowHz);
-    detectorBands.setCrossoverFrequency (2, detectorCrossoverHighHz);
-    detectorBands.setCrossoverOrder (1, detectorCrossoverOrder);
-    detectorBands.setCrossoverOrder (2, detectorCrossoverOrder);
-    CrossoverFilter<2>::Bands bands;
-    detectorBands.processSample ({ tLeft - lowLeft, tRight - lowRight }, bands);
+    FixedThreeBandSplit::Bands bands;
+    detectorSplit.processSample ({ tLeft - lowLeft, tRight - lowRight }, bands);
 
     constexpr double middleBandWeight = 15.5, highBandWeight = 30.0;
     const auto uLeft = bands[0][0] + middleBandWeight * bands[1][0] + highBandWeight * bands[2][0];
     const auto uRight = bands[0][1] + middleBandWeight * bands[1][1] + highBandWeight * bands[2][1];
 
-    const auto eLeft = detectorValue (left, state.allPassLeft, uLeft);
-    const auto eRight = detectorValue (right, state.allPassRight, uRight);
+    const auto e = detectorValues (left, right, state.allPassLeft, state.allPassRight, { uLeft, uRight });
+    const auto eLeft = e.left, eRight = e.right;
 
     // Peak hold: follows rises at once, releases while no rise has come for a while.
     constexpr double attackScale = 15.0, attackDecay = 0.0015, releaseRate = 0.000252;

@@ -7,6 +7,7 @@
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/FixedThreeBandSplit.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/ParametricEqFilter.h"
 #include "engine/blocks/ShelvingFilter.h"
@@ -39,7 +40,7 @@ struct CodecStage
     static constexpr double airPeakHz = 17500.0, airPeakBandwidthHz = 2800.0, airPeakGainDb = 20.0;
 
     // 6th-order elliptic low-pass at 25 Hz (transposed direct form II); T minus its output keeps
-    // everything above about 33 Hz.
+    // what lies above its stopband edge (60 dB down from about 37 Hz).
     static constexpr std::array<SectionCoefficients, 3> ellipticLowPass25Hz {
         SectionCoefficients { { 0.00099742650487488, -0.0019945763274228, 0.00099742650487488 }, { 1.0, -1.996966921746864, 0.9969703848303482 } },
         SectionCoefficients { { 1.0, -1.9999582534324, 0.999999999999999 }, { 1.0, -1.998230761471499, 0.9982385159591015 } },
@@ -95,10 +96,12 @@ struct CodecStage
 
     State state;
 
-    // Embedded filter objects, set up again by every initialise.
+    // Embedded filter objects, set up again by every initialise. The detector's crossover values
+    // are constants, so its object designs once at set-up and the split runs that design.
     ShelvingFilter weightingShelf;
     ParametricEqFilter presencePeak, airPeak;
     CrossoverFilter<2> detectorBands;
+    FixedThreeBandSplit detectorSplit;
 
     // Runs on across initialise, from zero at construction only.
     struct Channel

@@ -1,18 +1,66 @@
 #include "engine/stages/GateDetector.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "engine/blocks/CheckedMath.h"
+
 namespace tessaline
 {
 void GateDetector::initialise() noexcept
 {
     state = {};
+    kWeighting.setUp (kWeightingDesignRate);
 }
 
-void GateDetector::step (ChainSignals& s, const StageContext& context) noexcept
+void GateDetector::release() noexcept
 {
-    // Nothing reaches the signal path from here yet.
+    kWeighting.release();
 }
 
-void GateDetector::endOfSample (const ChainSignals& s, const StageContext& context) noexcept
+void GateDetector::step (ChainSignals& s, const StageContext&) noexcept
+{
+    // Rises once after construction, so the detector sees no level for the first moments.
+    constexpr double rampTarget = 1.0, rampLow = 0.0001, rampHigh = 1.0;
+    const auto ramp = limitTo (slowRamp.lowPass (rampTarget, smoother0p1Hz), rampLow, rampHigh);
+
+    constexpr double inputGain = 2.0;
+    const auto left = highPassLeft.highPass (inputGain * s.codecOut.left * ramp, highPass50Hz);
+    const auto right = highPassRight.highPass (inputGain * s.codecOut.right * ramp, highPass50Hz);
+
+    double weightedLeft, weightedRight;
+    kWeighting.process (left, right, weightedLeft, weightedRight);
+
+    const auto lowLeft = lowPassLeft.lowPass (weightedLeft, lowPass5kHz);
+    const auto lowRight = lowPassRight.lowPass (weightedRight, lowPass5kHz);
+
+    constexpr double lowestLevel = 1e-05;
+    const auto level = std::max (lowestLevel, (std::abs (lowLeft) + std::abs (lowRight)) / s.gateReference);
+    const auto smoothed = levelSmoother.lowPass (level, smoother500Hz);
+
+    constexpr double followerRise = 0.1, followerRate = 6.944e-05;
+    auto& follower = state.presenceFollower;
+    follower = follower + followerRate * ((level - follower > followerRise ? level : 0.0) - follower);
+
+    s.levelPresent = smoothed > presentAbove ? 1.0 : 0.0;
+
+    // Jumps to 1 with programme, falls slowly to 0.4 without it.
+    const auto holdTarget = limitTo (s.levelPresent, holdLow, holdHigh);
+    const auto holdStep = holdTarget - state.gateHold;
+    if (holdStep > holdRiseLimit)
+        state.gateHold = state.gateHold + holdRiseLimit;
+    else if (holdStep < holdFallLimit)
+        state.gateHold = state.gateHold + holdFallLimit;
+    else
+        state.gateHold = holdTarget;
+    s.gateHold = state.gateHold;
+
+    constexpr double followerShare = 0.9;
+    s.gateOpen = smoothed > std::max (presentAbove, followerShare * follower) ? 1.0 : 0.0;
+    s.signalPresent = openSmoother.lowPass (s.gateOpen, smoother10Hz) > presentAbove ? 1.0 : 0.0;
+}
+
+void GateDetector::endOfSample (const ChainSignals&, const StageContext&) noexcept
 {
 }
 } // namespace tessaline
