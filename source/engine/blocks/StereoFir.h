@@ -22,6 +22,9 @@ public:
     {
         history.fill (0.0);
         newest = 0;
+        steadyRun = 0;
+        lastLeft = lastRight = 0.0;
+        lastOutput = {};
     }
 
     /** Takes this sample's pair as x[n] and returns the filtered pair. */
@@ -30,6 +33,21 @@ public:
         newest = newest == 0 ? N - 1 : newest - 1;
         history[2 * newest] = history[2 * (newest + N)] = left;
         history[2 * newest + 1] = history[2 * (newest + N) + 1] = right;
+
+        // While the whole history holds one repeated pair, the sum is the one already formed from
+        // the same values in the same order: hand it back instead of forming it again.
+        if (left == lastLeft && right == lastRight)
+        {
+            if (steadyRun >= N)
+                return lastOutput;
+            ++steadyRun;
+        }
+        else
+        {
+            steadyRun = 1;
+            lastLeft = left;
+            lastRight = right;
+        }
 
         // Four interleaved partial sums per channel keep the adds independent; they are added up
         // in a fixed order, so the result is the same on every run.
@@ -51,11 +69,17 @@ public:
             sums[1] += taps[j] * x[2 * j + 1];
         }
 
-        return { (sums[0] + sums[2]) + (sums[4] + sums[6]), (sums[1] + sums[3]) + (sums[5] + sums[7]) };
+        lastOutput = { (sums[0] + sums[2]) + (sums[4] + sums[6]), (sums[1] + sums[3]) + (sums[5] + sums[7]) };
+        return lastOutput;
     }
 
 private:
     std::array<double, 4 * N> history {}; // 2 N frames of left, right
     std::size_t newest = 0;
+
+    std::size_t steadyRun = 0; // how many of the newest frames equal the last pair
+    double lastLeft = 0.0;
+    double lastRight = 0.0;
+    Output lastOutput;
 };
 } // namespace tessaline

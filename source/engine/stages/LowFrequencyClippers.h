@@ -1,16 +1,32 @@
 #pragma once
 
+#include <array>
+
 #include "engine/ChainSignals.h"
+#include "engine/blocks/DelayLine.h"
+#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LookAheadClipper.h"
+#include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
 {
 /** The second two-stage look-ahead low-frequency clipper, giving limiterInput. Owns the
-    clipper dither. */
+    clipper dither.
+
+    Its clip level follows the LUFS Target (a louder target leaves more room) and, under Tessaline
+    Bass, the 85 Hz peak of the programme. The audio is delayed 157 samples before the clipper so
+    that the level reacts ahead of it; the clipper adds its own 169. */
 struct LowFrequencyClippers
 {
+    static constexpr std::size_t clipInputDelayLength = 157;
+    static constexpr std::size_t totalDelay
+        = clipInputDelayLength + lookAheadClipperStageOneDelay + lookAheadClipperStageTwoDelay; // 326
+
     /** Everything initialise resets. */
     struct State
     {
+        DelayLine<StereoPair, clipInputDelayLength> clipInputDelay;
+        std::array<LookAheadClipperLines, 2> clipperLines {};
     };
 
     void initialise() noexcept;
@@ -19,6 +35,16 @@ struct LowFrequencyClippers
 
     State state;
 
-    // Runs on across initialise: nothing yet.
+    /** This sample's clip level c, kept for inspection; nothing reads it back. */
+    double clipLevel = 0.0;
+
+    // Runs on across initialise: the clipper's excess low-passes and the clip-level filters.
+    std::array<LookAheadClipperFilters, 2> clipperFilters {};
+    OnePoleSection slowLevelSmoother; // 1 Hz
+    std::array<DirectFormSection, 2> lowPeakLowPass {}; // 85 Hz
+    OnePoleSection lowPeakHighPass85Hz;
+    OnePoleSection lowPeakHighPass60Hz;
+    DirectFormSection clipLevelLowPass150Hz;
+    DirectFormSection clipLevelLowPass500Hz;
 };
 } // namespace tessaline

@@ -58,6 +58,9 @@ namespace
 
     double decibelsOver (double overshoot) noexcept
     {
+        if (overshoot <= 1.0) // 20 log10 (1) is exactly 0: skip the logarithm
+            return overshootDbFloor;
+
         const auto db = 20.0 * std::log10 (std::max (overshoot, 1.0));
         return std::max (db, overshootDbFloor);
     }
@@ -72,7 +75,7 @@ void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto allPassK = limitTo (allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
     const std::array<double, 2> input { s.limiterInput.left, s.limiterInput.right };
-    std::array<double, 2> overshootDb {};
+    std::array<double, 2> signal {};
 
     for (std::size_t c = 0; c < 2; ++c)
     {
@@ -93,22 +96,36 @@ void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
         ch.weightedTwoBack = ch.weightedOneBack;
         ch.weightedOneBack = u;
         const auto h = filters.emphasisHighPass.highPass (v, highPass10kHz);
-        auto signal = detectorScale * (detectorHighPassWeight * h - v);
+        signal[c] = detectorScale * (detectorHighPassWeight * h - v);
+    }
 
-        // Peak estimate over the all-pass chain.
-        auto peak = std::abs (signal);
-        for (auto& stage : ch.allPassChain)
-        {
-            const auto a = signal - allPassK * stage.s1;
-            const auto b = allPassK * a + stage.s1 - allPassK * stage.s2;
-            signal = allPassK * b + stage.s2;
-            stage.s1 = a;
-            stage.s2 = b;
-            peak = std::max (peak, std::abs (signal));
-        }
+    // Peak estimate over the all-pass chain; both channels go through each stage together, which
+    // keeps the two chains' arithmetic independent of each other.
+    std::array<double, 2> peak { std::abs (signal[0]), std::abs (signal[1]) };
+    auto& left = state.channels[0].allPassChain;
+    auto& right = state.channels[1].allPassChain;
+    const auto allPass = [allPassK] (AllPassStage& stage, double x) noexcept
+    {
+        const auto a = x - allPassK * stage.s1;
+        const auto b = allPassK * a + stage.s1 - allPassK * stage.s2;
+        const auto y = allPassK * b + stage.s2;
+        stage.s1 = a;
+        stage.s2 = b;
+        return y;
+    };
+    for (std::size_t k = 0; k < allPassStages; ++k)
+    {
+        signal[0] = allPass (left[k], signal[0]);
+        signal[1] = allPass (right[k], signal[1]);
+        peak[0] = std::max (peak[0], std::abs (signal[0]));
+        peak[1] = std::max (peak[1], std::abs (signal[1]));
+    }
 
-        const auto overshoot = std::max (overshootFloor, overshootSlope * peak - overshootOffset);
-        overshootDb[c] = decibelsOver (ch.overshootWindow.process (overshoot));
+    std::array<double, 2> overshootDb {};
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const auto overshoot = std::max (overshootFloor, overshootSlope * peak[c] - overshootOffset);
+        overshootDb[c] = decibelsOver (state.channels[c].overshootWindow.process (overshoot));
     }
 
     const auto smoothed = state.overshootDbHistory.process (overshootDb[0], overshootDb[1], overshootDbSmoother);
@@ -138,7 +155,13 @@ void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
         fc += (rising ? channelFollowerAttack : channelFollowerRelease) * ((rising ? qd : 0.0) - fc);
 
         const auto excessDb = std::max (0.0, std::max (std::max (channelFollowerShare * fc, qd), state.linkedFollower));
-        gainExcess[c] = std::max (gainExcessFloor, powChecked (10.0, excessDb / 20.0) - 1.0);
+        auto& ch = state.channels[c];
+        if (! (excessDb == ch.lastExcessDb)) // the power is the same for the same decibels
+        {
+            ch.lastExcessDb = excessDb;
+            ch.lastGainExcess = std::max (gainExcessFloor, powChecked (10.0, excessDb / 20.0) - 1.0);
+        }
+        gainExcess[c] = ch.lastGainExcess;
     }
 
     const auto spread = state.gainExcessHistory.process (gainExcess[0], gainExcess[1], gainExcessSmoother);

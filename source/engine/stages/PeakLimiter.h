@@ -47,6 +47,8 @@ struct PeakLimiter
         std::array<AllPassStage, allPassStages> allPassChain {};
         MovingMaximum<overshootWindowLength> overshootWindow;
         double channelFollower = 0.0;
+        double lastExcessDb = 0.0;   // the decibels the gain excess below was last formed from
+        double lastGainExcess = 1e-7; // 10^(0 / 20) - 1, raised to its floor
     };
 
     /** Everything initialise resets. */
