@@ -131,6 +131,11 @@ struct ChainSignals
     double densityControl = 0.0;
     double detailRamped = 0.0;
     double lowsRamped = 0.0;
+    StereoPair lowShelved;     // Z: the bass equaliser's low shelf output
+    StereoPair peak90Out;      // P90: after the 90 Hz peak of the bass equaliser
+    StereoPair crossoverALow;  // A_low
+    StereoPair crossoverAHigh; // A_high
+    StereoPair crossoverBHigh; // B_high: A_low above 0.45 fA
     std::array<StereoPair, 5> firstSplit {}; // B1 .. B5
 
     // BandAnalysis
@@ -171,8 +176,8 @@ struct ChainSignals
     StereoPair bandGain2; // max(0, 1 - GR) of controls 2 .. 4
     StereoPair bandGain3;
     StereoPair bandGain4;
-    StereoPair subCompressorGain; // g = 1 / (1 + K)
-    StereoPair bassCompressorGain;
+    StereoPair subCompressorGain { 1.0, 1.0 }; // g = 1 / (1 + K); unity until the stage writes it
+    StereoPair bassCompressorGain { 1.0, 1.0 };
     StereoPair recombinedPair; // Y
     StereoPair levellerInput;
 
@@ -199,10 +204,10 @@ struct ChainSignals
     // LevellerWidth: nothing for this sample (its width follower goes to ChainFeedback)
 
     // PresenceBrilliance
-    StereoPair midCompressorGain;
-    StereoPair presenceCompressorGain;
-    StereoPair highCompressorGain;
-    StereoPair brillianceCompressorGain;
+    StereoPair midCompressorGain { 1.0, 1.0 }; // unity until the stage writes them
+    StereoPair presenceCompressorGain { 1.0, 1.0 };
+    StereoPair highCompressorGain { 1.0, 1.0 };
+    StereoPair brillianceCompressorGain { 1.0, 1.0 };
     double bassScale = 0.0;
     StereoPair enhanceReturn; // this sample's value; the main path gets it through enhanceReturnDelay
 

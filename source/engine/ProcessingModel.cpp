@@ -105,5 +105,8 @@ void ProcessingModel::terminate() noexcept
     loudness.terminate();
     codecStage.release();
     gateDetector.release();
+    bassEqualiserSplit.terminate();
+    bandAnalysis.terminate();
+    bandGates.terminate();
 }
 } // namespace tessaline

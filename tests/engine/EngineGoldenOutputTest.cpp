@@ -123,8 +123,8 @@ namespace
 
     // Recorded from the unoptimised chain; see the top of the file before changing them.
     constexpr std::array<std::uint64_t, numSegments> expectedSegmentHashes {
-        0xfcbc2388a4297827ull, 0x208b2d70648308a7ull, 0x65f0ba45f243a65bull, 0x5313c7f97af6b8d6ull,
-        0xb4e77bdc474f1ecaull, 0xcc2b95b9f41bf487ull, 0x05f24293babfd92bull, 0xf56a5644a0ad672cull,
+        0x54728f2324dc5c5cull, 0x087452f2f0e34c5eull, 0xc68a9f0ea7382920ull, 0x1e959b3501839bacull,
+        0x6e8693e687e8c61cull, 0xf6b28f9c749487e3ull, 0x0df69b8141aa3484ull, 0x3930b11314880039ull,
     };
 
     TEST (EngineGoldenOutput, WholeChainIsBitIdenticalToTheRecordedRun)

@@ -9,7 +9,7 @@ namespace tessaline
     state into the gain reductions GR. */
 struct BandLevelControlGain
 {
-    /** Everything initialise resets. */
+    /** Nothing of its own: the controls keep their state and are reset with the model. */
     struct State
     {
     };
@@ -19,7 +19,5 @@ struct BandLevelControlGain
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
     State state;
-
-    // Runs on across initialise: nothing yet.
 };
 } // namespace tessaline

@@ -1,22 +1,175 @@
 #include "engine/stages/BassEqualiserSplit.h"
 
+#include "engine/blocks/CheckedMath.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace tessaline
 {
+namespace
+{
+    constexpr double switchOn = 0.5;
+
+    // The bass equaliser.
+    constexpr double lowShelfCutoffHz = 25.0;
+    constexpr double lowShelfGainDb = -15.0;
+    constexpr double lowShelfSlope = 2.0;
+    constexpr double peak45CentreHz = 45.0;
+    constexpr double peak45BandwidthHz = 20.0;
+    constexpr double peak90CentreHz = 90.0;
+    constexpr double peak90BandwidthHz = 10.0;
+    constexpr double peak90MinGainDb = 0.0;
+    constexpr double peak90MaxGainDb = 2.0;
+    constexpr double peak180CentreHz = 180.0;
+    constexpr double peak180BandwidthHz = 30.0;
+    constexpr double peak180GainDb = -1.0;
+    constexpr double startGainDb = 0.0;
+
+    constexpr double inputScale = 2.0;
+
+    // Crossover A (80 or 90 Hz) and crossover B below it.
+    constexpr double crossoverAOrder = 4.0;
+    constexpr double crossoverBOrder = 2.0;
+    constexpr double crossoverAControlScale = 55.0;
+    constexpr double crossoverAOffsetHz = 300.0;
+    constexpr double crossoverShrink = 0.55;
+    constexpr double crossoverAMinHz = 75.0;
+    constexpr double crossoverAMaxHz = 90.0;
+    constexpr double crossoverAStepFraction = 0.1;
+    constexpr double crossoverAStepHz = 10.0;
+    constexpr double crossoverBRatio = 0.45;
+    constexpr double minimumBoost = 1.0;
+
+    // The five-band split.
+    constexpr double splitLowestHz = 120.0;
+    constexpr double splitHighestHz = 7500.0;
+    constexpr double splitMiddleOrder = 3.0;
+    constexpr double splitHighestOrder = 6.0;
+    constexpr double splitStartFrequency = 0.0; // the two middle points until the first sample sets them
+    constexpr double splitStartOrder = 0.0;
+    constexpr double splitControlScale = 150.0;
+    constexpr double split1OffsetHz = 1200.0;
+    constexpr double split1MinHz = 280.0;
+    constexpr double split1MaxHz = 600.0;
+    constexpr double split2OffsetHz = 4300.0;
+    constexpr double split2MinHz = 1000.0;
+    constexpr double split2MaxHz = 4500.0;
+
+    // The density control.
+    constexpr double densityKnee1 = 0.4;
+    constexpr double densityKnee2 = 0.65;
+    constexpr double densityCompression = 0.725;
+    constexpr double densityPercent = 100.0;
+    constexpr double densityScale = 0.55;
+    constexpr double densityUnit = 0.01;
+
+    constexpr double startFrequency = 0.0; // designed at 1 Hz until the first sample hands in its own
+
+    CrossoverFilter<1>::Pair toPair (const StereoPair& p) noexcept { return { p.left, p.right }; }
+    StereoPair fromPair (const CrossoverFilter<1>::Pair& p) noexcept { return { p[0], p[1] }; }
+} // namespace
+
+double BassEqualiserSplit::crossoverAFrequency (double crossoverControlA) noexcept
+{
+    const auto f = limitTo (crossoverShrink * (crossoverAControlScale * crossoverControlA + crossoverAOffsetHz),
+                            crossoverAMinHz, crossoverAMaxHz);
+    return crossoverAStepHz * std::round (crossoverAStepFraction * f);
+}
+
+double BassEqualiserSplit::splitFrequency1 (double crossoverControl1) noexcept
+{
+    return std::round (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
+                                split1MinHz, split1MaxHz));
+}
+
+double BassEqualiserSplit::splitFrequency2 (double crossoverControl2) noexcept
+{
+    return std::round (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
+                                split2MinHz, split2MaxHz));
+}
+
+double BassEqualiserSplit::densityControl (double densitySmoothed, double startupRamp) noexcept
+{
+    const auto d1 = densitySmoothed <= densityKnee1 ? densitySmoothed : std::sqrt (densityCompression * densitySmoothed);
+    const auto d2 = d1 <= densityKnee2 ? d1 : std::sqrt (densityCompression * d1);
+    return std::round (densityPercent * densityScale * d2) * densityUnit * startupRamp;
+}
+
 void BassEqualiserSplit::initialise() noexcept
 {
     state = {};
+
+    lowShelf.setUp (ShelvingFilter::lowShelf, lowShelfGainDb, lowShelfSlope, lowShelfCutoffHz);
+    peak45.setUp (ParametricEqFilter::Kind::gainDriven, peak45CentreHz, peak45BandwidthHz, startGainDb);
+    peak90.setUp (ParametricEqFilter::Kind::gainDriven, peak90CentreHz, peak90BandwidthHz, startGainDb);
+    peak180.setUp (ParametricEqFilter::Kind::full, peak180CentreHz, peak180BandwidthHz, peak180GainDb);
+    crossoverA.setUp ({ startFrequency }, { crossoverAOrder });
+    crossoverB.setUp ({ startFrequency }, { crossoverBOrder });
+    fiveBandSplit.setUp ({ splitLowestHz, splitStartFrequency, splitStartFrequency, splitHighestHz },
+                         { splitStartOrder, splitStartOrder, splitStartOrder, splitHighestOrder });
+}
+
+void BassEqualiserSplit::terminate() noexcept
+{
+    lowShelf.release();
+    peak45.release();
+    peak90.release();
+    peak180.release();
+    crossoverA.release();
+    crossoverB.release();
+    fiveBandSplit.release();
 }
 
 void BassEqualiserSplit::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    s.lowsRamped = s.startupRamp * context.inputs.lowsGain;
+    const auto& inputs = context.inputs;
+    const auto& analysis = context.feedback.bandAnalysis;
+    const auto bassOn = inputs.tessalineBass > switchOn;
 
-    // Passes the signal through until the stage is built.
-    s.firstSplit = {};
-    s.firstSplit[0] = s.codecOut;
+    const StereoPair y { inputScale * s.codecOut.left, inputScale * s.codecOut.right };
+
+    // The equaliser runs every sample, so its sections are settled whenever Tessaline Bass comes on.
+    StereoPair equalised;
+    lowShelf.processSample (y.left, y.right, s.lowShelved.left, s.lowShelved.right);
+    peak45.processSample (s.lowShelved.left, s.lowShelved.right, equalised.left, equalised.right,
+                          peak45CentreHz, peak45BandwidthHz, -analysis.bassEqGainDb);
+    peak90.processSample (equalised.left, equalised.right, s.peak90Out.left, s.peak90Out.right,
+                          peak90CentreHz, peak90BandwidthHz, limitTo (analysis.bassEqGainDb, peak90MinGainDb, peak90MaxGainDb));
+    peak180.processSample (s.peak90Out.left, s.peak90Out.right, equalised.left, equalised.right,
+                           peak180CentreHz, peak180BandwidthHz, peak180GainDb);
+
+    const auto shaped = bassOn ? equalised : y;
+
+    const auto frequencyA = crossoverAFrequency (analysis.crossoverControlA);
+    CrossoverFilter<1>::Bands bandsA, bandsB;
+    crossoverA.processWithParameters (toPair (shaped), frequencyA, crossoverAOrder, bandsA);
+    s.crossoverALow = fromPair (bandsA[0]);
+    s.crossoverAHigh = fromPair (bandsA[1]);
+
+    crossoverB.processWithParameters (bandsA[0], crossoverBRatio * frequencyA, crossoverBOrder, bandsB);
+    s.crossoverBHigh = fromPair (bandsB[1]);
+
+    auto boosted = shaped;
+    if (bassOn)
+    {
+        const auto wu = std::max (analysis.bassBoost, minimumBoost);
+        boosted = { wu * s.crossoverALow.left + s.crossoverAHigh.left, wu * s.crossoverALow.right + s.crossoverAHigh.right };
+    }
+
+    CrossoverFilter<4>::Bands bands;
+    fiveBandSplit.processWithParameters (toPair (boosted), splitFrequency1 (analysis.crossoverControl1),
+                                         splitFrequency2 (analysis.crossoverControl2), splitMiddleOrder,
+                                         splitMiddleOrder, splitMiddleOrder, bands);
+    for (std::size_t b = 0; b < bands.size(); ++b)
+        s.firstSplit[b] = fromPair (bands[b]);
+
+    s.densityControl = densityControl (s.densitySmoothed, s.startupRamp);
+    s.detailRamped = s.startupRamp * inputs.detail;
+    s.lowsRamped = s.startupRamp * inputs.lowsGain;
 }
 
-void BassEqualiserSplit::endOfSample (const ChainSignals& s, const StageContext& context) noexcept
+void BassEqualiserSplit::endOfSample (const ChainSignals&, const StageContext&) noexcept
 {
 }
 } // namespace tessaline

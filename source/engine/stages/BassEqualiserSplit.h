@@ -1,6 +1,9 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/ParametricEqFilter.h"
+#include "engine/blocks/ShelvingFilter.h"
 
 namespace tessaline
 {
@@ -9,7 +12,8 @@ namespace tessaline
     (context.feedback.bandAnalysis). */
 struct BassEqualiserSplit
 {
-    /** Everything initialise resets. */
+    /** Everything initialise resets: the stage keeps nothing of its own beyond its filter objects,
+        which initialise sets up again. */
     struct State
     {
     };
@@ -18,8 +22,26 @@ struct BassEqualiserSplit
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
+    /** Marks the filter objects released (the model's terminate); nothing is freed. */
+    void terminate() noexcept;
+
+    /** The rounded crossover frequencies the band analysis of the previous sample asks for. */
+    static double crossoverAFrequency (double crossoverControlA) noexcept;
+    static double splitFrequency1 (double crossoverControl1) noexcept;
+    static double splitFrequency2 (double crossoverControl2) noexcept;
+
+    /** The density control later stages share, from the smoothed Density and the start-up ramp. */
+    static double densityControl (double densitySmoothed, double startupRamp) noexcept;
+
     State state;
 
-    // Runs on across initialise: nothing yet.
+    // Set up by initialise; their section states run on through every redesign.
+    ShelvingFilter lowShelf;
+    ParametricEqFilter peak45;
+    ParametricEqFilter peak90;
+    ParametricEqFilter peak180;
+    CrossoverFilter<1> crossoverA;
+    CrossoverFilter<1> crossoverB;
+    CrossoverFilter<4> fiveBandSplit;
 };
 } // namespace tessaline

@@ -4,7 +4,9 @@
 #include <cstdint>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/DisplayFifo.h"
+#include "engine/blocks/OnePoleSection.h"
 #include "engine/stages/BandLevelControls.h"
 
 namespace tessaline
@@ -29,6 +31,9 @@ using GateFlags = std::array<std::uint8_t, 5>;
 struct MeterValues
 {
     static constexpr int numMeters = 6;
+    static constexpr std::size_t numEllipticSections = 4;
+    static constexpr std::size_t numActivityBands = 7;
+    static constexpr std::size_t numBandSections = 12;
 
     /** Everything initialise resets; the queues are then primed with their two zeros. */
     struct State
@@ -38,6 +43,7 @@ struct MeterValues
         double bandActivity = 0.0;
         double bandCountMemory = 0.0;
         GateFlags gateFlags {};
+        std::array<double, BandLevelControls::numBands> bandHold {}; // h1 .. h4 of this sample
     };
 
     void initialise() noexcept;
@@ -50,8 +56,25 @@ struct MeterValues
     const GateFlags& gateFlags() const noexcept { return state.gateFlags; }
     double bandActivity() const noexcept { return state.bandActivity; }
 
+    /** 1 while the 65 Hz ramp stands more than 0.1 above the weighted level. */
+    static double gateModulation (std::uint32_t sampleCounter, double weightedLevel) noexcept;
+
+    /** The share of the hold rate for the number of bands held in the previous sample. */
+    static double holdCountFactor (double bandCountMemory) noexcept;
+
+    /** A gain as the meters show it: 20 log10 of the gain limited to [-0.0001, 1]. */
+    static double gainDb (double gain) noexcept;
+
+    /** A meter value rounded to 0.1 dB, halves away from zero. */
+    static double roundedForDisplay (double valueDb) noexcept;
+
     State state;
 
-    // Runs on across initialise: nothing yet.
+    // Runs on across initialise: the analysis filters and smoothers.
+    std::array<std::array<DirectFormSection, numEllipticSections>, 2> ellipticLowPass;
+    std::array<DirectFormSection, 2> normaliserHighPass;
+    std::array<std::array<OnePoleSection, numBandSections>, 2> bandFilters;
+    std::array<OnePoleSection, numActivityBands> bandLevelSmoothers; // 0.2 Hz
+    OnePoleSection holdCountSmoother;                                // 20 Hz
 };
 } // namespace tessaline

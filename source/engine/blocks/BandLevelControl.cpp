@@ -1,0 +1,335 @@
+#include "engine/blocks/BandLevelControl.h"
+
+#include "engine/blocks/CheckedMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessaline
+{
+namespace
+{
+    constexpr double switchOn = 0.5;
+
+    /** s moved towards goal by the fraction rate. */
+    constexpr double moveTowards (double s, double goal, double rate) noexcept { return s + (goal - s) * rate; }
+
+    /** How far a value stands above a reference, never below 0. */
+    constexpr double riseAbove (double value, double reference) noexcept { return std::max (value - reference, 0.0); }
+
+    // Smoothers as (b, -a1).
+    constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
+    constexpr OnePoleCoefficients smoother250Hz { 0.016100455534600336, 0.9677990889307994 };
+    constexpr OnePoleCoefficients smoother008Hz { 5.235960340606603e-06, 0.9999895280793187 };
+    constexpr OnePoleCoefficients highPass5Hz { 0.9996728578106041, 0.9993457156212082 };
+    constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
+    constexpr OnePoleCoefficients smoother05Hz { 3.2723852601003055e-05, 0.9999345522947979 };
+    constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
+    constexpr OnePoleCoefficients smoother1Hz { 6.544556364111284e-05, 0.9998691088727178 };
+
+    // Gain step.
+    constexpr double holdShare = 0.707;
+    constexpr double floorMargin = 0.1;
+    constexpr double floorRise = 1.5e-05;
+    constexpr double floorSlowFall = 7.5e-10;
+    constexpr double floorFall = 7.5e-05;
+    constexpr double floorFallSwitch = 0.15;
+    constexpr double floorShare = 0.891251; // -1 dB
+    constexpr double reductionRise = 0.0001;
+    constexpr double reductionDecay = 1e-05;
+    constexpr double reductionOffset = 0.1;
+    constexpr double reductionShare = 0.68;
+    constexpr double reductionFloor = 1e-06;
+    constexpr double flagThresholdFloor = 0.0001;
+    constexpr double openGateTarget = 1.0;
+    constexpr double densityGateScale = 1.1889;
+    constexpr double densityGateMaximum = 2.0;
+    constexpr double gateTargetMinimum = 0.33548;
+    constexpr double gateTargetMaximum = 1.0;
+    constexpr double gateRise = 0.0001;
+    constexpr double fixedGateGain = 0.63;
+    constexpr double gateGainOffset = 0.05;
+    constexpr double gateGainMinimum = 0.0001;
+    constexpr double gateGainMaximum = 1.0;
+
+    // Detector update.
+    constexpr double ratioScale1 = 0.5623413252;
+    constexpr double ratioScale2 = 0.6;
+    constexpr double ratioScale3 = 1.25893;
+    constexpr double referenceScale = 1.5;
+    // The reference is at least 0.316 in the chain; the floor only keeps the division defined should
+    // it ever arrive as 0.
+    constexpr double referenceFloor = 1e-06;
+    constexpr double halfWaveOffset = 0.01;
+    constexpr double followerRise = 0.0001;
+    constexpr double followerRest = 1e-05;
+    constexpr double followerRate = 0.0003;
+    constexpr double allPassCoefficient = 0.2;
+    constexpr double peakOvershoot = 1.015;
+    constexpr double densityOverdriveScale = 2.0;
+    constexpr double overdriveMinimum = 0.42169;
+    constexpr double overdriveMaximum = 1.0;
+    constexpr double crossScale = 1.35;
+    constexpr double decibelsPerDecade = 20.0;
+    constexpr double unityLevel = 1.0;
+    constexpr double excessOffset = 0.1;
+    constexpr double excessFloor = 0.1;
+    constexpr double weightMinimum = 0.1;
+    constexpr double weightMaximum = 4.0;
+    constexpr double densityScaleMinimum = 0.45;
+    constexpr double densityScaleMaximum = 1.0;
+    constexpr double crossRefRise = 0.0001;
+    constexpr double crossRefDecay = 1e-05;
+    constexpr double excessLevelOffset = 1.0;
+    constexpr double excessSwitchFloor = 0.1;
+    constexpr double excessSwitchLevel = 0.5;
+    constexpr double excessSwitchOn = 10.0;
+    constexpr double excessSwitchOff = 1e-09;
+    constexpr double incrementShare = 0.75;
+    constexpr double excessRateFloor = 3.16e-06;
+    constexpr double peakRise = 0.001;
+    constexpr double peakDecay = 1e-06;
+    constexpr double peakFastRise = 0.0001;
+    constexpr double peakFastDecay = 1e-06;
+    constexpr double peakSlowRise = 0.0001;
+    constexpr double peakSlowDecay = 1e-05;
+    constexpr double attackScale = 0.0005952;
+    constexpr double modulatedRate = 1.0;
+    constexpr double unmodulatedRate = 0.001;
+    constexpr double averageShare = 0.5;
+    constexpr double holdRateScale = 0.001;
+    constexpr double hangingHoldRate = 1e-06;
+    constexpr double hangSwitch = 0.5;
+    constexpr double belowMargin = -0.1;
+    constexpr double tinyRate = 5e-08;
+    constexpr double hangMargin = 0.1;
+    constexpr double hangLift = 2.0;
+    constexpr double doubleRate = 2.0;
+    constexpr double boostRateMaximum = 0.8;
+    constexpr double excessMargin = 0.1;
+    constexpr double excessFall = 4.167e-05;
+    constexpr double holdRateShare = 0.025;
+    constexpr double holdRateMaximum = 0.8;
+    constexpr double holdGapFloor = 0.000316;
+    constexpr double holdGapSwitch = 0.1;
+    constexpr double fastRateMaximum = 1.389e-05;
+    constexpr double reductionCarry = 0.99;
+    constexpr double holdMargin = 0.1;
+    constexpr double holdShareOfBoost = 0.1;
+    constexpr double boostMargin = 0.1;
+    constexpr double boostRiseMaximum = 0.001;
+    constexpr double thresholdOffset = 0.01;
+    constexpr double driveScaleSwitch = 1.0;
+    constexpr double driveScaleHigh = 50.0;
+    constexpr double driveScaleLow = 1.0;
+    constexpr double closedHangTarget = 1.0;
+    constexpr double openHangTarget = 0.01;
+    constexpr double hangTargetFloor = 0.01;
+    constexpr double hangRiseMargin = 0.1;
+    constexpr double hangRise = 6.944e-06;
+    constexpr double hangFall = 0.2;
+} // namespace
+
+BandLevelControl::GainStepOutput BandLevelControl::gainStep (double rate, double gateToZero, double bandGate,
+                                                             double density) noexcept
+{
+    auto& st = state;
+    auto& results = gainStepResults;
+    GainStepOutput out;
+
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const auto hold = st.holdTracker[c];
+        const auto k = std::max (std::max (st.boostTracker[c] - hold, 0.0), holdShare * hold);
+        const auto inc = k * rate;
+        const auto lv = st.excessTracker[c] + inc;
+        const auto t = std::max (lv, 0.0);
+
+        auto floor = st.floorTracker[c];
+        if (riseAbove (t, floor) > floorMargin)
+            floor = moveTowards (floor, t, floorRise);
+        else
+            floor = moveTowards (floor, 0.0, riseAbove (lv, floor) > floorFallSwitch ? floorSlowFall : floorFall);
+
+        const auto lv2 = std::max (lv, floorShare * floor);
+        const auto s = riseAbove (lv2, st.reductionMemory[c]) > reductionRise ? lv2 : reductionDecay * lv2;
+        const auto sm = reductionSmoother[c].lowPass (s + reductionOffset, smoother2Hz);
+        const auto red = std::max (lv2, reductionShare * std::max (sm - reductionOffset, reductionFloor));
+
+        out.gainReduction[c] = gainReductionSmoother[c].lowPass (red, smoother250Hz);
+
+        results.increment[c] = inc;
+        results.reduction[c] = red;
+        results.smoothedReduction[c] = sm;
+        results.floor[c] = floor;
+        results.holdAboveThreshold[c] = std::max (st.flagThreshold[c], flagThresholdFloor) < hold;
+    }
+
+    auto target = bandGate > switchOn
+                      ? openGateTarget
+                      : limitTo (densityGateScale * limitTo (openGateTarget - density, 0.0, densityGateMaximum),
+                                 gateTargetMinimum, gateTargetMaximum);
+    if (! (riseAbove (target, st.gateFollowerMemory) > gateRise))
+        target = 0.0;
+
+    const auto gf = gateFollowerSmoother.lowPass (target, smoother008Hz);
+    results.gateFollower = gf;
+
+    const auto gateGain = gateToZero > switchOn ? fixedGateGain : limitTo (gf - gateGainOffset, gateGainMinimum, gateGainMaximum);
+    for (std::size_t c = 0; c < 2; ++c)
+        out.activity[c] = st.holdTracker[c] * gateGain;
+
+    return out;
+}
+
+void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
+{
+    auto& st = state;
+    const auto& gain = gainStepResults;
+
+    // Ratio of the band to its level reference, its half-wave followers and the all-pass peak.
+    ChannelValues ratio {}, allPassPeak {};
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const auto h = bandHighPass[c].highPass (in.band[c], highPass5Hz);
+        ratio[c] = (h * ratioScale1 * ratioScale2 * ratioScale3)
+                   / std::max (std::max (referenceScale * in.levelWeight * in.levelReference[c], 0.0), referenceFloor);
+
+        const auto pos = std::max (ratio[c], 0.0);
+        const auto neg = std::abs (std::min (ratio[c], 0.0));
+        const auto follow = [] (double follower, double half)
+        {
+            const auto g = std::max (half - halfWaveOffset, 0.0);
+            const auto goal = riseAbove (g, follower) > followerRise ? std::max (g, followerRest) : followerRest;
+            return moveTowards (follower, goal, followerRate);
+        };
+        st.posFollower[c] = follow (st.posFollower[c], pos);
+        st.negFollower[c] = follow (st.negFollower[c], neg);
+
+        const auto d3 = followerDifference[c].lowPass (st.posFollower[c] - st.negFollower[c], smoother3Hz);
+        const auto m = (std::abs (d3) + 1.0) * ratio[c];
+
+        auto x = m;
+        double peak = peakOvershoot * std::abs (m);
+        for (auto& s : allPassStates[c])
+        {
+            const auto u = x - allPassCoefficient * s;
+            const auto y = allPassCoefficient * u + s;
+            s = u;
+            peak = std::max (peak, std::abs (y));
+            x = y;
+        }
+        allPassPeak[c] = peak;
+    }
+
+    const auto overdrive = limitTo (densityOverdriveScale * in.density, overdriveMinimum, overdriveMaximum);
+    const auto inverse = 1.0 / overdrive;
+
+    const auto sum = allPassPeak[0] + allPassPeak[1];
+    const auto cross = crossScale * (allPassPeak[0] - allPassPeak[1]);
+    const ChannelValues db { decibelsPerDecade * std::log10 (std::max (sum + cross, unityLevel)),
+                             decibelsPerDecade * std::log10 (std::max (sum - cross, unityLevel)) };
+    const ChannelValues excess { std::max (db[0] - excessOffset, excessFloor), std::max (db[1] - excessOffset, excessFloor) };
+
+    const auto weight = limitTo (in.bandWeight, weightMinimum, weightMaximum);
+    const auto densityScale = limitTo (densityOverdriveScale * in.density, densityScaleMinimum, densityScaleMaximum);
+
+    // Cross-band reference and excess rate, per channel.
+    ChannelValues crossRef {}, excessRate {}, weightedExcess {};
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        const auto z = riseAbove (in.crossBandReference[c], st.crossRefMemory[c]) > crossRefRise
+                           ? in.crossBandReference[c]
+                           : crossRefDecay * in.crossBandReference[c];
+        crossRef[c] = crossRefSmoother[c].lowPass (z, smoother05Hz);
+
+        const auto x = db[c] * densityScale - excessLevelOffset;
+        weightedExcess[c] = std::max (x, excessSwitchFloor);
+        const auto sw = weightedExcess[c] > excessSwitchLevel ? excessSwitchOn : excessSwitchOff;
+        const auto inc = gain.increment[c];
+        const auto q = std::max (std::max (sw * weight, inc) - incrementShare * inc, excessRateFloor);
+        excessRate[c] = excessRateSmoother[c].lowPass (q, smoother500Hz);
+    }
+
+    // Peak detector.
+    const auto p = std::max (allPassPeak[0], allPassPeak[1]);
+    const auto p1 = riseAbove (p, st.peakMemory) > peakRise ? p : peakDecay * p;
+    const auto p2 = riseAbove (p1, st.peakFastMemory) > peakFastRise ? p1 : peakFastDecay * p1;
+    const auto pf = peakFastSmoother.lowPass (p2, smoother3Hz);
+    const auto p3 = riseAbove (pf, st.peakSlowMemory) > peakSlowRise ? pf : peakSlowDecay * pf;
+    const auto ps = peakSlowSmoother.lowPass (p3, smoother1Hz);
+    const auto peak = std::max (pf, ps);
+    const auto peakScaled = peak * inverse;
+
+    // Rates and switches.
+    const auto gateToZero = in.gateToZero > switchOn;
+    const auto hanging = st.hangCounter > hangSwitch;
+    const auto attack = in.bandRate * attackScale;
+    const auto modRate = in.gateModulation > switchOn ? modulatedRate : unmodulatedRate;
+    const auto excessAverage = averageShare * (excess[0] + excess[1]);
+    const auto excessSwitch = excessAverage > excessSwitchLevel ? excessSwitchOn : excessSwitchOff;
+    const auto br2 = in.bandHoldRate * st.driveScale * holdRateScale;
+    const auto br3 = hanging ? hangingHoldRate : br2;
+    const auto belowFloor = in.ownGainDb - in.floorDb < belowMargin;
+    const auto tiny = belowFloor ? tinyRate : 0.0;
+    const auto hangAdd = in.ownGainDb - in.floorDb > hangMargin && hanging && ! gateToZero ? hangLift : 0.0;
+    const auto boostRate0 = limitTo (doubleRate * in.holdCountRate, 0.0, boostRateMaximum);
+
+    // Trackers.
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        if (excessRate[c] - st.excessTracker[c] > excessMargin)
+            st.excessTracker[c] = moveTowards (st.excessTracker[c], excessRate[c], attack);
+        else
+            st.excessTracker[c] = moveTowards (st.excessTracker[c], 0.0, excessFall);
+
+        const auto flag = in.holdValue != 0.0 && gain.holdAboveThreshold[c];
+        auto u = gateToZero ? (flag ? 1.0 : 0.0) : 1.0;
+        if (st.aboveFlag[c])
+            u = 0.0;
+        const auto r0 = u > switchOn ? modRate : 0.0;
+        auto aa = gateToZero ? in.holdCountRate : (flag ? doubleRate * in.holdCountRate : 0.0);
+        aa = holdRateShare * aa;
+        if (! gateToZero && hanging)
+            aa = tiny;
+        const auto holdRate = r0 * limitTo (aa, 0.0, holdRateMaximum);
+
+        const auto h = st.holdTracker[c];
+        const auto cw = std::max (excessSwitch - h, holdGapFloor);
+        const auto ac = cw > holdGapSwitch || gateToZero ? br2 : br3;
+        const auto fastRate = limitTo (ac, 0.0, fastRateMaximum);
+        const auto v = std::max (reductionCarry * st.lastReduction[c] + excessSwitch + hangAdd, 0.0);
+        if (riseAbove (v, h) > holdMargin)
+            st.holdTracker[c] = moveTowards (h, v, fastRate);
+        else
+            st.holdTracker[c] = moveTowards (h, 0.0, holdRate);
+
+        const auto t = std::max (reductionCarry * st.lastReduction[c] + excessSwitch - holdShareOfBoost * st.holdTracker[c], 0.0);
+        if (riseAbove (t, st.boostTracker[c]) > boostMargin)
+            st.boostTracker[c] = moveTowards (st.boostTracker[c], t, limitTo (ac, 0.0, boostRiseMaximum));
+        else
+            st.boostTracker[c] = moveTowards (st.boostTracker[c], 0.0, boostRate0);
+    }
+
+    // Hand-over to the next sample.
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        st.floorTracker[c] = gain.floor[c];
+        st.reductionMemory[c] = gain.smoothedReduction[c];
+        st.lastReduction[c] = gain.reduction[c];
+        st.crossRefMemory[c] = crossRef[c];
+        st.flagThreshold[c] = (gateToZero ? in.crossBandReference[c] : crossRef[c]) - thresholdOffset;
+        st.aboveFlag[c] = peakScaled > in.levelWeight * in.levelReference[c];
+    }
+    st.gateFollowerMemory = gain.gateFollower;
+    st.peakMemory = peak;
+    st.peakFastMemory = pf;
+    st.peakSlowMemory = ps;
+    st.reductionInput = in.ownGainDb;
+    st.driveScale = weightedExcess[0] > driveScaleSwitch || weightedExcess[1] > driveScaleSwitch ? driveScaleHigh : driveScaleLow;
+
+    const auto w = std::max (in.bandGate > switchOn ? openHangTarget : closedHangTarget, hangTargetFloor);
+    st.hangCounter = riseAbove (w, st.hangCounter) > hangRiseMargin ? moveTowards (st.hangCounter, w, hangRise)
+                                                                   : moveTowards (st.hangCounter, 0.0, hangFall);
+}
+} // namespace tessaline

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <algorithm>
+
+#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/OnePoleSection.h"
+
+namespace tessaline
+{
+/** The followers of the band analysis and band gates: each is one double, updated once per sample
+    from its input, with rates as fractions per sample. */
+
+/** How far a level must stand above a margin follower before the follower moves up to it. */
+constexpr double levelFollowerMargin = 0.1;
+
+/** Fraction per sample of the mean follower (a time constant of 0.21 s). */
+constexpr double meanFollowerRate = 0.0001;
+
+/** How far a clipped level may stand above its mean follower. */
+constexpr double clippedLevelRange = 1.0125;
+
+/** The 0.07 Hz smoother that turns a level difference into a crossover or split control. */
+constexpr OnePoleCoefficients splitControlSmoother { 4.58146829656925e-06, 0.999990837063407 };
+
+/** The scale from the smoothed difference to the control value. */
+constexpr double splitControlScale = 200.0;
+
+/** Mean follower: y moves towards x by meanFollowerRate. Returns the new y. */
+constexpr double meanFollower (double y, double x) noexcept
+{
+    return y + meanFollowerRate * (x - y);
+}
+
+/** Margin-gated follower: moves towards x while x exceeds y by more than the margin, otherwise
+    towards 0. For a steady x it settles just below x - 0.1. */
+constexpr double marginFollower (double y, double x, double rate) noexcept
+{
+    const auto target = x - y > levelFollowerMargin ? x : 0.0;
+    return y + rate * (target - y);
+}
+
+/** Difference follower: follows d = max(floor, v - y) while d exceeds y by more than the margin,
+    otherwise falls towards 0. For a steady v it settles near (v - 0.1) / 2. */
+constexpr double differenceFollower (double y, double v, double rate, double floor) noexcept
+{
+    const auto d = std::max (floor, v - y);
+    const auto target = d - y > levelFollowerMargin ? d : 0.0;
+    return y + rate * (target - y);
+}
+
+/** A level p held to within clippedLevelRange of its (already updated) mean follower y. */
+constexpr double clippedLevel (double p, double y) noexcept
+{
+    return limitTo (p, -clippedLevelRange * y, clippedLevelRange * y);
+}
+} // namespace tessaline

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/blocks/BandLevelControl.h"
+
+namespace tessaline
+{
+namespace
+{
+    constexpr double pi = 3.141592653589793;
+
+    /** The detector inputs of a band in the chain, with a silent band signal. */
+    BandLevelControl::DetectorInputs quietBand (double bandGate, double gateToZero = 0.0)
+    {
+        BandLevelControl::DetectorInputs in;
+        in.levelReference = { 0.446684, 0.446684 };
+        in.bandRate = 0.35;
+        in.bandHoldRate = 0.45 * 0.00045;
+        in.holdCountRate = 0.00025;
+        in.bandWeight = 0.09;
+        in.floorDb = gateToZero > 0.5 ? 0.0 : -20.0;
+        in.gateToZero = gateToZero;
+        in.levelWeight = 1.0;
+        in.bandGate = bandGate;
+        in.density = 0.13;
+        return in;
+    }
+
+    TEST (BandLevelControl, FromResetTheReductionSettlesAtItsFloor)
+    {
+        BandLevelControl control;
+        BandLevelControl::GainStepOutput out;
+        for (int n = 0; n < 48000; ++n)
+            out = control.gainStep (0.5, 0.0, 1.0, 0.13);
+
+        EXPECT_NEAR (out.gainReduction[0], 6.8e-07, 1e-12);
+        EXPECT_NEAR (out.gainReduction[1], 6.8e-07, 1e-12);
+        EXPECT_EQ (control.gainStepResults.increment[0], 0.0);
+        EXPECT_EQ (out.activity[0], 0.0);
+    }
+
+    TEST (BandLevelControl, GateGainIsFixedWithGateToZeroAndFollowsTheGateOtherwise)
+    {
+        struct Case
+        {
+            double gateToZero, bandGate, density, expectedAfterTenSeconds;
+        };
+        const Case cases[] = {
+            { 1.0, 0.0, 0.13, 0.63 },
+            { 1.0, 1.0, 0.13, 0.63 },
+            { 0.0, 1.0, 0.13, 0.95 },              // target 1, less the 0.05 offset
+            { 0.0, 0.0, 0.5, 1.1889 * 0.5 - 0.05 }, // target from the density
+            { 0.0, 0.0, 1.0, 0.33548 - 0.05 },      // the lowest target
+        };
+        for (const auto& c : cases)
+        {
+            BandLevelControl control;
+            control.state.holdTracker = { 1.0, 0.5 };
+            BandLevelControl::GainStepOutput out;
+            for (int n = 0; n < 480000; ++n)
+            {
+                control.state.holdTracker = { 1.0, 0.5 }; // as if the detector held it there
+                out = control.gainStep (0.5, c.gateToZero, c.bandGate, c.density);
+                if (c.gateToZero > 0.5)
+                {
+                    ASSERT_EQ (out.activity[0], 0.63);
+                }
+                control.state.gateFollowerMemory = control.gainStepResults.gateFollower;
+            }
+            EXPECT_NEAR (out.activity[0], c.expectedAfterTenSeconds, 0.01) << c.gateToZero << " " << c.bandGate << " " << c.density;
+            EXPECT_NEAR (out.activity[1], 0.5 * c.expectedAfterTenSeconds, 0.005);
+        }
+
+        // The 0.08 Hz follower: about 63 % of the way after one time constant (2 s).
+        BandLevelControl control;
+        for (int n = 0; n < 95493; ++n)
+            control.gainStep (0.5, 0.0, 1.0, 0.13);
+        EXPECT_NEAR (control.gainStepResults.gateFollower, 1.0 - std::exp (-1.0), 0.01);
+    }
+
+    TEST (BandLevelControl, HangCounterClimbsWhileTheGateIsClosedAndDropsWhenItOpens)
+    {
+        BandLevelControl control;
+        const auto closed = quietBand (0.0);
+
+        int samples = 0;
+        while (control.state.hangCounter < 0.9)
+        {
+            control.gainStep (0.5, 0.0, 0.0, 0.13);
+            control.detectorUpdate (closed);
+            ++samples;
+        }
+        EXPECT_EQ (samples, 331593);
+
+        const auto top = control.state.hangCounter;
+        control.gainStep (0.5, 0.0, 0.0, 0.13);
+        control.detectorUpdate (closed);
+        EXPECT_DOUBLE_EQ (control.state.hangCounter, 0.8 * top);
+
+        int period = 1;
+        while (control.state.hangCounter < 0.9)
+        {
+            control.gainStep (0.5, 0.0, 0.0, 0.13);
+            control.detectorUpdate (closed);
+            ++period;
+        }
+        EXPECT_NEAR (period, 148275, 2);
+
+        // An open gate drops it by the fraction 0.2 per sample.
+        const auto before = control.state.hangCounter;
+        control.gainStep (0.5, 0.0, 1.0, 0.13);
+        control.detectorUpdate (quietBand (1.0));
+        EXPECT_DOUBLE_EQ (control.state.hangCounter, 0.8 * before);
+    }
+
+    TEST (BandLevelControl, ASilentBandKeepsItsFollowersAtRest)
+    {
+        BandLevelControl control;
+        for (int n = 0; n < 96000; ++n)
+        {
+            control.gainStep (0.5, 1.0, 1.0, 0.13);
+            control.detectorUpdate (quietBand (1.0, 1.0));
+        }
+        EXPECT_NEAR (control.state.posFollower[0], 1e-05, 1e-12);
+        EXPECT_NEAR (control.state.negFollower[1], 1e-05, 1e-12);
+        EXPECT_EQ (control.state.excessTracker[0], 0.0);
+        EXPECT_LT (control.state.holdTracker[0], 1e-6);
+        EXPECT_EQ (control.state.driveScale, 1.0);
+        EXPECT_FALSE (control.state.aboveFlag[0]);
+    }
+
+    TEST (BandLevelControl, ALoudBandRaisesTheReductionUntilItGoesQuietAgain)
+    {
+        for (const auto gateToZero : { 0.0, 1.0 })
+        {
+            BandLevelControl control;
+            BandLevelControl::GainStepOutput out;
+            auto in = quietBand (1.0, gateToZero);
+            in.holdValue = 1.0;
+            in.crossBandReference = { 0.05, 0.05 };
+
+            const auto run = [&] (double amplitude, int samples)
+            {
+                for (int n = 0; n < samples; ++n)
+                {
+                    const auto x = amplitude * std::sin (2.0 * pi * 200.0 * n / 48000.0);
+                    out = control.gainStep (0.5, gateToZero, 1.0, 0.13);
+                    in.band = { x, x };
+                    in.gateModulation = n % 738 < 369 ? 1.0 : 0.0; // a stand-in for the 65 Hz pulse
+                    in.ownGainDb = 20.0 * std::log10 (std::max (0.0, 1.0 - out.gainReduction[0]));
+                    control.detectorUpdate (in);
+                }
+            };
+
+            run (2.0, 96000);
+            EXPECT_GT (out.gainReduction[0], 0.05) << gateToZero;
+            EXPECT_EQ (out.gainReduction[0], out.gainReduction[1]);
+            const auto loud = out.gainReduction[0];
+
+            run (0.0, 480000);
+            EXPECT_LT (out.gainReduction[0], 0.75 * loud) << gateToZero;
+            EXPECT_EQ (control.state.driveScale, 1.0);
+        }
+    }
+} // namespace
+} // namespace tessaline

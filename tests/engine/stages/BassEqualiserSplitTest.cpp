@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/blocks/CrossoverFilter.h"
+#include "engine/stages/BassEqualiserSplit.h"
+#include "engine/stages/StageTestSupport.h"
+
+namespace tessaline
+{
+namespace
+{
+    using test::StageHarness;
+
+    constexpr double pi = 3.141592653589793;
+
+    /** Peak of the sum of the five bands over the last `measured` of `total` samples of a sine. */
+    double sumPeakOfSine (StageHarness<BassEqualiserSplit>& h, double hz, int total, int measured)
+    {
+        double peak = 0.0;
+        for (int n = 0; n < total; ++n)
+        {
+            const auto x = 0.25 * std::sin (2.0 * pi * hz * n / 48000.0);
+            h.signals.codecOut = { x, x };
+            h.runSample();
+
+            double sum = 0.0;
+            for (const auto& band : h.signals.firstSplit)
+                sum += band.left;
+            if (n >= total - measured)
+                peak = std::max (peak, std::abs (sum));
+        }
+        return peak;
+    }
+
+    TEST (BassEqualiserSplit, ControlValuesFromDensityDetailAndLows)
+    {
+        struct Case
+        {
+            double densitySmoothed, startupRamp, expected;
+        };
+        const Case cases[] = {
+            { 0.23, 1.0, 0.13 },      // round (12.65) x 0.01
+            { 0.23, 0.5, 0.13 * 0.5 },
+            { 2.0, 1.0, 0.51 },       // d1 = sqrt (1.45), d2 = sqrt (0.725 d1)
+            { 0.4, 1.0, 0.22 },       // still below the first knee
+            { 0.5, 1.0, 0.33 },       // d1 = sqrt (0.3625) = 0.602, below the second knee
+            { 0.1, 0.0, 0.0 },
+        };
+        for (const auto& c : cases)
+            EXPECT_DOUBLE_EQ (BassEqualiserSplit::densityControl (c.densitySmoothed, c.startupRamp), c.expected)
+                << c.densitySmoothed;
+
+        StageHarness<BassEqualiserSplit> h;
+        h.signals.densitySmoothed = 0.23;
+        h.signals.startupRamp = 0.5;
+        h.inputs.detail = 0.81;
+        h.inputs.lowsGain = 1.5;
+        h.runSample();
+        EXPECT_EQ (h.signals.densityControl, 13.0 * 0.01 * 0.5);
+        EXPECT_EQ (h.signals.detailRamped, 0.5 * 0.81);
+        EXPECT_EQ (h.signals.lowsRamped, 0.5 * 1.5);
+    }
+
+    TEST (BassEqualiserSplit, CrossoverFrequenciesFollowLastSamplesControls)
+    {
+        struct Case
+        {
+            double control, a, f1, f2;
+        };
+        const Case cases[] = {
+            { 0.0, 90.0, 600.0, 2365.0 },   // the start values
+            { 1.0, 90.0, 600.0, 2448.0 },   // f1 pinned from +1 up; 0.55 x 4450 = 2447.5 rounds up
+            { -2.0, 90.0, 495.0, 2200.0 },  // f1 is not yet at its lower limit here
+            { -2.7, 80.0, 437.0, 2142.0 },  // 0.55 x 151.5 = 83.3 rounds to 80
+            { -5.0, 80.0, 280.0, 1953.0 },  // fA limited to 75, which rounds to 80
+            { -30.0, 80.0, 280.0, 1000.0 },
+            { 30.0, 90.0, 600.0, 4500.0 },
+        };
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ (BassEqualiserSplit::crossoverAFrequency (c.control), c.a) << c.control;
+            EXPECT_EQ (BassEqualiserSplit::splitFrequency1 (c.control), c.f1) << c.control;
+            EXPECT_EQ (BassEqualiserSplit::splitFrequency2 (c.control), c.f2) << c.control;
+        }
+
+        // The stage hands them to its objects: crossover B sits at 0.45 fA.
+        StageHarness<BassEqualiserSplit> h;
+        h.feedback.bandAnalysis.crossoverControlA = -5.0;
+        h.feedback.bandAnalysis.crossoverControl1 = -5.0;
+        h.runSample();
+        EXPECT_EQ (h.stage.crossoverA.getWrittenFrequency (1), 80.0);
+        EXPECT_EQ (h.stage.crossoverB.getWrittenFrequency (1), 36.0);
+        EXPECT_EQ (h.stage.fiveBandSplit.getDesign().frequencies[1], 280.0);
+        EXPECT_EQ (h.stage.fiveBandSplit.getDesign().frequencies[2], 2365.0);
+    }
+
+    TEST (BassEqualiserSplit, AtTheResetControlsTheBandsAreTheFiveBandTreeOfTwiceTheInput)
+    {
+        // Tessaline Bass off and every control at its reset value 0: 120, 600, 2365, 7500 Hz with
+        // orders 3, 3, 3, 6, on 2 x codecOut.
+        StageHarness<BassEqualiserSplit> h;
+        h.inputs.tessalineBass = 0.0;
+
+        CrossoverFilter<4> reference;
+        reference.setUp ({ 120.0, 600.0, 2365.0, 7500.0 }, { 3.0, 3.0, 3.0, 6.0 });
+        const auto& design = h.stage.fiveBandSplit.getDesign();
+
+        for (int n = 0; n < 600; ++n)
+        {
+            const StereoPair x { n == 3 ? 1.0 : 0.001 * std::sin (n * 0.37), n == 3 ? -0.5 : 0.0 };
+            h.signals.codecOut = x;
+            h.runSample();
+
+            CrossoverFilter<4>::Bands expected;
+            reference.processSample ({ 2.0 * x.left, 2.0 * x.right }, expected);
+            for (std::size_t b = 0; b < 5; ++b)
+            {
+                ASSERT_EQ (h.signals.firstSplit[b].left, expected[b][0]) << "band " << b << " sample " << n;
+                ASSERT_EQ (h.signals.firstSplit[b].right, expected[b][1]) << "band " << b << " sample " << n;
+            }
+        }
+        const double frequencies[] = { 120.0, 600.0, 2365.0, 7500.0 };
+        const double orders[] = { 3.0, 3.0, 3.0, 6.0 };
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            EXPECT_EQ (design.frequencies[k], frequencies[k]);
+            EXPECT_EQ (design.orders[k], orders[k]);
+        }
+        const double polarities[] = { 1.0, 1.0, 1.0, -1.0 };
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ (design.sections[k].polarity, polarities[k]) << k;
+    }
+
+    TEST (BassEqualiserSplit, TessalineBassSwitchesTheEqualiserAndTheBoostIn)
+    {
+        // Off: the equaliser and the boost only feed the analysis; on: the 45 Hz peak lifts by
+        // -bassEqGainDb and the band below fA is scaled by the boost.
+        struct Case
+        {
+            double tessalineBass, bassEqGainDb, bassBoost, hz, expectedGainDb;
+        };
+        const Case cases[] = {
+            { 0.0, -6.02, 3.0, 45.0, 0.0 },
+            { 1.0, -6.02, 0.0, 45.0, 6.02 },
+            { 1.0, 0.0, 2.0, 30.0, 6.02 },
+            { 1.0, 0.0, 0.5, 30.0, 0.0 }, // a boost below 1 counts as 1
+        };
+        for (const auto& c : cases)
+        {
+            StageHarness<BassEqualiserSplit> plain, shaped;
+            plain.inputs.tessalineBass = c.tessalineBass;
+            shaped.inputs.tessalineBass = c.tessalineBass;
+            shaped.feedback.bandAnalysis.bassEqGainDb = c.bassEqGainDb;
+            shaped.feedback.bandAnalysis.bassBoost = c.bassBoost;
+
+            const auto reference = sumPeakOfSine (plain, c.hz, 96000, 4800);
+            const auto changed = sumPeakOfSine (shaped, c.hz, 96000, 4800);
+            EXPECT_NEAR (20.0 * std::log10 (changed / reference), c.expectedGainDb, 0.1)
+                << c.tessalineBass << " " << c.bassEqGainDb << " " << c.bassBoost;
+        }
+    }
+
+    TEST (BassEqualiserSplit, TheEqualiserHandsItsShelfAndNinetyHertzOutputsToTheAnalysis)
+    {
+        StageHarness<BassEqualiserSplit> h;
+        h.inputs.tessalineBass = 0.0;
+        h.feedback.bandAnalysis.bassEqGainDb = 1.5; // peak 90 takes +1.5 dB, peak 45 -1.5 dB
+
+        ShelvingFilter shelf;
+        shelf.setUp (ShelvingFilter::lowShelf, -15.0, 2.0, 25.0);
+        ParametricEqFilter p45, p90;
+        p45.setUp (ParametricEqFilter::Kind::gainDriven, 45.0, 20.0, 0.0);
+        p90.setUp (ParametricEqFilter::Kind::gainDriven, 90.0, 10.0, 0.0);
+
+        for (int n = 0; n < 200; ++n)
+        {
+            const auto x = n == 0 ? 0.5 : 0.0;
+            h.signals.codecOut = { x, -x };
+            h.runSample();
+
+            double zl, zr, ml, mr, pl, pr;
+            shelf.processSample (2.0 * x, -2.0 * x, zl, zr);
+            p45.processSample (zl, zr, ml, mr, 45.0, 20.0, -1.5);
+            p90.processSample (ml, mr, pl, pr, 90.0, 10.0, 1.5);
+            ASSERT_EQ (h.signals.lowShelved.left, zl);
+            ASSERT_EQ (h.signals.lowShelved.right, zr);
+            ASSERT_EQ (h.signals.peak90Out.left, pl);
+            ASSERT_EQ (h.signals.peak90Out.right, pr);
+        }
+    }
+    TEST (BassEqualiserSplit, TerminateReleasesEveryFilterObjectAndInitialiseSetsThemUpAgain)
+    {
+        StageHarness<BassEqualiserSplit> h;
+        h.stage.terminate();
+        EXPECT_TRUE (h.stage.lowShelf.isReleased());
+        EXPECT_TRUE (h.stage.peak45.isReleased());
+        EXPECT_TRUE (h.stage.peak90.isReleased());
+        EXPECT_TRUE (h.stage.peak180.isReleased());
+        EXPECT_TRUE (h.stage.crossoverA.isReleased());
+        EXPECT_TRUE (h.stage.crossoverB.isReleased());
+        EXPECT_TRUE (h.stage.fiveBandSplit.isReleased());
+
+        h.stage.initialise();
+        EXPECT_FALSE (h.stage.fiveBandSplit.isReleased());
+        EXPECT_FALSE (h.stage.lowShelf.isReleased());
+    }
+} // namespace
+} // namespace tessaline

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/ProcessingModel.h"
+#include "engine/stages/MeterValues.h"
+#include "engine/stages/StageTestSupport.h"
+
+namespace tessaline
+{
+namespace
+{
+    using test::StageHarness;
+
+    constexpr double pi = 3.141592653589793;
+
+    void runSample (StageHarness<MeterValues>& h)
+    {
+        h.step (h.levelControls);
+        h.endOfSample();
+        h.nextSample();
+    }
+
+    TEST (MeterValues, GateModulationIsTheShareOfEach65HzRampAboveTheLevel)
+    {
+        struct Case
+        {
+            double weightedLevel, expectedShare;
+        };
+        // The ramp rises from 0 to 4 over 738.46 samples; the flag is 1 while it exceeds level + 0.1.
+        const Case cases[] = { { 0.0, 0.975 }, { 1.9, 0.5 }, { 3.8, 0.025 }, { 10.0, 0.025 }, { -1.0, 0.975 } };
+        for (const auto& c : cases)
+        {
+            int on = 0;
+            for (std::uint32_t n = 0; n < 48000; ++n)
+                on += MeterValues::gateModulation (n, c.weightedLevel) > 0.5 ? 1 : 0;
+            EXPECT_NEAR (on / 48000.0, c.expectedShare, 0.002) << c.weightedLevel;
+        }
+        EXPECT_EQ (MeterValues::gateModulation (0, 0.0), 0.0);
+        EXPECT_EQ (MeterValues::gateModulation (737, 3.8), 1.0);
+    }
+
+    TEST (MeterValues, MeterValuesAreDecibelsRoundedToATenth)
+    {
+        struct Case
+        {
+            double gain, expectedDb;
+        };
+        const Case cases[] = { { 1.0, 0.0 }, { 1.5, 0.0 }, { 0.5, -6.0 }, { 0.1, -20.0 }, { 0.999999, 0.0 }, { 0.891251, -1.0 } };
+        for (const auto& c : cases)
+            EXPECT_EQ (MeterValues::roundedForDisplay (MeterValues::gainDb (c.gain)), c.expectedDb) << c.gain;
+
+        // Halves away from zero; a tiny reduction shows as -0.0, which is 0.0.
+        EXPECT_EQ (MeterValues::roundedForDisplay (0.25), 3.0 * 0.1);
+        EXPECT_EQ (MeterValues::roundedForDisplay (-0.05), -0.1);
+        EXPECT_EQ (MeterValues::roundedForDisplay (0.05), 0.1);
+        EXPECT_TRUE (std::signbit (MeterValues::roundedForDisplay (MeterValues::gainDb (1.0 - 6.8e-07))));
+        EXPECT_EQ (MeterValues::gainDb (0.0), -std::numeric_limits<double>::infinity());
+    }
+
+    TEST (MeterValues, EachMeterAddsTheBandsGainsAndIsPublishedTwoSamplesLater)
+    {
+        StageHarness<MeterValues> h;
+        h.signals.gainReduction = { StereoPair { 0.5, 0.25 }, StereoPair { 0.0, 0.1 }, StereoPair { 1.5, 0.0 }, StereoPair { 0.0, 0.0 } };
+        h.signals.subCompressorGain = { 0.9, 1.0 };
+        h.signals.bassCompressorGain = { 1.0, 0.8 };
+        h.signals.midCompressorGain = { 1.0, 1.0 };
+        h.signals.presenceCompressorGain = { 0.5, 1.0 };
+        h.signals.highCompressorGain = { 0.7, 1.0 };
+        h.signals.brillianceCompressorGain = { 1.0, 0.6 };
+        h.signals.limiterDivisorMax = 2.0;
+        h.signals.levellerReductionDb = -3.14;
+
+        std::array<DisplayPair, MeterValues::numMeters> pairs {};
+        h.step (h.levelControls);
+        h.stage.takeMeterPairs (pairs);
+        for (const auto& pair : pairs)
+        {
+            EXPECT_EQ (pair.older, 0.0); // the primed zeros
+            EXPECT_EQ (pair.newer, 0.0);
+        }
+        h.endOfSample();
+        h.nextSample();
+        runSample (h);
+        h.step (h.levelControls);
+        h.stage.takeMeterPairs (pairs);
+
+        const auto db = [] (double g) { return 20.0 * std::log10 (g); };
+        const double expected[] = {
+            std::round (10.0 * (db (0.5) + db (0.8))) * 0.1, // LOW: the lower of sub and bass
+            std::round (10.0 * db (0.9)) * 0.1,              // MID
+            -std::numeric_limits<double>::infinity(),        // PRES: a gain reduction of 1.5 silences the band
+            std::round (10.0 * db (0.6)) * 0.1,              // HIGH: the lower of high and brilliance
+            -6.0,                                            // LIM
+            -3.1,                                            // LU G/R
+        };
+        for (std::size_t m = 0; m < pairs.size(); ++m)
+        {
+            EXPECT_EQ (pairs[m].older, expected[m]) << m;
+            EXPECT_EQ (pairs[m].newer, expected[m]) << m;
+        }
+    }
+
+    TEST (MeterValues, GateFlagsAndHeldBands)
+    {
+        struct Case
+        {
+            double levelPresent;
+            std::array<double, 4> gateIntermediate;
+            GateFlags expected;
+        };
+        const Case cases[] = {
+            { 0.0, { 1, 1, 1, 1 }, { 1, 0, 0, 0, 0 } }, // no programme level
+            { 1.0, { 0, 0, 0, 0 }, { 0, 1, 1, 1, 1 } }, // programme without a steady signal
+            { 1.0, { 1, 0, 1, 1 }, { 0, 0, 1, 0, 0 } }, // band 2 gated
+        };
+        for (const auto& c : cases)
+        {
+            StageHarness<MeterValues> h;
+            h.signals.levelPresent = c.levelPresent;
+            h.signals.gateIntermediate = c.gateIntermediate;
+            h.step (h.levelControls);
+            EXPECT_EQ (h.stage.gateFlags(), c.expected);
+        }
+
+        // Held bands: the gate detector's open value and the band's own open flag; counted at the end.
+        StageHarness<MeterValues> h;
+        h.signals.gateOpen = 1.0;
+        h.signals.bandOpen = { 1.0, 0.0, 1.0, 1.0 };
+        runSample (h);
+        EXPECT_EQ (h.stage.state.bandCountMemory, 3.0);
+        h.signals.gateOpen = 0.0;
+        runSample (h);
+        EXPECT_EQ (h.stage.state.bandCountMemory, 0.0);
+
+        const double counts[][2] = { { 0.0, 0.25 }, { 1.0, 0.25 }, { 2.0, 0.5 }, { 3.0, 0.75 }, { 4.0, 1.0 } };
+        for (const auto& c : counts)
+            EXPECT_EQ (MeterValues::holdCountFactor (c[0]), c[1]) << c[0];
+    }
+
+    TEST (MeterValues, BandActivityFallsAsMoreBandsAreBusyAndHoldsWithoutProgramme)
+    {
+        StageHarness<MeterValues> h;
+        h.signals.levelPresent = 1.0;
+        for (int n = 0; n < 480000; ++n)
+            runSample (h);
+        EXPECT_GT (h.stage.bandActivity(), 0.99); // nothing busy
+
+        for (int n = 0; n < 480000; ++n)
+        {
+            const auto x = 0.25 * (std::sin (2.0 * pi * 300.0 * n / 48000.0) + std::sin (2.0 * pi * 2500.0 * n / 48000.0));
+            h.signals.codecOut = { x, x };
+            runSample (h);
+        }
+        EXPECT_NEAR (h.stage.bandActivity(), 0.316228, 0.01);
+
+        const auto held = h.stage.bandActivity();
+        h.signals.levelPresent = 0.0;
+        h.signals.codecOut = {};
+        for (int n = 0; n < 48000; ++n)
+            runSample (h);
+        EXPECT_EQ (h.stage.bandActivity(), held);
+    }
+
+    TEST (MeterValues, TheFourDetectorUpdatesRunOnTheirOwnBands)
+    {
+        StageHarness<MeterValues> h;
+        h.signals.spreadReference = 0.446684;
+        h.signals.densityControl = 0.13;
+        h.signals.lowsRamped = 1.0;
+        h.signals.gateValue = { 1.0, 1.0, 1.0, 1.0 };
+        for (int n = 0; n < 48000; ++n)
+        {
+            const auto x = 2.0 * std::sin (2.0 * pi * 1000.0 * n / 48000.0);
+            h.signals.levelControlBand = {};
+            h.signals.levelControlBand[2] = { x, x };
+            runSample (h);
+        }
+        EXPECT_GT (h.levelControls[2].state.excessTracker[0], 0.1);
+        for (const std::size_t band : { 0u, 1u, 3u })
+            EXPECT_EQ (h.levelControls[band].state.excessTracker[0], 0.0) << band;
+    }
+
+    TEST (MeterValues, SilenceThroughTheEngineShowsNoGainChangeAndNoProgramme)
+    {
+        auto model = std::make_unique<ProcessingModel>();
+        model->initialise();
+        TunableParameters parameters;
+
+        for (int n = 0; n < 144000; ++n)
+        {
+            model->inputLeft = 0.0;
+            model->inputRight = 0.0;
+            model->step (parameters);
+
+            ASSERT_EQ (model->gateFlags, (GateFlags { 1, 0, 0, 0, 0 })) << "sample " << n;
+            if (n >= 24000 && n % 2 == 0)
+                for (const auto meter : { Meter::low, Meter::mid, Meter::pres, Meter::high, Meter::lim })
+                {
+                    const auto& pair = model->meterPairs[(std::size_t) meter];
+                    ASSERT_EQ (pair.older, 0.0) << "meter " << (int) meter << " sample " << n;
+                    ASSERT_EQ (pair.newer, 0.0) << "meter " << (int) meter << " sample " << n;
+                }
+        }
+        model->terminate();
+    }
+} // namespace
+} // namespace tessaline
