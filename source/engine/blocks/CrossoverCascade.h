@@ -4,8 +4,10 @@
 #include "engine/blocks/CrossoverSections.h"
 
 #include <array>
-#include <cstdint>
-#include <cstring>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace tessaline
 {
@@ -23,12 +25,18 @@ inline void stereoCascadeStep (const CascadeCoefficients& numerators, const Casc
         stereoBiquadStep (numerators[s], denominators[s], left, right, state[s], left, right, state[s]);
 }
 
+/** A coefficient held once per channel, so that both channels take it in one vector operation. */
+struct alignas (16) ChannelPair
+{
+    double value[2] { 0.0, 0.0 };
+};
+
 /** One section of a cascade prepared for running: the coefficients as the section rule uses them
-    (numerator and a1, a2 already divided by a0 where the rule divides), and whether it is the identity
-    section {1, 0, 0} / {1, 0, 0}. */
+    (numerator and a1, a2 already divided by a0 where the rule divides), once per channel, and
+    whether it is the identity section {1, 0, 0} / {1, 0, 0}. */
 struct PreparedSection
 {
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    ChannelPair b0 { { 1.0, 1.0 } }, b1, b2, a1, a2;
     bool identity = true;
 };
 
@@ -45,57 +53,58 @@ inline PreparedCascade prepareCascade (const CascadeCoefficients& numerators, co
         auto& p = prepared[s];
         p.identity = b == identitySection && a == identitySection;
         detail::normaliseSection (b, a);
-        p = { b[0], b[1], b[2], a[1], a[2], p.identity };
+        p.b0 = { { b[0], b[0] } };
+        p.b1 = { { b[1], b[1] } };
+        p.b2 = { { b[2], b[2] } };
+        p.a1 = { { a[1], a[1] } };
+        p.a2 = { { a[2], a[2] } };
     }
     return prepared;
 }
 
-namespace detail
-{
-    inline std::uint64_t bitsOf (double x) noexcept
-    {
-        std::uint64_t bits;
-        std::memcpy (&bits, &x, sizeof bits);
-        return bits;
-    }
-
-    /** True when an identity section with both states at +0 gives x back unchanged and keeps its
-        states at +0: x finite and not -0 (x + 0 turns -0 into +0 and leaves a -0 state behind; a
-        non-finite x turns the states into NaN). */
-    inline bool identityIsQuiet (double xLeft, double xRight, const std::array<double, 4>& z) noexcept
-    {
-        constexpr std::uint64_t exponentMask = 0x7ff0000000000000ull;
-        constexpr std::uint64_t negativeZero = 0x8000000000000000ull;
-        const auto l = bitsOf (xLeft), r = bitsOf (xRight);
-        return (bitsOf (z[0]) | bitsOf (z[1]) | bitsOf (z[2]) | bitsOf (z[3])) == 0
-               && (l & exponentMask) != exponentMask && (r & exponentMask) != exponentMask
-               && l != negativeZero && r != negativeZero;
-    }
-} // namespace detail
-
-/** The same as stereoCascadeStep over the cascade the sections were prepared from, to the last bit:
-    an identity section whose states rest at +0 is skipped whenever that gives the same output and
-    states, and runs the section rule otherwise. */
+/** The same as stereoCascadeStep over the cascade the sections were prepared from, to the last bit
+    (NaN payloads aside): both channels go through each section together, each channel with exactly
+    the operations of the section rule. */
 inline void stereoPreparedCascadeStep (const PreparedCascade& sections, double& left, double& right,
                                        StereoCascadeState& state) noexcept
 {
+#if defined(__SSE2__)
+    auto x = _mm_set_pd (right, left);
+    for (size_t s = 0; s < 4; ++s)
+    {
+        const auto& c = sections[s];
+        auto* z = state[s].data();
+        const auto zLeft = _mm_loadu_pd (z);      // z1 left, z2 left
+        const auto zRight = _mm_loadu_pd (z + 2); // z1 right, z2 right
+        const auto z1 = _mm_unpacklo_pd (zLeft, zRight);
+        const auto z2 = _mm_unpackhi_pd (zLeft, zRight);
+
+        const auto y = _mm_add_pd (_mm_mul_pd (_mm_load_pd (c.b0.value), x), z1);
+        const auto next1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (_mm_load_pd (c.b1.value), x), z2),
+                                       _mm_mul_pd (_mm_load_pd (c.a1.value), y));
+        const auto next2 = _mm_sub_pd (_mm_mul_pd (_mm_load_pd (c.b2.value), x), _mm_mul_pd (_mm_load_pd (c.a2.value), y));
+
+        _mm_storeu_pd (z, _mm_unpacklo_pd (next1, next2));
+        _mm_storeu_pd (z + 2, _mm_unpackhi_pd (next1, next2));
+        x = y;
+    }
+    left = _mm_cvtsd_f64 (x);
+    right = _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x));
+#else
     for (size_t s = 0; s < 4; ++s)
     {
         const auto& c = sections[s];
         auto& z = state[s];
-
-        if (c.identity && detail::identityIsQuiet (left, right, z))
-            continue;
-
-        const auto yLeft = c.b0 * left + z[0];
-        z[0] = c.b1 * left + z[1] - c.a1 * yLeft;
-        z[1] = c.b2 * left - c.a2 * yLeft;
-        const auto yRight = c.b0 * right + z[2];
-        z[2] = c.b1 * right + z[3] - c.a1 * yRight;
-        z[3] = c.b2 * right - c.a2 * yRight;
+        const auto yLeft = c.b0.value[0] * left + z[0];
+        z[0] = c.b1.value[0] * left + z[1] - c.a1.value[0] * yLeft;
+        z[1] = c.b2.value[0] * left - c.a2.value[0] * yLeft;
+        const auto yRight = c.b0.value[1] * right + z[2];
+        z[2] = c.b1.value[1] * right + z[3] - c.a1.value[1] * yRight;
+        z[3] = c.b2.value[1] * right - c.a2.value[1] * yRight;
         left = yLeft;
         right = yRight;
     }
+#endif
 }
 
 /** A mono sample through the four sections of one cascade; returns the output. */

@@ -29,10 +29,9 @@ CrossoverSections design (double frequency, double order)
     return s;
 }
 
-// The prepared step skips identity sections only where that changes nothing; checked bit for bit
-// (signed zeros and state words included) against the section rule, with the awkward
-// inputs an identity section does not simply pass: -0, infinities, NaN, and states left over from a
-// design with more sections.
+// The prepared step runs both channels together; checked bit for bit (signed zeros and state words
+// included) against the section rule, with the inputs where identity sections and zeros are
+// awkward: -0, infinities, NaN, denormals, and states left over from a design with more sections.
 TEST (PreparedCascade, MatchesTheSectionRuleBitForBit)
 {
     constexpr auto inf = std::numeric_limits<double>::infinity();
@@ -83,8 +82,11 @@ TEST (PreparedCascade, DividesByA0AsTheSectionRuleDoes)
 
     EXPECT_FALSE (cascade[1].identity);
     EXPECT_TRUE (cascade[0].identity && cascade[2].identity && cascade[3].identity);
-    EXPECT_EQ (cascade[1].b0, 0.25);
-    EXPECT_EQ (cascade[1].a1, 0.25);
-    EXPECT_EQ (cascade[1].a2, 0.125);
+    for (size_t channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_EQ (cascade[1].b0.value[channel], 0.25);
+        EXPECT_EQ (cascade[1].a1.value[channel], 0.25);
+        EXPECT_EQ (cascade[1].a2.value[channel], 0.125);
+    }
 }
 } // namespace
