@@ -3,11 +3,9 @@
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/CrossoverSections.h"
 
-#include <array>
+#include "engine/blocks/ChannelPair.h"
 
-#if defined(__SSE2__)
-    #include <emmintrin.h>
-#endif
+#include <array>
 
 namespace tessaline
 {
@@ -24,12 +22,6 @@ inline void stereoCascadeStep (const CascadeCoefficients& numerators, const Casc
     for (size_t s = 0; s < 4; ++s)
         stereoBiquadStep (numerators[s], denominators[s], left, right, state[s], left, right, state[s]);
 }
-
-/** A coefficient held once per channel, so that both channels take it in one vector operation. */
-struct alignas (16) ChannelPair
-{
-    double value[2] { 0.0, 0.0 };
-};
 
 /** One section of a cascade prepared for running: the coefficients as the section rule uses them
     (numerator and a1, a2 already divided by a0 where the rule divides), once per channel, and
