@@ -56,13 +56,13 @@ inline PreparedCascade prepareCascade (const CascadeCoefficients& numerators, co
 
 /** The same as stereoCascadeStep over the cascade the sections were prepared from, to the last bit
     (NaN payloads aside): both channels go through each section together, each channel with exactly
-    the operations of the section rule. */
+    the operations of the section rule. numSections runs only the first sections. */
 inline void stereoPreparedCascadeStep (const PreparedCascade& sections, double& left, double& right,
-                                       StereoCascadeState& state) noexcept
+                                       StereoCascadeState& state, size_t numSections = 4) noexcept
 {
 #if defined(__SSE2__)
     auto x = _mm_set_pd (right, left);
-    for (size_t s = 0; s < 4; ++s)
+    for (size_t s = 0; s < numSections; ++s)
     {
         const auto& c = sections[s];
         auto* z = state[s].data();
@@ -83,7 +83,7 @@ inline void stereoPreparedCascadeStep (const PreparedCascade& sections, double& 
     left = _mm_cvtsd_f64 (x);
     right = _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x));
 #else
-    for (size_t s = 0; s < 4; ++s)
+    for (size_t s = 0; s < numSections; ++s)
     {
         const auto& c = sections[s];
         auto& z = state[s];
