@@ -17,3 +17,11 @@ endfunction()
 function(tessaline_source_warnings)
     set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wno-unused-parameter")
 endfunction()
+
+# Precompiled framework headers for a target whose own files include them.
+function(tessaline_framework_pch target)
+    target_precompile_headers(${target} PRIVATE
+        <juce_audio_utils/juce_audio_utils.h>
+        <juce_dsp/juce_dsp.h>
+        ${ARGN})
+endfunction()

@@ -13,18 +13,15 @@ void TessalineK7vAudioProcessor::getStateInformation (juce::MemoryBlock& destDat
 
 void TessalineK7vAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto& stateType = apvts.state.getType();
+    // Hosts may hand back a root tag whose letter case differs; the reader gives the tree our own
+    // type, so that everything written later carries the exact root tag again. Whatever the host
+    // hands over is checked before the framework parses it.
+    auto incoming = tessaline::readHostStateBlock (data, sizeInBytes, apvts.state.getType());
 
-    if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+    if (incoming.isValid())
     {
-        // Hosts may hand back a tag whose letter case differs; the tree keeps its own type so
-        // that everything written later carries the exact root tag again.
-        if (xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        {
-            auto incoming = tessaline::withType (juce::ValueTree::fromXml (*xml), stateType);
-            tessaline::addMissingParameters (incoming, apvts);
-            apvts.replaceState (incoming);
-        }
+        tessaline::addMissingParameters (incoming, apvts);
+        apvts.replaceState (incoming);
     }
 
     ensureStateProperties();

@@ -1,6 +1,7 @@
 #include "core/TessalineK7vAudioProcessor.h"
 
 #include "core/ParameterLayout.h"
+#include "editor/TessalineK7vAudioProcessorEditor.h"
 
 TessalineK7vAudioProcessor::TessalineK7vAudioProcessor()
     : AudioProcessor (BusesProperties()
@@ -44,7 +45,7 @@ void TessalineK7vAudioProcessor::releaseResources() {}
 
 juce::AudioProcessorEditor* TessalineK7vAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TessalineK7vAudioProcessorEditor (*this);
 }
 
 bool TessalineK7vAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -59,25 +59,38 @@ public:
     float getPeakLevel (int channel);
     float getRmsLevel (int channel);
 
+    // What the editor reads. Each value is a single atomic, read whole; values of different
+    // blocks may be combined.
+    bool isBypassed() const noexcept { return bypassed.load(); }
+    bool isMeteringOutput() const noexcept { return levelsToggle.load(); }
+    float getMeterLevel (int index) const noexcept { return engine.getMeterLevel (index); }
+    int getGateState (int index) const { return engine.getGateState (index); }
+    float getMomentaryLoudness() const noexcept { return engine.getMomentaryLoudness(); }
+    float getShortTermLoudness() const noexcept { return engine.getShortTermLoudness(); }
+    float getIntegratedLoudness() const noexcept { return engine.getIntegratedLoudness(); }
+    tessaline::PresetManager& getPresetManager() noexcept { return *presetManager; }
+
+    /** The parameter tree: the editor's attachments bind to it and its state holds the view
+        properties ("sizeRatio", "selectedTab", the levels toggles). */
     juce::AudioProcessorValueTreeState apvts;
+
+protected:
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+private:
+    friend struct ProcessorTestAccess;
+
     std::atomic<bool> isPrepared { false };
     std::atomic<bool> bypassed { false };
     std::atomic<bool> levelsToggle { false };
     std::atomic<bool> presetChanged { false };
     juce::UndoManager undoManager;
     tessaline::TessalineProcessor engine;
-
-private:
     tessaline::ParameterSnapshot parameterSnapshot;
 
-public:
     // Created at the end of construction, reset first in the destructor.
     std::unique_ptr<tessaline::PresetManager> presetManager;
 
-protected:
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-
-private:
     // Parameter push into the engine inputs.
     void findEngineInputFeeds();
     tessaline::ParameterSnapshot readParameterSnapshot() const noexcept;

@@ -1,7 +1,12 @@
 #include "presets/PresetManager.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "state/ParameterTables.h"
 #include "state/StateDocument.h"
+#include "presets/PresetFiles.h"
 #include "presets/PresetLibrary.h"
 #include "presets/ProductDataFolder.h"
 
@@ -16,7 +21,7 @@ namespace
 {
 /** A path taken from saved state or a host project is only followed when it plainly names a
     preset file: absolute (a relative one would resolve against whatever the working directory
-    is), present as a file, and carrying our extension. */
+    is), a file we would read, and carrying our extension. */
 juce::File presetFileAtPath (const juce::String& path)
 {
     if (! juce::File::isAbsolutePath (path))
@@ -24,16 +29,32 @@ juce::File presetFileAtPath (const juce::String& path)
 
     const juce::File file (path);
 
-    if (! file.existsAsFile() || ! file.hasFileExtension (presetFileExtension))
+    if (! file.hasFileExtension (presetFileExtension) || ! isPresetFileCandidate (file))
         return {};
 
     return file;
 }
 
-bool writeDocument (const juce::XmlElement& document, const juce::File& target)
+/** Writes a file through a temporary beside it, moved over the target once complete, so a
+    failed write never leaves half a file. The temporary's name is short, so every name the file
+    system takes for the target can be written. */
+bool replaceFile (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
 {
-    // Written next to the target and moved over it, so a failed write never leaves half a preset.
-    juce::TemporaryFile temporary (target);
+    const auto folder = target.getParentDirectory();
+    juce::File temporaryFile;
+
+    for (int attempt = 0; attempt < 8 && temporaryFile == juce::File(); ++attempt)
+    {
+        const auto candidate = folder.getChildFile (".save-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()) + ".tmp");
+
+        if (! candidate.exists())
+            temporaryFile = candidate;
+    }
+
+    if (temporaryFile == juce::File())
+        return false;
+
+    juce::TemporaryFile temporary (target, temporaryFile);
     bool written = false;
 
     {
@@ -42,14 +63,31 @@ bool writeDocument (const juce::XmlElement& document, const juce::File& target)
         if (! stream.openedOk())
             return false;
 
-        document.writeTo (stream, juce::XmlElement::TextFormat());
+        written = write (stream);
         stream.flush();
-        written = stream.getStatus().wasOk();
+        written = written && stream.getStatus().wasOk();
     }
 
     return written
         && temporary.getFile().existsAsFile()
         && temporary.overwriteTargetFileWithTemporary();
+}
+
+bool writeDocument (const juce::XmlElement& document, const juce::File& target)
+{
+    return replaceFile (target, [&document] (juce::OutputStream& stream)
+    {
+        document.writeTo (stream, juce::XmlElement::TextFormat());
+        return true;
+    });
+}
+
+/** True when the file name ends in the preset extension (in any letter case, as the list has
+    always matched it) and has a name in front of it. */
+bool hasPresetFileName (const juce::File& file)
+{
+    const auto fileName = file.getFileName();
+    return fileName.length() > presetFileExtension.length() && fileName.endsWithIgnoreCase (presetFileExtension);
 }
 } // namespace
 
@@ -119,29 +157,69 @@ juce::StringArray PresetManager::getFactoryPresetNames() const
     return names;
 }
 
+std::vector<PresetManager::UserPresetFile> PresetManager::listUserPresetFiles() const
+{
+    std::vector<UserPresetFile> entries;
+
+    if (userFolder.getFullPathName().isEmpty())
+        return entries;
+
+    // A file called just ".tprst" has no name to show or to step to; pipes, devices and
+    // oversized files are not presets. What is listed here is exactly what loads by name.
+    for (const auto& file : userFolder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (hasPresetFileName (file) && isPresetFileCandidate (file))
+            entries.push_back ({ file.getFileNameWithoutExtension(), file });
+
+    // Where two files give one name ("Loud.tprst" and "Loud.TPRST"), the name stands for the
+    // one with the extension as we write it, else for the first in code-point order.
+    std::sort (entries.begin(), entries.end(), [] (const UserPresetFile& a, const UserPresetFile& b)
+    {
+        if (const auto order = a.name.compareIgnoreCase (b.name); order != 0)
+            return order < 0;
+
+        if (a.name != b.name)
+            return a.name < b.name;
+
+        const auto aExact = a.file.getFileExtension() == presetFileExtension;
+        const auto bExact = b.file.getFileExtension() == presetFileExtension;
+
+        if (aExact != bExact)
+            return aExact;
+
+        return a.file.getFileName() < b.file.getFileName();
+    });
+
+    entries.erase (std::unique (entries.begin(), entries.end(),
+                                [] (const UserPresetFile& a, const UserPresetFile& b) { return a.name == b.name; }),
+                   entries.end());
+    return entries;
+}
+
 juce::StringArray PresetManager::getUserPresetNames() const
 {
     juce::StringArray names;
 
-    if (userFolder.getFullPathName().isEmpty())
-        return names;
+    for (const auto& entry : listUserPresetFiles())
+        names.add (entry.name);
 
-    for (const auto& file : userFolder.findChildFiles (juce::File::findFiles, false, "*" + presetFileExtension))
-    {
-        // A file called just ".tprst" has no name to show or to step to (the framework would
-        // call it ".tprst", which no user preset name leads back to).
-        if (! file.getFileName().equalsIgnoreCase (presetFileExtension))
-            names.add (file.getFileNameWithoutExtension());
-    }
-
-    names.sort (true);
     return names;
 }
 
 void PresetManager::loadPresetState (juce::ValueTree newState, const juce::File& presetFile, bool isFactoryPreset)
 {
-    if (! newState.isValid() || newState.getType() != valueTreeState.state.getType())
-        return;
+    applyPresetState (newState, presetFile, isFactoryPreset, nullptr);
+}
+
+bool PresetManager::applyPresetState (juce::ValueTree newState, const juce::File& presetFile, bool isFactoryPreset,
+                                      const juce::MemoryBlock* presetFileBytes)
+{
+    const auto& type = valueTreeState.state.getType();
+
+    // The same case rule as for host state: a root tag differing only in letter case is ours.
+    if (! newState.isValid() || ! newState.getType().toString().equalsIgnoreCase (type.toString()))
+        return false;
+
+    newState = withType (newState, type);
 
     listeners.call ([] (Listener& l) { l.aboutToLoadPreset(); });
 
@@ -185,61 +263,69 @@ void PresetManager::loadPresetState (juce::ValueTree newState, const juce::File&
         }
         else
         {
-            // A preset opened from elsewhere joins the user's list.
+            // A preset opened from elsewhere joins the user's list. The copy is made from the
+            // bytes that were read, so the file is not opened a second time.
             const auto copy = userFolder.getChildFile (fileName);
-            presetFile.copyFileTo (copy);
+            juce::MemoryBlock bytes;
+
+            if (presetFileBytes == nullptr && readPresetFileBytes (presetFile, bytes))
+                presetFileBytes = &bytes;
+
+            if (presetFileBytes != nullptr)
+                replaceFile (copy, [presetFileBytes] (juce::OutputStream& stream)
+                {
+                    return stream.write (presetFileBytes->getData(), presetFileBytes->getSize());
+                });
+
             currentPreset = copy.getFileNameWithoutExtension();
             currentPresetDirectory = copy.getFullPathName();
         }
     }
 
     notifyCurrentPresetChanged();
+    return true;
 }
 
-void PresetManager::loadPresetFile (const juce::File& file)
+bool PresetManager::loadPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return;
+    juce::MemoryBlock bytes;
 
-    const auto document = juce::XmlDocument (file).getDocumentElement();
+    if (! readPresetFileBytes (file, bytes))
+        return false;
 
-    if (document == nullptr)
-        return;
-
-    loadPresetState (juce::ValueTree::fromXml (*document), file, false);
+    auto document = readStateDocument (bytes.getData(), bytes.getSize(), valueTreeState.state.getType());
+    return applyPresetState (document, file, false, &bytes);
 }
 
 juce::File PresetManager::getUserPresetFile (const juce::String& name) const
 {
-    if (name.isEmpty() || userFolder.getFullPathName().isEmpty())
+    if (name.isEmpty())
         return {};
 
-    // Only files directly inside the folder are user presets; a name must not lead elsewhere.
-    const auto file = userFolder.getChildFile (name + presetFileExtension);
+    // Only a name from the list leads to a file, and to the very file the list found: a name
+    // never leads out of the folder, and "Loud" finds "Loud.TPRST".
+    for (const auto& entry : listUserPresetFiles())
+        if (entry.name == name)
+            return entry.file;
 
-    if (file.getParentDirectory() != userFolder)
-        return {};
-
-    return presetFileAtPath (file.getFullPathName());
+    return {};
 }
 
-void PresetManager::loadUserPreset (const juce::String& name)
+bool PresetManager::loadUserPreset (const juce::String& name)
 {
     const auto file = getUserPresetFile (name);
-
-    if (file != juce::File())
-        loadPresetFile (file);
+    return file != juce::File() && loadPresetFile (file);
 }
 
-void PresetManager::loadFactoryPreset (const juce::String& name)
+bool PresetManager::loadFactoryPreset (const juce::String& name)
 {
     const auto entry = factoryPresets.find (name);
 
     if (entry == factoryPresets.end())
-        return;
+        return false;
 
-    if (const auto document = juce::parseXML (juce::String::fromUTF8 (entry->second)))
-        loadPresetState (juce::ValueTree::fromXml (*document), {}, true);
+    const auto* text = entry->second;
+    return applyPresetState (readStateDocument (text, std::strlen (text), valueTreeState.state.getType()), {}, true, nullptr);
 }
 
 void PresetManager::reloadCurrentPreset()
@@ -269,13 +355,15 @@ void PresetManager::loadNextPreset()
 
 void PresetManager::loadAdjacentPreset (int direction)
 {
-    const auto names = isCurrentPresetDefault() ? getFactoryPresetNames() : getUserPresetNames();
+    const auto factory = isCurrentPresetDefault();
+    const auto names = factory ? getFactoryPresetNames() : getUserPresetNames();
 
     if (names.isEmpty())
         return;
 
     const auto index = names.indexOf (getCurrentPreset(), false);
-    const auto last = names.size() - 1;
+    const auto count = names.size();
+    const auto last = count - 1;
     int target = 0;
 
     if (direction < 0)
@@ -283,10 +371,15 @@ void PresetManager::loadAdjacentPreset (int direction)
     else
         target = (index < 0 || index >= last) ? 0 : index + 1;
 
-    if (isCurrentPresetDefault())
-        loadFactoryPreset (names[target]);
-    else
-        loadUserPreset (names[target]);
+    // An entry that fails to load (not XML, not ours, gone since the list was made) is passed
+    // over in the same direction; one round at most, so a list of nothing loadable changes nothing.
+    for (int attempt = 0; attempt < count; ++attempt)
+    {
+        if (factory ? loadFactoryPreset (names[target]) : loadUserPreset (names[target]))
+            return;
+
+        target = (target + (direction < 0 ? last : 1)) % count;
+    }
 }
 
 bool PresetManager::savePreset (const juce::String& name, const juce::File& file)

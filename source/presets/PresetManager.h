@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace tessaline
@@ -42,10 +44,19 @@ public:
     juce::StringArray getUserPresetNames() const;
 
     void loadPresetState (juce::ValueTree newState, const juce::File& presetFile, bool isFactoryPreset);
-    void loadPresetFile (const juce::File& file);
-    void loadUserPreset (const juce::String& name);
-    void loadFactoryPreset (const juce::String& name);
+
+    // Each load returns whether a preset was loaded; when not, nothing changed and no listener
+    // was called.
+
+    /** Only a regular file of at most 1 MiB is read; a pipe or device is never opened for
+        reading. */
+    bool loadPresetFile (const juce::File& file);
+    /** name is one of getUserPresetNames(); the file is the one the list was made from. */
+    bool loadUserPreset (const juce::String& name);
+    bool loadFactoryPreset (const juce::String& name);
     void reloadCurrentPreset();
+    /** Step through the current kind's list, wrapping, past entries that fail to load; when a
+        whole round loads nothing, nothing changes. */
     void loadPreviousPreset();
     void loadNextPreset();
 
@@ -56,8 +67,20 @@ public:
 private:
     void valueTreeRedirected (juce::ValueTree&) override;
 
-    /** The file a user preset name stands for, or an empty file when the name cannot be one. */
+    struct UserPresetFile
+    {
+        juce::String name;
+        juce::File file;
+    };
+
+    /** The user preset files in the folder, one per name, sorted by name ignoring case. */
+    std::vector<UserPresetFile> listUserPresetFiles() const;
+    /** The file a user preset name stands for, or an empty file when the list has no such name. */
     juce::File getUserPresetFile (const juce::String& name) const;
+    /** loadPresetState for a tree read from presetFile, whose bytes are copied into the folder
+        when it lies elsewhere. */
+    bool applyPresetState (juce::ValueTree newState, const juce::File& presetFile, bool isFactoryPreset,
+                           const juce::MemoryBlock* presetFileBytes);
     void loadAdjacentPreset (int direction);
     void notifyCurrentPresetChanged();
 

@@ -76,7 +76,7 @@ TEST (ParameterConversions, WorkedValues)
 TEST (ParameterPush, ConstructionWritesTheDefaultsExceptCodecAndMonoBass)
 {
     TessalineK7vAudioProcessor p;
-    auto& t = p.engine.getParameters();
+    auto& t = ProcessorTestAccess::engineInputs (p);
 
     EXPECT_EQ (t.driveGain.load(), 17.782794952392578);
     EXPECT_EQ (t.bassTightness.load(), 1.3999999761581421);
@@ -100,7 +100,7 @@ TEST (ParameterPush, BlocksRewriteTheSwitchesDensityAndDetailAndOtherwiseOnlyCha
 {
     TessalineK7vAudioProcessor p;
     p.prepareToPlay (testSampleRate, testBlockSize);
-    auto& t = p.engine.getParameters();
+    auto& t = ProcessorTestAccess::engineInputs (p);
 
     // Nothing changed: only the every-block fields are written.
     fillWithSentinel (t);
@@ -144,7 +144,7 @@ TEST (ParameterPush, PresetChangeMakesTheNextBlockPushEverything)
 {
     TessalineK7vAudioProcessor p;
     p.prepareToPlay (testSampleRate, testBlockSize);
-    auto& t = p.engine.getParameters();
+    auto& t = ProcessorTestAccess::engineInputs (p);
 
     fillWithSentinel (t);
     p.currentPresetChanged ("anything");
@@ -158,7 +158,7 @@ TEST (ParameterPush, PresetChangeMakesTheNextBlockPushEverything)
 
     EXPECT_EQ (t.monoBass.load(), 0.0);
     EXPECT_EQ (t.ituCompliance.load(), 1.0);
-    EXPECT_FALSE (p.presetChanged.load());
+    EXPECT_FALSE (ProcessorTestAccess::presetPushPending (p));
 
     // Taken once only.
     fillWithSentinel (t);
@@ -171,7 +171,7 @@ TEST (ParameterPush, PresetChangeMakesTheNextBlockPushEverything)
     juce::MidiBuffer midi;
     p.processBlockBypassed (bypassedBlock, midi);
     EXPECT_EQ (t.driveGain.load(), sentinel);
-    EXPECT_TRUE (p.presetChanged.load());
+    EXPECT_TRUE (ProcessorTestAccess::presetPushPending (p));
 
     processOneBlock (p);
     EXPECT_EQ (t.driveGain.load(), 17.782794952392578);
@@ -182,7 +182,7 @@ TEST (ParameterPush, StateRestoreWritesTheEngineAndTheNextBlockTheRest)
 {
     TessalineK7vAudioProcessor p;
     p.prepareToPlay (testSampleRate, testBlockSize);
-    auto& t = p.engine.getParameters();
+    auto& t = ProcessorTestAccess::engineInputs (p);
     fillWithSentinel (t);
 
     restoreFromText (p, "<TESSALINEK7v_PRESET><PARAM id=\"ITU Compliance\" value=\"25\"/>"

@@ -150,7 +150,7 @@ TEST (ProcessorState, FreshProcessorHasTheNinePropertiesInOrder)
     EXPECT_FALSE ((bool) state[stateIds::bypassToggle]);
     EXPECT_FALSE ((bool) state[stateIds::levelsToggleA]);
     EXPECT_TRUE ((bool) state[stateIds::levelsToggleB]);
-    EXPECT_FALSE (p.bypassed.load());
+    EXPECT_FALSE (p.isBypassed());
 }
 
 TEST (ProcessorState, DefaultHostStateIsTheExactSingleLineDocument)
@@ -183,8 +183,8 @@ TEST (ProcessorState, SetBypassAndLevelsToggleAreRemembered)
     p.setLevelsToggle (true, 0);
     p.setLevelsToggle (false, 1);
 
-    EXPECT_TRUE (p.bypassed.load());
-    EXPECT_FALSE (p.levelsToggle.load());
+    EXPECT_TRUE (p.isBypassed());
+    EXPECT_FALSE (p.isMeteringOutput());
     EXPECT_TRUE ((bool) p.apvts.state[stateIds::bypassToggle]);
     EXPECT_TRUE ((bool) p.apvts.state[stateIds::levelsToggleA]);
     EXPECT_FALSE ((bool) p.apvts.state[stateIds::levelsToggleB]);
@@ -192,7 +192,7 @@ TEST (ProcessorState, SetBypassAndLevelsToggleAreRemembered)
     TessalineK7vAudioProcessor restored;
     const auto text = stateText (p);
     restoreFromText (restored, text);
-    EXPECT_TRUE (restored.bypassed.load());
+    EXPECT_TRUE (restored.isBypassed());
     EXPECT_EQ (stateText (restored), text);
 }
 
@@ -224,14 +224,14 @@ TEST (ProcessorState, RefusedBlocksChangeNothingButStillFillPropertiesAndEngineI
         TessalineK7vAudioProcessor p;
         setParameter (p, "Drive", 10.0f);
         const auto before = stateText (p);
-        p.engine.getParameters().driveGain.store (-1.0);
+        ProcessorTestAccess::engineInputs (p).driveGain.store (-1.0);
 
         p.setStateInformation (c.data, c.size);
 
         EXPECT_EQ (rawValue (p, "Drive"), 10.0f);
         EXPECT_EQ (stateText (p), before);
         EXPECT_EQ (p.apvts.state.getNumProperties(), 9);
-        EXPECT_EQ (p.engine.getParameters().driveGain.load(), decibelsToGain (10.0f));
+        EXPECT_EQ (ProcessorTestAccess::engineInputs (p).driveGain.load(), decibelsToGain (10.0f));
     }
 }
 
@@ -269,7 +269,7 @@ TEST (ProcessorState, MissingPropertiesGetDefaultsAndPresentOnesAreKept)
     EXPECT_EQ (state[stateIds::version].toString(), "2.1.0");
     EXPECT_TRUE ((bool) state[stateIds::isDefaultPreset]);
     EXPECT_TRUE ((bool) state[stateIds::levelsToggleB]);
-    EXPECT_TRUE (p.bypassed.load());
+    EXPECT_TRUE (p.isBypassed());
 }
 
 TEST (ProcessorState, RestoredValuesAreLimitedToRangeAndSnappedToStep)

@@ -9,6 +9,14 @@
 
 #include "core/TessalineK7vAudioProcessor.h"
 
+/** The processor's internals that only tests reach: the engine inputs it writes and its
+    pending full-push flag. */
+struct ProcessorTestAccess
+{
+    static tessaline::TunableParameters& engineInputs (TessalineK7vAudioProcessor& p) { return p.engine.getParameters(); }
+    static bool presetPushPending (const TessalineK7vAudioProcessor& p) { return p.presetChanged.load(); }
+};
+
 namespace tessaline::test
 {
 constexpr double testSampleRate = 48000.0;

@@ -27,8 +27,9 @@ namespace
         editor->setVisible (true);
 
         EXPECT_NE (editor->getPeer(), nullptr);
-        EXPECT_GT (editor->getWidth(), 10) << "the view gave the window no size";
-        EXPECT_GT (editor->getHeight(), 10) << "the view gave the window no size";
+        // A fresh instance opens at its design size: "sizeRatio" 1.
+        EXPECT_EQ (editor->getWidth(), 1000);
+        EXPECT_EQ (editor->getHeight(), 710);
         EXPECT_EQ (host.plugin().getActiveEditor(), editor.get());
 
         editor->removeFromDesktop();

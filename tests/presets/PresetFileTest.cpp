@@ -208,8 +208,8 @@ TEST (PresetFile, RefusedDocumentsChangeNothing)
 
     const auto outside = f.scratch.folder.getChildFile ("outside");
     outside.createDirectory();
-    const auto wrongCase = outside.getChildFile ("WrongCase.tprst");
-    wrongCase.replaceWithText ("<tessalinek7v_preset><PARAM id=\"Drive\" value=\"30\"/></tessalinek7v_preset>");
+    const auto foreign = outside.getChildFile ("Foreign.tprst");
+    foreign.replaceWithText ("<OTHER_PRESET><PARAM id=\"Drive\" value=\"30\"/></OTHER_PRESET>");
     const auto notXml = outside.getChildFile ("NotXml.tprst");
     notXml.replaceWithText ("Drive = 30");
     // Valid, but outside the presets folder: a user preset name must not reach it.
@@ -217,7 +217,7 @@ TEST (PresetFile, RefusedDocumentsChangeNothing)
     escaping.replaceWithText ("<TESSALINEK7v_PRESET><PARAM id=\"Drive\" value=\"30\"/></TESSALINEK7v_PRESET>");
     const auto before = f.stateText();
 
-    f.manager.loadPresetFile (wrongCase);
+    f.manager.loadPresetFile (foreign);
     f.manager.loadPresetFile (notXml);
     f.manager.loadPresetFile (outside.getChildFile ("Missing.tprst"));
     f.manager.loadPresetFile (outside);

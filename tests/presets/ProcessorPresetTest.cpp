@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ParameterPush.h"
+#include "core/ProcessorTestSupport.h"
 #include "core/TessalineK7vAudioProcessor.h"
 #include "presets/PresetLibrary.h"
 #include "presets/PresetManager.h"
@@ -28,7 +29,7 @@ void runBlock (TessalineK7vAudioProcessor& processor, bool hostBypassed)
 /** Engine inputs that only a full push rewrites while their parameters stand still. */
 void poisonSteadyInputs (TessalineK7vAudioProcessor& processor)
 {
-    auto& inputs = processor.engine.getParameters();
+    auto& inputs = ProcessorTestAccess::engineInputs (processor);
     inputs.driveGain.store (sentinel);
     inputs.lufsTargetGain.store (sentinel);
     inputs.bassTightness.store (sentinel);
@@ -44,18 +45,18 @@ TEST (ProcessorPresets, APresetLoadedDuringHostBypassIsPushedInFullByTheNextBloc
     // Without a preset change a block only pushes what moved.
     poisonSteadyInputs (processor);
     runBlock (processor, false);
-    ASSERT_EQ (processor.engine.getParameters().driveGain.load(), sentinel);
+    ASSERT_EQ (ProcessorTestAccess::engineInputs (processor).driveGain.load(), sentinel);
 
-    processor.presetManager->loadFactoryPreset ("default_-16LUFS");
+    processor.getPresetManager().loadFactoryPreset ("default_-16LUFS");
 
     for (int i = 0; i < 4; ++i)
         runBlock (processor, true);
 
-    EXPECT_EQ (processor.engine.getParameters().driveGain.load(), sentinel);
+    EXPECT_EQ (ProcessorTestAccess::engineInputs (processor).driveGain.load(), sentinel);
 
     runBlock (processor, false);
 
-    const auto& inputs = processor.engine.getParameters();
+    const auto& inputs = ProcessorTestAccess::engineInputs (processor);
     EXPECT_EQ (inputs.driveGain.load(), decibelsToGain (25.0f));
     EXPECT_EQ (inputs.lufsTargetGain.load(), decibelsToGain (-16.0f));
     EXPECT_EQ (inputs.bassTightness.load(), tenthOf (14.0f));
@@ -63,7 +64,7 @@ TEST (ProcessorPresets, APresetLoadedDuringHostBypassIsPushedInFullByTheNextBloc
     // The flag was taken: the block after that is an ordinary one again.
     poisonSteadyInputs (processor);
     runBlock (processor, false);
-    EXPECT_EQ (processor.engine.getParameters().driveGain.load(), sentinel);
+    EXPECT_EQ (ProcessorTestAccess::engineInputs (processor).driveGain.load(), sentinel);
 }
 
 TEST (ProcessorPresets, ASaveAlsoLeadsToAFullPush)
@@ -74,10 +75,10 @@ TEST (ProcessorPresets, ASaveAlsoLeadsToAFullPush)
     runBlock (processor, false);
     poisonSteadyInputs (processor);
 
-    ASSERT_TRUE (processor.presetManager->savePreset ("Saved", file.getFile()));
+    ASSERT_TRUE (processor.getPresetManager().savePreset ("Saved", file.getFile()));
     runBlock (processor, false);
 
-    EXPECT_EQ (processor.engine.getParameters().driveGain.load(), decibelsToGain (25.0f));
+    EXPECT_EQ (ProcessorTestAccess::engineInputs (processor).driveGain.load(), decibelsToGain (25.0f));
 }
 
 TEST (ProcessorPresets, ANewProcessorCreatesThePresetsFolderAndNamesTheDefaultPreset)
@@ -88,7 +89,7 @@ TEST (ProcessorPresets, ANewProcessorCreatesThePresetsFolderAndNamesTheDefaultPr
     TessalineK7vAudioProcessor processor;
 
     EXPECT_TRUE (presetsFolder.isDirectory());
-    EXPECT_EQ (processor.presetManager->getCurrentPreset(), "default_-16LUFS");
-    EXPECT_TRUE (processor.presetManager->isCurrentPresetDefault());
+    EXPECT_EQ (processor.getPresetManager().getCurrentPreset(), "default_-16LUFS");
+    EXPECT_TRUE (processor.getPresetManager().isCurrentPresetDefault());
 }
 } // namespace tessaline::test
