@@ -14,10 +14,8 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 constexpr int programmeSeconds = 60;
 constexpr int programmeLength = programmeSeconds * (int) sampleRate;
-constexpr double blockBudgetSeconds = blockSize / sampleRate;
 constexpr float noiseLevel = 0.5f; // about -6 dBFS peak
 
 /** The same noise on every run and every machine: a plain linear congruential generator. */
@@ -47,6 +45,8 @@ double cpuSecondsNow()
 
 void EngineOnOneMinuteOfNoise (benchmark::State& state)
 {
+    const auto blockSize = (int) state.range (0);
+    const auto blockBudgetSeconds = blockSize / sampleRate;
     static const auto programme = makeProgramme();
     juce::AudioBuffer<float> work (2, programmeLength);
 
@@ -91,6 +91,7 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (EngineOnOneMinuteOfNoise)->Unit (benchmark::kMillisecond)->Iterations (3);
+// Host-sized blocks: 512 samples, and 64 for the slowest short block against its budget.
+BENCHMARK (EngineOnOneMinuteOfNoise)->Arg (512)->Arg (64)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK_MAIN();
