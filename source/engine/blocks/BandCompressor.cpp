@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/DecayTowardsZero.h"
 #include "engine/blocks/GatedFollower.h"
 
 namespace tessaline
@@ -93,7 +94,7 @@ const BandCompressor::Result& BandCompressor::process (const Pair& band, const D
         if (std::max (0.0, drive[c] - f) > followerStep)
             f += (drive[c] - f) * settings.attackRate;
         else
-            f += (0.0 - f) * release;
+            f = decayTowardsZero (f, release);
     }
 
     const auto weightedFast = std::max (settings.followerWeight * st.fastFollower[0], settings.followerWeight * st.fastFollower[1]);
@@ -110,7 +111,7 @@ const BandCompressor::Result& BandCompressor::process (const Pair& band, const D
         if (std::max (0.0, slowTarget - s) > followerStep)
             s += (slowTarget - s) * settings.slowAttackRate;
         else
-            s += (0.0 - s) * slowRelease[c];
+            s = decayTowardsZero (s, slowRelease[c]);
 
         const auto reductionDrive = std::max ({ averageWeight * st.averageFollower,
                                                 settings.followerWeight * st.fastFollower[c], s });
