@@ -81,14 +81,24 @@ void TessalineProcessor::publishSample (size_t index) noexcept
     {
         for (int m = 0; m < numMeters; ++m)
         {
+            // The meter values move in steps of 0.1 dB and mostly stand still: the level of the last
+            // value is reused while it stands (NaN never compares equal, so it is always recomputed).
             const auto v = model.meterPairs[(size_t) m].older;
-            meterBlocks.getUnchecked (m)->getWritePointer (0)[index] =
-                v > meterSilenceDb ? (float) std::pow (10.0, 0.05 * v) : 0.0f;
+            auto& memo = meterLevelMemo[(size_t) m];
+            if (! (v == memo.valueDb))
+                memo = { v, v > meterSilenceDb ? (float) std::pow (10.0, 0.05 * v) : 0.0f };
+            meterBlocks.getUnchecked (m)->getWritePointer (0)[index] = memo.level;
         }
     }
 
+    // A store of the value already held is invisible to the reader; skipping it saves a full fence
+    // per gate and sample.
     for (size_t g = 0; g < gateStates.size(); ++g)
-        gateStates[g] = (int) model.gateFlags[g];
+    {
+        const auto state = (int) model.gateFlags[g];
+        if (gateStates[g].load (std::memory_order_relaxed) != state)
+            gateStates[g] = state;
+    }
 }
 
 void TessalineProcessor::publishBlock (size_t numSamples) noexcept

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "engine/ProcessingModel.h"
 #include "engine/TunableParameters.h"
@@ -53,6 +54,13 @@ private:
     juce::OwnedArray<juce::AudioBuffer<float>> meterBlocks;
     std::array<std::atomic<float>, numMeters> meterPeaks {};
     int peakLength = 128;
+
+    struct MeterLevelMemo
+    {
+        double valueDb = std::numeric_limits<double>::quiet_NaN();
+        float level = 0.0f;
+    };
+    std::array<MeterLevelMemo, numMeters> meterLevelMemo {}; // the last meter value and its level
     std::array<std::atomic<int>, numGates> gateStates {};
     std::atomic<bool> prepared { false };
 

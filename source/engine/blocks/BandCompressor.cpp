@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/DecayTowardsZero.h"
 #include "engine/blocks/GatedFollower.h"
 
 namespace tessaline
@@ -42,6 +45,21 @@ namespace
     {
         const auto rise = std::max (0.0, v - lastOutput);
         return section.lowPass (rise > gatedSmootherRise ? v : 0.0, c);
+    }
+
+    // Followers at rest sit on subnormal values, and arithmetic on those is slow. Where a result only
+    // decides a comparison, or cannot be the largest of its set, values below 2^-60 are left out of the
+    // arithmetic: the outcome is the same to the last bit.
+    constexpr double tinyLimit = 0x1p-60;
+    constexpr double tinyProductLimit = 0x1p-50;  // a tiny value times a weight up to 1024
+    constexpr double largestTinyWeight = 1024.0;
+
+    bool isTiny (double x) noexcept
+    {
+        std::uint64_t bits, limitBits;
+        std::memcpy (&bits, &x, sizeof bits);
+        std::memcpy (&limitBits, &tinyLimit, sizeof limitBits);
+        return (bits & 0x7fffffffffffffffull) < limitBits; // NaN is never tiny
     }
 } // namespace
 
@@ -93,15 +111,29 @@ const BandCompressor::Result& BandCompressor::process (const Pair& band, const D
         if (std::max (0.0, drive[c] - f) > followerStep)
             f += (drive[c] - f) * settings.attackRate;
         else
-            f += (0.0 - f) * release;
+            f = decayTowardsZero (f, release);
     }
 
-    const auto weightedFast = std::max (settings.followerWeight * st.fastFollower[0], settings.followerWeight * st.fastFollower[1]);
-    st.averageFollower = gatedSmoother (sm.average, st.averageFollower, weightedFast, smoother2Hz);
+    const auto weightIsModest = settings.followerWeight >= 0.0 && settings.followerWeight <= largestTinyWeight;
+    const auto fastAtRest = weightIsModest && isTiny (st.fastFollower[0]) && isTiny (st.fastFollower[1]);
+    if (fastAtRest && st.averageFollower >= 0.0)
+    {
+        // Both weighted followers are below 2^-50, so they cannot rise above a last output of 0 or more
+        // by the smoother's step: the smoother is fed 0.
+        st.averageFollower = sm.average.lowPass (0.0, smoother2Hz);
+    }
+    else
+    {
+        const auto weightedFast = std::max (settings.followerWeight * st.fastFollower[0], settings.followerWeight * st.fastFollower[1]);
+        st.averageFollower = gatedSmoother (sm.average, st.averageFollower, weightedFast, smoother2Hz);
+    }
 
-    const auto lead = slowTargetScale * std::max (std::max (0.0, fastBefore[0] - slowBefore[0]),
-                                                  std::max (0.0, fastBefore[1] - slowBefore[1]));
-    const auto slowTarget = lead > slowTargetBlock ? 0.0 : std::max (0.0, largerDrive);
+    // 1.5 times a difference of values below 2^-60 never exceeds the block level.
+    const auto followersBeforeAtRest = isTiny (fastBefore[0]) && isTiny (fastBefore[1]) && isTiny (slowBefore[0]) && isTiny (slowBefore[1]);
+    const auto blocked = ! followersBeforeAtRest
+                         && slowTargetScale * std::max (std::max (0.0, fastBefore[0] - slowBefore[0]),
+                                                        std::max (0.0, fastBefore[1] - slowBefore[1])) > slowTargetBlock;
+    const auto slowTarget = blocked ? 0.0 : std::max (0.0, largerDrive);
 
     const auto& delayed = st.lookAheadLine.oldest();
     for (std::size_t c = 0; c < 2; ++c)
@@ -110,10 +142,13 @@ const BandCompressor::Result& BandCompressor::process (const Pair& band, const D
         if (std::max (0.0, slowTarget - s) > followerStep)
             s += (slowTarget - s) * settings.slowAttackRate;
         else
-            s += (0.0 - s) * slowRelease[c];
+            s = decayTowardsZero (s, slowRelease[c]);
 
-        const auto reductionDrive = std::max ({ averageWeight * st.averageFollower,
-                                                settings.followerWeight * st.fastFollower[c], s });
+        // A weighted fast follower below 2^-50 is never the largest when the average term stands above it.
+        const auto averageTerm = averageWeight * st.averageFollower;
+        const auto reductionDrive = weightIsModest && isTiny (st.fastFollower[c]) && averageTerm > tinyProductLimit
+                                        ? std::max (averageTerm, s)
+                                        : std::max ({ averageTerm, settings.followerWeight * st.fastFollower[c], s });
         const auto k = sm.reduction[c].lowPass (std::max (0.0, reductionScale * reductionDrive), smoother20Hz);
 
         latest.gain[c] = 1.0 / (1.0 + k);

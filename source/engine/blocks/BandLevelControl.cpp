@@ -1,6 +1,7 @@
 #include "engine/blocks/BandLevelControl.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/DecayTowardsZero.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,9 @@ namespace
 
     /** s moved towards goal by the fraction rate. */
     constexpr double moveTowards (double s, double goal, double rate) noexcept { return s + (goal - s) * rate; }
+
+    /** moveTowards (s, 0.0, rate), the same bits, without slow subnormal arithmetic. */
+    double moveTowardsZero (double s, double rate) noexcept { return decayTowardsZero (s, rate); }
 
     /** How far a value stands above a reference, never below 0. */
     constexpr double riseAbove (double value, double reference) noexcept { return std::max (value - reference, 0.0); }
@@ -149,7 +153,7 @@ BandLevelControl::GainStepOutput BandLevelControl::gainStep (double rate, double
         if (riseAbove (t, floor) > floorMargin)
             floor = moveTowards (floor, t, floorRise);
         else
-            floor = moveTowards (floor, 0.0, riseAbove (lv, floor) > floorFallSwitch ? floorSlowFall : floorFall);
+            floor = moveTowardsZero (floor, riseAbove (lv, floor) > floorFallSwitch ? floorSlowFall : floorFall);
 
         const auto lv2 = std::max (lv, floorShare * floor);
         const auto s = riseAbove (lv2, st.reductionMemory[c]) > reductionRise ? lv2 : reductionDecay * lv2;
@@ -281,7 +285,7 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
         if (excessRate[c] - st.excessTracker[c] > excessMargin)
             st.excessTracker[c] = moveTowards (st.excessTracker[c], excessRate[c], attack);
         else
-            st.excessTracker[c] = moveTowards (st.excessTracker[c], 0.0, excessFall);
+            st.excessTracker[c] = moveTowardsZero (st.excessTracker[c], excessFall);
 
         const auto flag = in.holdValue != 0.0 && gain.holdAboveThreshold[c];
         auto u = gateToZero ? (flag ? 1.0 : 0.0) : 1.0;
@@ -302,13 +306,13 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
         if (riseAbove (v, h) > holdMargin)
             st.holdTracker[c] = moveTowards (h, v, fastRate);
         else
-            st.holdTracker[c] = moveTowards (h, 0.0, holdRate);
+            st.holdTracker[c] = moveTowardsZero (h, holdRate);
 
         const auto t = std::max (reductionCarry * st.lastReduction[c] + excessSwitch - holdShareOfBoost * st.holdTracker[c], 0.0);
         if (riseAbove (t, st.boostTracker[c]) > boostMargin)
             st.boostTracker[c] = moveTowards (st.boostTracker[c], t, limitTo (ac, 0.0, boostRiseMaximum));
         else
-            st.boostTracker[c] = moveTowards (st.boostTracker[c], 0.0, boostRate0);
+            st.boostTracker[c] = moveTowardsZero (st.boostTracker[c], boostRate0);
     }
 
     // Hand-over to the next sample.
@@ -330,6 +334,6 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
 
     const auto w = std::max (in.bandGate > switchOn ? openHangTarget : closedHangTarget, hangTargetFloor);
     st.hangCounter = riseAbove (w, st.hangCounter) > hangRiseMargin ? moveTowards (st.hangCounter, w, hangRise)
-                                                                   : moveTowards (st.hangCounter, 0.0, hangFall);
+                                                                   : moveTowardsZero (st.hangCounter, hangFall);
 }
 } // namespace tessaline

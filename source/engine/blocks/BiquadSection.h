@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/blocks/ChannelPair.h"
+
 namespace tessaline
 {
 /** Coefficients of one second-order section: numerator b0..b2, denominator a0..a2. */
@@ -54,5 +56,72 @@ inline void stereoBiquadStep (std::array<double, 3> b, std::array<double, 3> a, 
     yRight = b[0] * xRight + z[2];
     stateOut[2] = b[1] * xRight + z[3] - a[1] * yRight;
     stateOut[3] = b[2] * xRight - a[2] * yRight;
+}
+
+/** A section prepared for running many samples: the coefficients as the section rule uses them
+    (numerator and a1, a2 already divided by a0 where the rule divides), once per channel, and
+    whether it is the identity section {1, 0, 0} / {1, 0, 0}. */
+struct PreparedSection
+{
+    ChannelPair b0 { { 1.0, 1.0 } }, b1, b2, a1, a2;
+    bool identity = true;
+};
+
+inline PreparedSection prepareSection (std::array<double, 3> b, std::array<double, 3> a) noexcept
+{
+    PreparedSection p;
+    p.identity = b == std::array<double, 3> { 1.0, 0.0, 0.0 } && a == std::array<double, 3> { 1.0, 0.0, 0.0 };
+    detail::normaliseSection (b, a);
+    p.b0 = ChannelPair::both (b[0]);
+    p.b1 = ChannelPair::both (b[1]);
+    p.b2 = ChannelPair::both (b[2]);
+    p.a1 = ChannelPair::both (a[1]);
+    p.a2 = ChannelPair::both (a[2]);
+    return p;
+}
+
+#if defined(__SSE2__)
+namespace detail
+{
+    /** One prepared section on a left/right vector; z is the section's state (z1 left, z2 left,
+        z1 right, z2 right). Returns the output vector. */
+    inline __m128d preparedStepVector (const PreparedSection& c, __m128d x, double* z) noexcept
+    {
+        const auto zLeft = _mm_loadu_pd (z);      // z1 left, z2 left
+        const auto zRight = _mm_loadu_pd (z + 2); // z1 right, z2 right
+        const auto z1 = _mm_unpacklo_pd (zLeft, zRight);
+        const auto z2 = _mm_unpackhi_pd (zLeft, zRight);
+
+        const auto y = _mm_add_pd (_mm_mul_pd (_mm_load_pd (c.b0.value), x), z1);
+        const auto next1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (_mm_load_pd (c.b1.value), x), z2),
+                                       _mm_mul_pd (_mm_load_pd (c.a1.value), y));
+        const auto next2 = _mm_sub_pd (_mm_mul_pd (_mm_load_pd (c.b2.value), x), _mm_mul_pd (_mm_load_pd (c.a2.value), y));
+
+        _mm_storeu_pd (z, _mm_unpacklo_pd (next1, next2));
+        _mm_storeu_pd (z + 2, _mm_unpackhi_pd (next1, next2));
+        return y;
+    }
+} // namespace detail
+#endif
+
+/** stereoBiquadStep with a prepared section, in place, to the last bit (NaN payloads aside): both
+    channels go through together, each with exactly the operations of the section rule. */
+inline void stereoPreparedStep (const PreparedSection& c, double& left, double& right, std::array<double, 4>& state) noexcept
+{
+#if defined(__SSE2__)
+    const auto y = detail::preparedStepVector (c, _mm_set_pd (right, left), state.data());
+    left = _mm_cvtsd_f64 (y);
+    right = _mm_cvtsd_f64 (_mm_unpackhi_pd (y, y));
+#else
+    auto& z = state;
+    const auto yLeft = c.b0.value[0] * left + z[0];
+    z[0] = c.b1.value[0] * left + z[1] - c.a1.value[0] * yLeft;
+    z[1] = c.b2.value[0] * left - c.a2.value[0] * yLeft;
+    const auto yRight = c.b0.value[1] * right + z[2];
+    z[2] = c.b1.value[1] * right + z[3] - c.a1.value[1] * yRight;
+    z[3] = c.b2.value[1] * right - c.a2.value[1] * yRight;
+    left = yLeft;
+    right = yRight;
+#endif
 }
 } // namespace tessaline

@@ -21,6 +21,34 @@ inline void stereoCascadeStep (const CascadeCoefficients& numerators, const Casc
         stereoBiquadStep (numerators[s], denominators[s], left, right, state[s], left, right, state[s]);
 }
 
+/** The four sections of one cascade, prepared once per design instead of per sample. */
+using PreparedCascade = std::array<PreparedSection, 4>;
+
+inline PreparedCascade prepareCascade (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators) noexcept
+{
+    PreparedCascade prepared {};
+    for (size_t s = 0; s < 4; ++s)
+        prepared[s] = prepareSection (numerators[s], denominators[s]);
+    return prepared;
+}
+
+/** The same as stereoCascadeStep over the cascade the sections were prepared from, to the last bit
+    (NaN payloads aside). numSections runs only the first sections. */
+inline void stereoPreparedCascadeStep (const PreparedCascade& sections, double& left, double& right,
+                                       StereoCascadeState& state, size_t numSections = 4) noexcept
+{
+#if defined(__SSE2__)
+    auto x = _mm_set_pd (right, left);
+    for (size_t s = 0; s < numSections; ++s)
+        x = detail::preparedStepVector (sections[s], x, state[s].data());
+    left = _mm_cvtsd_f64 (x);
+    right = _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x));
+#else
+    for (size_t s = 0; s < numSections; ++s)
+        stereoPreparedStep (sections[s], left, right, state[s]);
+#endif
+}
+
 /** A mono sample through the four sections of one cascade; returns the output. */
 inline double monoCascadeStep (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators,
                                double x, MonoCascadeState& state) noexcept

@@ -51,6 +51,15 @@ struct CrossoverDesign
     std::array<CrossoverSections, (size_t) NumCrossovers> sections {};
     std::array<StereoCascadeState, (size_t) numCascades> states {};
 
+    /** The low and high cascades of every point as the split runs them, kept in step with sections
+        by every (re)design. */
+    struct PreparedPoint
+    {
+        PreparedCascade low {};
+        PreparedCascade high {};
+    };
+    std::array<PreparedPoint, (size_t) NumCrossovers> prepared {};
+
     /** Takes new values; they are designed at the next update, with the states running on. */
     void configure (const Values& newFrequencies, const Values& newOrders, double newSampleRate) noexcept
     {
@@ -88,7 +97,11 @@ struct CrossoverDesign
     void redesign() noexcept
     {
         for (size_t k = 0; k < (size_t) NumCrossovers; ++k)
+        {
             designCrossoverSections (frequencies[k], orders[k], sampleRate, sections[k]);
+            prepared[k] = { prepareCascade (sections[k].lowNumerators, sections[k].lowDenominators),
+                            prepareCascade (sections[k].highNumerators, sections[k].highDenominators) };
+        }
     }
 
     void release() noexcept { isInitialized = 2; }

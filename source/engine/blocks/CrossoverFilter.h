@@ -265,15 +265,13 @@ private:
 
     Pair lowPass (size_t k, size_t cascade, Pair x) noexcept
     {
-        const auto& s = design.sections[k];
-        stereoCascadeStep (s.lowNumerators, s.lowDenominators, x[0], x[1], design.states[cascade]);
+        stereoPreparedCascadeStep (design.prepared[k].low, x[0], x[1], design.states[cascade]);
         return x;
     }
 
     Pair highPass (size_t k, size_t cascade, Pair x) noexcept
     {
-        const auto& s = design.sections[k];
-        stereoCascadeStep (s.highNumerators, s.highDenominators, x[0], x[1], design.states[cascade]);
+        stereoPreparedCascadeStep (design.prepared[k].high, x[0], x[1], design.states[cascade]);
         return x;
     }
 

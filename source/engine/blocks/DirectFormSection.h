@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "engine/blocks/ChannelPair.h"
+
 namespace tessaline
 {
 /** Coefficients of a second-order direct-form-II section with an input gain and a symmetric numerator
@@ -73,6 +75,79 @@ public:
 
 private:
     std::array<DirectFormSection, NumSections> sections {};
+};
+
+/** DirectFormCoefficients once per channel, for StereoDirectFormCascade. */
+struct StereoDirectFormCoefficients
+{
+    ChannelPair g, a1, a2, b1;
+
+    static constexpr StereoDirectFormCoefficients of (const DirectFormCoefficients& c) noexcept
+    {
+        return { ChannelPair::both (c.g), ChannelPair::both (c.a1), ChannelPair::both (c.a2), ChannelPair::both (c.b1) };
+    }
+};
+
+/** A DirectFormCascade per channel, both channels run together: each channel gets exactly the
+    arithmetic of its own DirectFormCascade. */
+template <std::size_t NumSections>
+class StereoDirectFormCascade
+{
+public:
+    using Coefficients = std::array<StereoDirectFormCoefficients, NumSections>;
+
+    static constexpr Coefficients of (const typename DirectFormCascade<NumSections>::Coefficients& c) noexcept
+    {
+        Coefficients result {};
+        for (std::size_t i = 0; i < NumSections; ++i)
+            result[i] = StereoDirectFormCoefficients::of (c[i]);
+        return result;
+    }
+
+    void process (double& left, double& right, const Coefficients& c) noexcept
+    {
+#if defined(__SSE2__)
+        auto x = _mm_set_pd (right, left);
+        for (std::size_t i = 0; i < NumSections; ++i)
+        {
+            const auto& k = c[i];
+            const auto w1 = _mm_load_pd (states[i].w1.value);
+            const auto w2 = _mm_load_pd (states[i].w2.value);
+            const auto w = _mm_sub_pd (_mm_sub_pd (_mm_mul_pd (_mm_load_pd (k.g.value), x), _mm_mul_pd (_mm_load_pd (k.a1.value), w1)),
+                                       _mm_mul_pd (_mm_load_pd (k.a2.value), w2));
+            x = _mm_add_pd (_mm_add_pd (w, _mm_mul_pd (_mm_load_pd (k.b1.value), w1)), w2);
+            _mm_store_pd (states[i].w2.value, w1);
+            _mm_store_pd (states[i].w1.value, w);
+        }
+        left = _mm_cvtsd_f64 (x);
+        right = _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x));
+#else
+        double x[2] = { left, right };
+        for (std::size_t i = 0; i < NumSections; ++i)
+        {
+            auto& st = states[i];
+            for (std::size_t ch = 0; ch < 2; ++ch)
+            {
+                const auto& k = c[i];
+                const auto w = k.g.value[ch] * x[ch] - k.a1.value[ch] * st.w1.value[ch] - k.a2.value[ch] * st.w2.value[ch];
+                x[ch] = w + k.b1.value[ch] * st.w1.value[ch] + st.w2.value[ch];
+                st.w2.value[ch] = st.w1.value[ch];
+                st.w1.value[ch] = w;
+            }
+        }
+        left = x[0];
+        right = x[1];
+#endif
+    }
+
+    void reset() noexcept { states = {}; }
+
+private:
+    struct State
+    {
+        ChannelPair w1, w2;
+    };
+    std::array<State, NumSections> states {};
 };
 
 /** First-order all-pass (c + z^-1) / (1 + c z^-1) in the form w = x - c s, y = c w + s, s := w. */

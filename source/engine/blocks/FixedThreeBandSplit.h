@@ -45,8 +45,7 @@ public:
 private:
     struct Cascade
     {
-        CascadeCoefficients numerators {};
-        CascadeCoefficients denominators {};
+        PreparedCascade sections {};
         std::size_t used = 0; // sections up to the last one that is not the identity
     };
 
@@ -58,7 +57,7 @@ private:
 
     static Cascade cascadeOf (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators) noexcept
     {
-        Cascade c { numerators, denominators, 0 };
+        Cascade c { prepareCascade (numerators, denominators), 0 };
         for (std::size_t s = 0; s < numerators.size(); ++s)
             if (numerators[s] != identitySection || denominators[s] != identitySection)
                 c.used = s + 1;
@@ -67,21 +66,10 @@ private:
 
     static Pair scaled (double factor, const Pair& x) noexcept { return { factor * x[0], factor * x[1] }; }
 
-    static Pair run (const Cascade& c, std::array<std::array<double, 4>, 4>& state, Pair x) noexcept
+    // Both channels at once, each with the section rule's own arithmetic.
+    static Pair run (const Cascade& c, StereoCascadeState& state, Pair x) noexcept
     {
-        for (std::size_t s = 0; s < c.used; ++s)
-        {
-            const auto& b = c.numerators[s];
-            const auto& a = c.denominators[s];
-            auto& z = state[s];
-            const auto yLeft = b[0] * x[0] + z[0];
-            z[0] = b[1] * x[0] + z[1] - a[1] * yLeft;
-            z[1] = b[2] * x[0] - a[2] * yLeft;
-            const auto yRight = b[0] * x[1] + z[2];
-            z[2] = b[1] * x[1] + z[3] - a[1] * yRight;
-            z[3] = b[2] * x[1] - a[2] * yRight;
-            x = { yLeft, yRight };
-        }
+        stereoPreparedCascadeStep (c.sections, x[0], x[1], state, c.used);
         return x;
     }
 

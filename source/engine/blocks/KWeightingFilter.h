@@ -14,6 +14,10 @@ constexpr SectionCoefficients kWeightingHighPass { { 1.0, -2.0, 1.0 },
                                                    { 1.0, -1.99004745483398, 0.99007225036621 } };
 constexpr double kWeightingDesignRate = 48000.0;
 
+// The same sections as the step runs them, set at program start (never on the audio thread).
+inline const PreparedSection kWeightingPreFilterPrepared = prepareSection (kWeightingPreFilter.b, kWeightingPreFilter.a);
+inline const PreparedSection kWeightingHighPassPrepared = prepareSection (kWeightingHighPass.b, kWeightingHighPass.a);
+
 /** Filter states of the two weighting sections for a stereo pair, with the one-sample step that the
     weighting filters and the loudness meter share. */
 struct KWeightingStates
@@ -29,11 +33,10 @@ struct KWeightingStates
 
     void process (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
     {
-        double midLeft, midRight;
-        stereoBiquadStep (kWeightingPreFilter.b, kWeightingPreFilter.a, inLeft, inRight, preFilter,
-                          midLeft, midRight, preFilter);
-        stereoBiquadStep (kWeightingHighPass.b, kWeightingHighPass.a, midLeft, midRight, highPass,
-                          outLeft, outRight, highPass);
+        outLeft = inLeft;
+        outRight = inRight;
+        stereoPreparedStep (kWeightingPreFilterPrepared, outLeft, outRight, preFilter);
+        stereoPreparedStep (kWeightingHighPassPrepared, outLeft, outRight, highPass);
     }
 };
 

@@ -61,6 +61,7 @@ void ParametricEqFilter::redesign() noexcept
 {
     const auto nyquist = sampleRate / 2.0;
     section = designParametricEq (gainDb, centreFrequency / nyquist, bandwidth / nyquist);
+    prepared = prepareSection (section.b, section.a);
 }
 
 void ParametricEqFilter::processSample (double inLeft, double inRight, double& outLeft, double& outRight,
@@ -83,7 +84,9 @@ void ParametricEqFilter::processSample (double inLeft, double inRight, double& o
     }
 
     // The design always stores a0 = 1, so the section step's normalisation never divides here.
-    stereoBiquadStep (section.b, section.a, inLeft, inRight, state, outLeft, outRight, state);
+    outLeft = inLeft;
+    outRight = inRight;
+    stereoPreparedStep (prepared, outLeft, outRight, state);
 }
 
 void ParametricEqFilter::release() noexcept

@@ -61,5 +61,6 @@ private:
     std::int32_t filterInitialised = 0;
     std::array<double, 4> state {}; // z1 left, z2 left, z1 right, z2 right
     SectionCoefficients section;
+    PreparedSection prepared; // section, as the step runs it
 };
 } // namespace tessaline

@@ -105,6 +105,7 @@ void ShelvingFilter::setCutoffFrequency (double newCutoffHz) noexcept
 void ShelvingFilter::design() noexcept
 {
     section = designShelvingFilter (sampleRate, gainDb, slope, cutoffFrequency, shelfType);
+    prepared = prepareSection (section.b, section.a);
     isDesigned = true;
 }
 
@@ -117,7 +118,9 @@ void ShelvingFilter::processSample (double inLeft, double inRight, double& outLe
             design();
     }
 
-    stereoBiquadStep (section.b, section.a, inLeft, inRight, state, outLeft, outRight, state);
+    outLeft = inLeft;
+    outRight = inRight;
+    stereoPreparedStep (prepared, outLeft, outRight, state);
 }
 
 void ShelvingFilter::release() noexcept

@@ -54,6 +54,7 @@ private:
     double cutoffFrequency = 0.0; // Hz
 
     SectionCoefficients section;
+    PreparedSection prepared; // section, as the step runs it
     double shelfType = highShelf;
     std::array<double, 4> state {}; // z1 left, z2 left, z1 right, z2 right
     bool isDesigned = false;

@@ -129,8 +129,10 @@ void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
 
     // 1. Drive and highs.
     const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
+    if (! (densityDrive == densityPower.base))
+        densityPower = { densityDrive, powChecked (densityDrive, densityDriveExponent) };
     s.driveSum = driveScale * inputs.driveGain * s.startupRamp
-               + std::max (0.0, powChecked (densityDrive, densityDriveExponent) - densityDriveOffset);
+               + std::max (0.0, densityPower.power - densityDriveOffset);
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
     s.highsFactor = highsFactorFor (s.startupRamp * inputs.highsGain, inputs.codec);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CrossoverFilter.h"
@@ -61,5 +62,14 @@ struct BandDrive
     std::array<OnePoleSection, 2> overloadHighPass100Hz;
     std::array<OnePoleSection, 2> lowSwingHighPass;  // 50 Hz, on the band below 100 Hz
     std::array<OnePoleSection, 2> highSwingHighPass; // 50 Hz, on the band above
+
+    /** The density drive's power for the last density drive it was taken of: the same base gives the
+        same power, so it is taken again only when the base moves (NaN never matches). */
+    struct DensityPower
+    {
+        double base = std::numeric_limits<double>::quiet_NaN();
+        double power = 0.0;
+    };
+    DensityPower densityPower;
 };
 } // namespace tessaline

@@ -33,15 +33,15 @@ struct CodecBandLimit
     /** The second five-band split, set up by initialise and written every sample. */
     CrossoverFilter<4> secondSplitFilter;
 
-    // Runs on across initialise, per channel: the three elliptic low-passes, the band-pass and the
-    // high-pass of the emphasis.
+    // Run on across initialise: the three elliptic low-passes (both channels together) and, per
+    // channel, the band-pass and the high-pass of the emphasis.
+    StereoDirectFormCascade<5> lowPass17k5; // the 17.5 kHz band limit
+    StereoDirectFormCascade<6> lowPass15k;  // the 15 kHz band limit
+    StereoDirectFormCascade<5> lowPass16k;  // after the emphasis
     struct ChannelFilters
     {
-        DirectFormCascade<5> lowPass17k5; // the 17.5 kHz band limit
-        DirectFormCascade<6> lowPass15k;  // the 15 kHz band limit
         DirectFormBandPass emphasisBandPass;
         OnePoleSection emphasisHighPass;
-        DirectFormCascade<5> lowPass16k;  // after the emphasis
     };
     std::array<ChannelFilters, 2> channelFilters {};
 };
