@@ -74,6 +74,9 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
             juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) start, (size_t) length);
 
             const auto blockStart = std::chrono::steady_clock::now();
+            // The processor switches denormals off around every block it hands the engine; time the
+            // engine under the same conditions.
+            juce::ScopedNoDenormals noDenormals;
             engine->process (block);
             const auto blockEnd = std::chrono::steady_clock::now();
 
