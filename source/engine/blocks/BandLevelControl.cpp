@@ -18,17 +18,6 @@ namespace
     /** moveTowards (s, 0.0, rate), the same bits, without slow subnormal arithmetic. */
     double moveTowardsZero (double s, double rate) noexcept { return decayTowardsZero (s, rate); }
 
-    /** 20 log10 of a level of at least 1. At 1 or below the logarithm is exactly 0, so the call is
-        left out there. */
-    double levelDb (double level) noexcept
-    {
-        constexpr double decibelsPerDecade = 20.0;
-        constexpr double unityLevel = 1.0;
-        if (level <= unityLevel) // NaN still goes through the logarithm
-            return 0.0;
-        return decibelsPerDecade * std::log10 (level);
-    }
-
     /** How far a value stands above a reference, never below 0. */
     constexpr double riseAbove (double value, double reference) noexcept { return std::max (value - reference, 0.0); }
 
@@ -85,6 +74,8 @@ namespace
     constexpr double overdriveMinimum = 0.42169;
     constexpr double overdriveMaximum = 1.0;
     constexpr double crossScale = 1.35;
+    constexpr double decibelsPerDecade = 20.0;
+    constexpr double unityLevel = 1.0;
     constexpr double excessOffset = 0.1;
     constexpr double excessFloor = 0.1;
     constexpr double weightMinimum = 0.1;
@@ -240,7 +231,8 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
 
     const auto sum = allPassPeak[0] + allPassPeak[1];
     const auto cross = crossScale * (allPassPeak[0] - allPassPeak[1]);
-    const ChannelValues db { levelDb (sum + cross), levelDb (sum - cross) };
+    const ChannelValues db { decibelsPerDecade * std::log10 (std::max (sum + cross, unityLevel)),
+                             decibelsPerDecade * std::log10 (std::max (sum - cross, unityLevel)) };
     const ChannelValues excess { std::max (db[0] - excessOffset, excessFloor), std::max (db[1] - excessOffset, excessFloor) };
 
     const auto weight = limitTo (in.bandWeight, weightMinimum, weightMaximum);
