@@ -82,7 +82,14 @@ void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) 
     constexpr double fastRateWhileRemainingAbove = 0.1;
     constexpr double slowestRate = 8.5e-07;
 
-    const auto level = powChecked (10.0, momentaryLufs * 0.05);
+    // The momentary reading changes once per hop and the true-peak gain only with its control: the
+    // power and the logarithm are formed again only when their argument changed.
+    if (! (momentaryLufs == memoMomentaryLufs))
+    {
+        memoMomentaryLufs = momentaryLufs;
+        memoMomentaryLevel = powChecked (10.0, momentaryLufs * 0.05);
+    }
+    const auto level = memoMomentaryLevel;
 
     const auto followerW = follower4HzInput * (levelScale * level) + follower4HzFeedback * levelFollowerState;
     const auto followedLevel = followerW + levelFollowerState;
@@ -102,7 +109,12 @@ void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) 
     if (relativeGateOpen)
         gatedLevel = heldLevel;
 
-    const auto truePeakDb = std::round (20.0 * std::log10 (std::max (truePeakGain, smallestTruePeakGain)));
+    if (! (truePeakGain == memoTruePeakGain))
+    {
+        memoTruePeakGain = truePeakGain;
+        memoTruePeakDb = std::round (20.0 * std::log10 (std::max (truePeakGain, smallestTruePeakGain)));
+    }
+    const auto truePeakDb = memoTruePeakDb;
     const auto pulse = truePeakDb != lastTruePeakDb ? 1.0 : 0.0;
 
     if (std::max (pulse - restartEnvelope, 0.0) > restartMinimumRise)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "engine/ChainSignals.h"
 #include "engine/EngineInputs.h"
 #include "engine/blocks/DisplayFifo.h"
@@ -49,5 +51,12 @@ struct LoudnessStage
     double restartEnvelope = 0.0;
     double startupRampState = 0.0; // construction only
     double integratedLevel = 0.0;  // amplitude, 10^(LUFS / 20)
+
+    // Last arguments and results of the per-sample power and logarithm (pure functions, so they
+    // need no reset; NaN until the first sample).
+    double memoMomentaryLufs = std::numeric_limits<double>::quiet_NaN();
+    double memoMomentaryLevel = 0.0;
+    double memoTruePeakGain = std::numeric_limits<double>::quiet_NaN();
+    double memoTruePeakDb = 0.0;
 };
 } // namespace tessaline

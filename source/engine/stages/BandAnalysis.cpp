@@ -233,7 +233,9 @@ void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
     st.subBassDifference = differenceFollower (st.subBassDifference, clippedLs, rate23ms, highFloor);
     auto q = std::max (lowsRatioFloor, std::max (lowsNumeratorFloor, st.lowsDifference) / std::max (lowsDenominatorFloor, st.subBassDifference));
     q = limitTo (q, unityGain, equaliserRatioScale * limitTo (s.detailRamped, detailLimitLow, detailLimitHigh));
-    st.next.bassEqGainDb = decibelsPerDecade * std::log10 (limitTo (st.equaliserFollower, equaliserMinimum, equaliserMaximum));
+    // The follower mostly rests at or above the top of its range, where the logarithm is exactly 0.
+    const auto equaliserGain = limitTo (st.equaliserFollower, equaliserMinimum, equaliserMaximum);
+    st.next.bassEqGainDb = equaliserGain == equaliserMaximum ? 0.0 : decibelsPerDecade * std::log10 (equaliserGain);
     st.equaliserFollower = marginFollower (st.equaliserFollower, q, equaliserRate);
 
     // Bass boost.

@@ -123,7 +123,11 @@ double MeterValues::holdCountFactor (double bandCountMemory) noexcept
 
 double MeterValues::gainDb (double gain) noexcept
 {
-    return decibelsPerDecade * std::log10 (limitTo (gain, gainMinimum, gainMaximum));
+    // An idle gain stands at exactly 1, whose logarithm is exactly 0: skip the call.
+    const auto limited = limitTo (gain, gainMinimum, gainMaximum);
+    if (limited == gainMaximum)
+        return 0.0;
+    return decibelsPerDecade * std::log10 (limited);
 }
 
 double MeterValues::roundedForDisplay (double valueDb) noexcept
