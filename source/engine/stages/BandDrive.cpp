@@ -1,5 +1,7 @@
 #include "engine/stages/BandDrive.h"
 
+#include "engine/blocks/ModelRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,6 @@ namespace tessaline
 {
 namespace
 {
-    constexpr double modelRate = 48000.0;
 
     // Drive and highs.
     constexpr double densityOffset = 0.85;

@@ -1,5 +1,7 @@
 #include "engine/stages/LevelControlBands.h"
 
+#include "engine/blocks/ModelRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,7 +11,6 @@ namespace tessaline
 {
 namespace
 {
-    constexpr double modelRate = 48000.0;
 
     constexpr double driveGain = 1.12202;
     constexpr double presenceDriveGain = 0.7;

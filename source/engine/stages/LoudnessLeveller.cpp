@@ -1,5 +1,7 @@
 #include "engine/stages/LoudnessLeveller.h"
 
+#include "engine/blocks/ModelRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,7 +12,6 @@ namespace tessaline
 {
 namespace
 {
-    constexpr double modelRate = 48000.0;
 
     // Drive and trim
     constexpr OnePoleCoefficients smoother0_05Hz { 3.272481638329931e-06, 0.9999934550367232 };

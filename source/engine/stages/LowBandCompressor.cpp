@@ -1,5 +1,7 @@
 #include "engine/stages/LowBandCompressor.h"
 
+#include "engine/blocks/ModelRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +14,6 @@ namespace
 {
     constexpr double crossoverFrequency = 100.0;
     constexpr double crossoverOrder = 2.0;
-    constexpr double modelRate = 48000.0;
 
     constexpr OnePoleCoefficients smoother0_33Hz { 2.1597983013842977e-05, 0.9999568040339722 };
     constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };

@@ -1,5 +1,7 @@
 #include "engine/stages/LowBandCompressors.h"
 
+#include "engine/blocks/ModelRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +15,6 @@ namespace
 
     constexpr double lowSplitHz = 95.0;
     constexpr double lowSplitOrder = 4.0;
-    constexpr double modelRate = 48000.0;
 
     constexpr auto kHighPass170Hz = DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
     constexpr auto spreadHighPass350Hz = DirectFormCoefficients::highPass (0.968122978730185, -1.9352295547067, 0.937262360214047);

@@ -1,5 +1,7 @@
 #include "engine/stages/MeterValues.h"
 
+#include "engine/blocks/ModelRate.h"
+
 #include "engine/blocks/CheckedMath.h"
 
 #include <algorithm>
@@ -12,7 +14,6 @@ namespace
     constexpr double switchOn = 0.5;
 
     // Gate-modulation flag: a 65 Hz ramp against the weighted level.
-    constexpr double modelRate = 48000.0;
     constexpr double pulseFrequency = 65.0;
     constexpr double rampHeight = 4.0;
     constexpr double levelMaximum = 3.8;
