@@ -1,5 +1,7 @@
 #include "engine/blocks/BandLevelControl.h"
 
+#include "engine/blocks/BandLevelControlConstants.h"
+
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DecayTowardsZero.h"
 
@@ -10,128 +12,10 @@ namespace tessaline
 {
 namespace
 {
-    constexpr double switchOn = 0.5;
-
-    /** s moved towards goal by the fraction rate. */
-    constexpr double moveTowards (double s, double goal, double rate) noexcept { return s + (goal - s) * rate; }
+    using namespace levelControl;
 
     /** moveTowards (s, 0.0, rate), the same bits, without slow subnormal arithmetic. */
     double moveTowardsZero (double s, double rate) noexcept { return decayTowardsZero (s, rate); }
-
-    /** How far a value stands above a reference, never below 0. */
-    constexpr double riseAbove (double value, double reference) noexcept { return std::max (value - reference, 0.0); }
-
-    // Smoothers as (b, -a1).
-    constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
-    constexpr OnePoleCoefficients smoother250Hz { 0.016100455534600336, 0.9677990889307994 };
-    constexpr OnePoleCoefficients smoother008Hz { 5.235960340606603e-06, 0.9999895280793187 };
-    constexpr OnePoleCoefficients highPass5Hz { 0.9996728578106041, 0.9993457156212082 };
-    constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
-    constexpr OnePoleCoefficients smoother05Hz { 3.2723852601003055e-05, 0.9999345522947979 };
-    constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
-    constexpr OnePoleCoefficients smoother1Hz { 6.544556364111284e-05, 0.9998691088727178 };
-
-    // Gain step.
-    constexpr double holdShare = 0.707;
-    constexpr double floorMargin = 0.1;
-    constexpr double floorRise = 1.5e-05;
-    constexpr double floorSlowFall = 7.5e-10;
-    constexpr double floorFall = 7.5e-05;
-    constexpr double floorFallSwitch = 0.15;
-    constexpr double floorShare = 0.891251; // -1 dB
-    constexpr double reductionRise = 0.0001;
-    constexpr double reductionDecay = 1e-05;
-    constexpr double reductionOffset = 0.1;
-    constexpr double reductionShare = 0.68;
-    constexpr double reductionFloor = 1e-06;
-    constexpr double flagThresholdFloor = 0.0001;
-    constexpr double openGateTarget = 1.0;
-    constexpr double densityGateScale = 1.1889;
-    constexpr double densityGateMaximum = 2.0;
-    constexpr double gateTargetMinimum = 0.33548;
-    constexpr double gateTargetMaximum = 1.0;
-    constexpr double gateRise = 0.0001;
-    constexpr double fixedGateGain = 0.63;
-    constexpr double gateGainOffset = 0.05;
-    constexpr double gateGainMinimum = 0.0001;
-    constexpr double gateGainMaximum = 1.0;
-
-    // Detector update.
-    constexpr double ratioScale1 = 0.5623413252;
-    constexpr double ratioScale2 = 0.6;
-    constexpr double ratioScale3 = 1.25893;
-    constexpr double referenceScale = 1.5;
-    // The reference is at least 0.316 in the chain; the floor only keeps the division defined should
-    // it ever arrive as 0.
-    constexpr double referenceFloor = 1e-06;
-    constexpr double halfWaveOffset = 0.01;
-    constexpr double followerRise = 0.0001;
-    constexpr double followerRest = 1e-05;
-    constexpr double followerRate = 0.0003;
-    constexpr double allPassCoefficient = 0.2;
-    constexpr double peakOvershoot = 1.015;
-    constexpr double densityOverdriveScale = 2.0;
-    constexpr double overdriveMinimum = 0.42169;
-    constexpr double overdriveMaximum = 1.0;
-    constexpr double crossScale = 1.35;
-    constexpr double decibelsPerDecade = 20.0;
-    constexpr double unityLevel = 1.0;
-    constexpr double excessOffset = 0.1;
-    constexpr double excessFloor = 0.1;
-    constexpr double weightMinimum = 0.1;
-    constexpr double weightMaximum = 4.0;
-    constexpr double densityScaleMinimum = 0.45;
-    constexpr double densityScaleMaximum = 1.0;
-    constexpr double crossRefRise = 0.0001;
-    constexpr double crossRefDecay = 1e-05;
-    constexpr double excessLevelOffset = 1.0;
-    constexpr double excessSwitchFloor = 0.1;
-    constexpr double excessSwitchLevel = 0.5;
-    constexpr double excessSwitchOn = 10.0;
-    constexpr double excessSwitchOff = 1e-09;
-    constexpr double incrementShare = 0.75;
-    constexpr double excessRateFloor = 3.16e-06;
-    constexpr double peakRise = 0.001;
-    constexpr double peakDecay = 1e-06;
-    constexpr double peakFastRise = 0.0001;
-    constexpr double peakFastDecay = 1e-06;
-    constexpr double peakSlowRise = 0.0001;
-    constexpr double peakSlowDecay = 1e-05;
-    constexpr double attackScale = 0.0005952;
-    constexpr double modulatedRate = 1.0;
-    constexpr double unmodulatedRate = 0.001;
-    constexpr double averageShare = 0.5;
-    constexpr double holdRateScale = 0.001;
-    constexpr double hangingHoldRate = 1e-06;
-    constexpr double hangSwitch = 0.5;
-    constexpr double belowMargin = -0.1;
-    constexpr double tinyRate = 5e-08;
-    constexpr double hangMargin = 0.1;
-    constexpr double hangLift = 2.0;
-    constexpr double doubleRate = 2.0;
-    constexpr double boostRateMaximum = 0.8;
-    constexpr double excessMargin = 0.1;
-    constexpr double excessFall = 4.167e-05;
-    constexpr double holdRateShare = 0.025;
-    constexpr double holdRateMaximum = 0.8;
-    constexpr double holdGapFloor = 0.000316;
-    constexpr double holdGapSwitch = 0.1;
-    constexpr double fastRateMaximum = 1.389e-05;
-    constexpr double reductionCarry = 0.99;
-    constexpr double holdMargin = 0.1;
-    constexpr double holdShareOfBoost = 0.1;
-    constexpr double boostMargin = 0.1;
-    constexpr double boostRiseMaximum = 0.001;
-    constexpr double thresholdOffset = 0.01;
-    constexpr double driveScaleSwitch = 1.0;
-    constexpr double driveScaleHigh = 50.0;
-    constexpr double driveScaleLow = 1.0;
-    constexpr double closedHangTarget = 1.0;
-    constexpr double openHangTarget = 0.01;
-    constexpr double hangTargetFloor = 0.01;
-    constexpr double hangRiseMargin = 0.1;
-    constexpr double hangRise = 6.944e-06;
-    constexpr double hangFall = 0.2;
 } // namespace
 
 BandLevelControl::GainStepOutput BandLevelControl::gainStep (double rate, double gateToZero, double bandGate,

@@ -16,6 +16,31 @@
 
 namespace tessaline
 {
+/** The lane-by-lane truth of a comparison of two LanePairs, as C++ would give it for each lane
+    (every comparison with a NaN is false, except !=), for select. */
+struct LaneMask
+{
+#if defined(__SSE2__)
+    __m128d bits;
+
+    friend LaneMask operator& (LaneMask a, LaneMask b) noexcept { return { _mm_and_pd (a.bits, b.bits) }; }
+    friend LaneMask operator| (LaneMask a, LaneMask b) noexcept { return { _mm_or_pd (a.bits, b.bits) }; }
+    friend LaneMask operator! (LaneMask a) noexcept { return { _mm_xor_pd (a.bits, _mm_castsi128_pd (_mm_set1_epi32 (-1))) }; }
+    bool any() const noexcept { return _mm_movemask_pd (bits) != 0; }
+    bool lane0() const noexcept { return (_mm_movemask_pd (bits) & 1) != 0; }
+    bool lane1() const noexcept { return (_mm_movemask_pd (bits) & 2) != 0; }
+#else
+    bool lanes[2];
+
+    friend LaneMask operator& (LaneMask a, LaneMask b) noexcept { return { { a.lanes[0] && b.lanes[0], a.lanes[1] && b.lanes[1] } }; }
+    friend LaneMask operator| (LaneMask a, LaneMask b) noexcept { return { { a.lanes[0] || b.lanes[0], a.lanes[1] || b.lanes[1] } }; }
+    friend LaneMask operator! (LaneMask a) noexcept { return { { ! a.lanes[0], ! a.lanes[1] } }; }
+    bool any() const noexcept { return lanes[0] || lanes[1]; }
+    bool lane0() const noexcept { return lanes[0]; }
+    bool lane1() const noexcept { return lanes[1]; }
+#endif
+};
+
 struct LanePair
 {
 #if defined(__SSE2__)
@@ -43,6 +68,19 @@ struct LanePair
         const auto mask = _mm_cmplt_pd (a.v, b.v);
         return { _mm_or_pd (_mm_and_pd (mask, whenTrue.v), _mm_andnot_pd (mask, whenFalse.v)) };
     }
+
+    friend LaneMask operator< (LanePair a, LanePair b) noexcept { return { _mm_cmplt_pd (a.v, b.v) }; }
+    friend LaneMask operator> (LanePair a, LanePair b) noexcept { return { _mm_cmpgt_pd (a.v, b.v) }; }
+    friend LaneMask operator<= (LanePair a, LanePair b) noexcept { return { _mm_cmple_pd (a.v, b.v) }; }
+    friend LaneMask operator>= (LanePair a, LanePair b) noexcept { return { _mm_cmpge_pd (a.v, b.v) }; }
+    friend LaneMask operator== (LanePair a, LanePair b) noexcept { return { _mm_cmpeq_pd (a.v, b.v) }; }
+    friend LaneMask operator!= (LanePair a, LanePair b) noexcept { return { _mm_cmpneq_pd (a.v, b.v) }; }
+
+    /** Lane by lane: whenTrue's lane where the mask is set, otherwise whenFalse's. */
+    friend LanePair select (LaneMask mask, LanePair whenTrue, LanePair whenFalse) noexcept
+    {
+        return { _mm_or_pd (_mm_and_pd (mask.bits, whenTrue.v), _mm_andnot_pd (mask.bits, whenFalse.v)) };
+    }
 #else
     double v[2];
 
@@ -65,6 +103,18 @@ struct LanePair
     friend LanePair selectLess (LanePair a, LanePair b, LanePair whenTrue, LanePair whenFalse) noexcept
     {
         return { { a.v[0] < b.v[0] ? whenTrue.v[0] : whenFalse.v[0], a.v[1] < b.v[1] ? whenTrue.v[1] : whenFalse.v[1] } };
+    }
+
+    friend LaneMask operator< (LanePair a, LanePair b) noexcept { return { { a.v[0] < b.v[0], a.v[1] < b.v[1] } }; }
+    friend LaneMask operator> (LanePair a, LanePair b) noexcept { return { { a.v[0] > b.v[0], a.v[1] > b.v[1] } }; }
+    friend LaneMask operator<= (LanePair a, LanePair b) noexcept { return { { a.v[0] <= b.v[0], a.v[1] <= b.v[1] } }; }
+    friend LaneMask operator>= (LanePair a, LanePair b) noexcept { return { { a.v[0] >= b.v[0], a.v[1] >= b.v[1] } }; }
+    friend LaneMask operator== (LanePair a, LanePair b) noexcept { return { { a.v[0] == b.v[0], a.v[1] == b.v[1] } }; }
+    friend LaneMask operator!= (LanePair a, LanePair b) noexcept { return { { a.v[0] != b.v[0], a.v[1] != b.v[1] } }; }
+
+    friend LanePair select (LaneMask mask, LanePair whenTrue, LanePair whenFalse) noexcept
+    {
+        return { { mask.lanes[0] ? whenTrue.v[0] : whenFalse.v[0], mask.lanes[1] ? whenTrue.v[1] : whenFalse.v[1] } };
     }
 #endif
 };

@@ -11,12 +11,13 @@ void BandLevelControlGain::step (ChainSignals& s, const StageContext& context, B
 {
     constexpr double gainStepRate = 0.5;
 
+    LevelControlBank::GainStepOutput out;
+    levelControls.bank.gainStep (gainStepRate, context.inputs.gateToZero, s.gateValue, s.densityControl, out);
+
     for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
     {
-        const auto out = levelControls[band].gainStep (gainStepRate, context.inputs.gateToZero, s.gateValue[band],
-                                                       s.densityControl);
-        s.gainReduction[band] = { out.gainReduction[0], out.gainReduction[1] };
-        s.levelControlActivity[band] = { out.activity[0], out.activity[1] };
+        s.gainReduction[band] = { out.gainReduction[0][band], out.gainReduction[1][band] };
+        s.levelControlActivity[band] = { out.activity[0][band], out.activity[1][band] };
     }
 }
 

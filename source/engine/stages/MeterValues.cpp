@@ -257,27 +257,27 @@ void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelC
         highHoldShare * upperHoldRate,
     };
 
-    BandLevelControl::DetectorInputs in;
+    LevelControlBank::DetectorInputs in;
     in.levelReference = { s.spreadReference, s.spreadReference };
-    in.holdCountRate = holdRate;
     in.crossBandReference = { reference[0], reference[1] };
+    in.bandRate = bandRate;
+    in.bandHoldRate = bandHoldRate;
+    in.holdValue = st.bandHold;
+    in.bandWeight = bandWeightOfControl;
+    in.levelWeight = bandLevelWeight;
+    in.ownGainDb = ownGainDb;
+    in.bandGate = s.gateValue;
+    in.holdCountRate = holdRate;
     in.gateModulation = modulation;
     in.floorDb = gateToZero ? gateToZeroFloorDb : freezeFloorDb;
     in.gateToZero = context.inputs.gateToZero;
     in.density = s.densityControl;
-
     for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
     {
-        in.band = { s.levelControlBand[band].left, s.levelControlBand[band].right };
-        in.bandRate = bandRate[band];
-        in.bandHoldRate = bandHoldRate[band];
-        in.holdValue = st.bandHold[band];
-        in.bandWeight = bandWeightOfControl[band];
-        in.levelWeight = bandLevelWeight[band];
-        in.ownGainDb = ownGainDb[band];
-        in.bandGate = s.gateValue[band];
-        levelControls[band].detectorUpdate (in);
+        in.band[0][band] = s.levelControlBand[band].left;
+        in.band[1][band] = s.levelControlBand[band].right;
     }
+    levelControls.bank.detectorUpdate (in);
 }
 
 void MeterValues::endOfSample (const ChainSignals&, const StageContext&) noexcept

@@ -1,4 +1,5 @@
 #include "engine/blocks/DecayTowardsZero.h"
+#include "engine/blocks/LanePair.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,10 @@
 #include <limits>
 #include <random>
 #include <vector>
+
+#if defined(__SSE2__)
+    #include <xmmintrin.h>
+#endif
 
 namespace tessaline
 {
@@ -34,34 +39,55 @@ namespace
         return v + (0.0 - v) * r;
     }
 
+    struct Grid
+    {
+        std::vector<double> values, rates;
+    };
+
+    /** Signed zeros, subnormals of every size, the smallest normals, infinity and NaN, against rates
+        at and beyond both ends of the step-count form and rates that put k rate on a half or next
+        to one. */
+    const Grid& grid()
+    {
+        static const Grid g = []
+        {
+            Grid result;
+            auto& values = result.values;
+            auto& rates = result.rates;
+            values = { 0.0, -0.0, 1.0, -0.3, 1e-300, 0x1p-1022, -0x1p-1022,
+                       std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+            for (const std::uint64_t k : { 1ull, 2ull, 3ull, 5ull, 7ull, 257ull, 1023ull, 0x000fffffffffffffull, 0x0008000000000001ull })
+            {
+                values.push_back (fromBits (k));
+                values.push_back (fromBits (k | 0x8000000000000000ull));
+            }
+
+            // Ties: k * rate exactly halfway for odd and even k, and products that round onto a half
+            // from just above or below it; rates at and beyond both ends of the fast path.
+            rates = { 0.0, 0x1p-61, 0x1p-60, 1e-9, 0.009, 0.25, 0.5, 0.75, 0.8, 1.0 - 0x1p-53, 1.0, 1.5,
+                      0.0003, 1.389e-05, 0.2, 0.1, 0.5 + 0x1p-53, 0.5 - 0x1p-54, 0.25 + 0x1p-54, 0.375 - 0x1p-55 };
+
+            std::mt19937_64 generator (12345);
+            for (int i = 0; i < 20000; ++i)
+            {
+                const auto k = generator() & 0x000fffffffffffffull;
+                const auto shortK = generator() & 0xfffull;
+                values.push_back (fromBits (k | (i % 2 == 0 ? 0ull : 0x8000000000000000ull)));
+                values.push_back (fromBits (shortK));
+            }
+            std::uniform_real_distribution<double> uniform (0.0, 1.0);
+            for (int i = 0; i < 200; ++i)
+                rates.push_back (uniform (generator));
+
+            return result;
+        }();
+        return g;
+    }
+
     TEST (DecayTowardsZero, IsTheExpressionBitForBit)
     {
-        std::vector<double> values { 0.0, -0.0, 1.0, -0.3, 1e-300, 0x1p-1022, -0x1p-1022,
-                                     std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
-        for (const std::uint64_t k : { 1ull, 2ull, 3ull, 5ull, 7ull, 257ull, 1023ull, 0x000fffffffffffffull, 0x0008000000000001ull })
-        {
-            values.push_back (fromBits (k));
-            values.push_back (fromBits (k | 0x8000000000000000ull));
-        }
-
-        // Ties: k * rate exactly halfway for odd and even k; rates at and beyond both ends of the fast path.
-        std::vector<double> rates { 0.0, 0x1p-61, 0x1p-60, 1e-9, 0.009, 0.25, 0.5, 0.75, 0.8, 1.0 - 0x1p-53, 1.0, 1.5,
-                                    0.0003, 1.389e-05, 0.2, 0.1 };
-
-        std::mt19937_64 generator (12345);
-        for (int i = 0; i < 20000; ++i)
-        {
-            const auto k = generator() & 0x000fffffffffffffull;
-            const auto shortK = generator() & 0xfffull;
-            values.push_back (fromBits (k | (i % 2 == 0 ? 0ull : 0x8000000000000000ull)));
-            values.push_back (fromBits (shortK));
-        }
-        std::uniform_real_distribution<double> uniform (0.0, 1.0);
-        for (int i = 0; i < 200; ++i)
-            rates.push_back (uniform (generator));
-
-        for (const auto rate : rates)
-            for (const auto value : values)
+        for (const auto rate : grid().rates)
+            for (const auto value : grid().values)
             {
                 const auto expected = expression (value, rate);
                 const auto actual = decayTowardsZero (value, rate);
@@ -71,5 +97,40 @@ namespace
                     ASSERT_EQ (bits (actual), bits (expected)) << value << " " << rate;
             }
     }
+
+    void expectLanesMatchScalar()
+    {
+        const auto& values = grid().values;
+        const auto& rates = grid().rates;
+        for (std::size_t r = 0; r < rates.size(); ++r)
+            for (std::size_t i = 0; i + 1 < values.size(); ++i)
+            {
+                // Neighbouring values and two different rates, so that every mix of lane kinds occurs.
+                const auto otherRate = rates[(r + i) % rates.size()];
+                const auto lanes = decayTowardsZero (LanePair::of (values[i], values[i + 1]), LanePair::of (rates[r], otherRate));
+                const auto expected0 = decayTowardsZero (values[i], rates[r]);
+                const auto expected1 = decayTowardsZero (values[i + 1], otherRate);
+                const auto same = [] (double a, double b) { return a != a ? b != b : bits (a) == bits (b); };
+                ASSERT_TRUE (same (lanes.lane0(), expected0)) << values[i] << " " << rates[r];
+                ASSERT_TRUE (same (lanes.lane1(), expected1)) << values[i + 1] << " " << otherRate;
+            }
+    }
+
+    TEST (DecayTowardsZero, LaneFormIsTheScalarFormBitForBit)
+    {
+        expectLanesMatchScalar();
+    }
+
+#if defined(__SSE2__)
+    // The audio thread takes subnormal inputs as zero and flushes subnormal results; the step-count
+    // forms must still agree, lane and scalar alike.
+    TEST (DecayTowardsZero, LaneFormIsTheScalarFormWithSubnormalsOff)
+    {
+        const auto saved = _mm_getcsr();
+        _mm_setcsr (saved | 0x8040); // flush to zero, denormals are zero
+        expectLanesMatchScalar();
+        _mm_setcsr (saved);
+    }
+#endif
 } // namespace
 } // namespace tessaline

@@ -57,6 +57,40 @@ namespace
             }
     }
 
+    // Comparisons give each lane what C++ gives (false with a NaN, except !=), and select, the mask
+    // operations and any() act lane by lane.
+    TEST (LanePair, ComparisonsAndSelectsMatchTheScalarForms)
+    {
+        for (const auto a : awkwardValues())
+            for (const auto b : awkwardValues())
+            {
+                const auto x = LanePair::of (a, b);
+                const auto y = LanePair::of (b, a);
+                struct Case { LaneMask mask; bool lane0, lane1; const char* name; };
+                const Case cases[] {
+                    { x < y, a < b, b < a, "<" },
+                    { x > y, a > b, b > a, ">" },
+                    { x <= y, a <= b, b <= a, "<=" },
+                    { x >= y, a >= b, b >= a, ">=" },
+                    { x == y, a == b, b == a, "==" },
+                    { x != y, a != b, b != a, "!=" },
+                    { (x < y) & (x != y), a < b && a != b, b < a && b != a, "&" },
+                    { (x < y) | (x == y), a < b || a == b, b < a || b == a, "|" },
+                    { ! (x < y), ! (a < b), ! (b < a), "!" },
+                };
+                for (const auto& c : cases)
+                {
+                    EXPECT_EQ (c.mask.lane0(), c.lane0) << c.name << " lane 0 of " << a << ", " << b;
+                    EXPECT_EQ (c.mask.lane1(), c.lane1) << c.name << " lane 1 of " << b << ", " << a;
+                    EXPECT_EQ (c.mask.any(), c.lane0 || c.lane1) << c.name;
+
+                    const auto chosen = select (c.mask, x, y);
+                    EXPECT_TRUE (sameBits (chosen.lane0(), c.lane0 ? a : b)) << c.name;
+                    EXPECT_TRUE (sameBits (chosen.lane1(), c.lane1 ? b : a)) << c.name;
+                }
+            }
+    }
+
     TEST (LanePair, LoadsAndStoresInLaneOrder)
     {
         const double in[2] { 1.5, -7.25 };

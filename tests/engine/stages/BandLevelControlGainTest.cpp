@@ -18,12 +18,9 @@ namespace
 
         for (int n = 0; n < 480000; ++n)
         {
-            for (std::size_t band = 0; band < 4; ++band)
-            {
-                auto& control = h.levelControls[band];
-                control.state.holdTracker = { 1.0, 1.0 };
-                control.state.gateFollowerMemory = control.gainStepResults.gateFollower;
-            }
+            auto& bank = h.levelControls.bank;
+            bank.state.holdTracker = { LevelControlBank::BandValues { 1.0, 1.0, 1.0, 1.0 }, { 1.0, 1.0, 1.0, 1.0 } };
+            bank.state.gateFollowerMemory = bank.gainStepResults.gateFollower;
             h.step (h.levelControls);
             h.nextSample();
         }

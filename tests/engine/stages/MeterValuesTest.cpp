@@ -177,9 +177,10 @@ namespace
             h.signals.levelControlBand[2] = { x, x };
             runSample (h);
         }
-        EXPECT_GT (h.levelControls[2].state.excessTracker[0], 0.1);
+        const auto& excessTracker = h.levelControls.bank.state.excessTracker;
+        EXPECT_GT (excessTracker[0][2], 0.1);
         for (const std::size_t band : { 0u, 1u, 3u })
-            EXPECT_EQ (h.levelControls[band].state.excessTracker[0], 0.0) << band;
+            EXPECT_EQ (excessTracker[0][band], 0.0) << band;
     }
 
     TEST (MeterValues, SilenceThroughTheEngineShowsNoGainChangeAndNoProgramme)

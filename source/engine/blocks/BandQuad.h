@@ -1,0 +1,137 @@
+#pragma once
+
+// Four doubles handled together: the four bands of one channel of a bank of per-band blocks (band 1
+// first). Every operation rounds each lane exactly as its scalar form; max and min follow std::max
+// and std::min, argument order included, and comparisons give what C++ gives for each lane.
+//
+// BandQuad is the baseline: two LanePairs. WideBandQuad holds all four lanes in one value of the
+// compiler's generic vector type; a function compiled for AVX runs each of its operations as one
+// instruction. It must only be used inside such functions (elsewhere it is correct but slow).
+
+#include "engine/blocks/DecayTowardsZero.h"
+#include "engine/blocks/LanePair.h"
+
+namespace tessaline
+{
+struct BandQuadMask
+{
+    LaneMask low, high;
+
+    friend BandQuadMask operator& (BandQuadMask a, BandQuadMask b) noexcept { return { a.low & b.low, a.high & b.high }; }
+    friend BandQuadMask operator| (BandQuadMask a, BandQuadMask b) noexcept { return { a.low | b.low, a.high | b.high }; }
+    friend BandQuadMask operator! (BandQuadMask a) noexcept { return { ! a.low, ! a.high }; }
+    bool any() const noexcept { return low.any() || high.any(); }
+};
+
+struct BandQuad
+{
+    using Mask = BandQuadMask;
+
+    LanePair low, high; // lanes 0, 1 and lanes 2, 3
+
+    static BandQuad load (const double* p) noexcept { return { LanePair::load (p), LanePair::load (p + 2) }; }
+    static BandQuad all (double x) noexcept { return { LanePair::both (x), LanePair::both (x) }; }
+    void store (double* p) const noexcept
+    {
+        low.store (p);
+        high.store (p + 2);
+    }
+
+    friend BandQuad operator+ (BandQuad a, BandQuad b) noexcept { return { a.low + b.low, a.high + b.high }; }
+    friend BandQuad operator- (BandQuad a, BandQuad b) noexcept { return { a.low - b.low, a.high - b.high }; }
+    friend BandQuad operator* (BandQuad a, BandQuad b) noexcept { return { a.low * b.low, a.high * b.high }; }
+    friend BandQuad operator/ (BandQuad a, BandQuad b) noexcept { return { a.low / b.low, a.high / b.high }; }
+    friend BandQuad max (BandQuad a, BandQuad b) noexcept { return { max (a.low, b.low), max (a.high, b.high) }; }
+    friend BandQuad min (BandQuad a, BandQuad b) noexcept { return { min (a.low, b.low), min (a.high, b.high) }; }
+    friend BandQuad abs (BandQuad a) noexcept { return { abs (a.low), abs (a.high) }; }
+
+    friend Mask operator< (BandQuad a, BandQuad b) noexcept { return { a.low < b.low, a.high < b.high }; }
+    friend Mask operator> (BandQuad a, BandQuad b) noexcept { return { a.low > b.low, a.high > b.high }; }
+    friend Mask operator!= (BandQuad a, BandQuad b) noexcept { return { a.low != b.low, a.high != b.high }; }
+
+    friend BandQuad select (Mask m, BandQuad whenTrue, BandQuad whenFalse) noexcept
+    {
+        return { select (m.low, whenTrue.low, whenFalse.low), select (m.high, whenTrue.high, whenFalse.high) };
+    }
+
+    friend BandQuad decayTowardsZero (BandQuad value, BandQuad rate) noexcept
+    {
+        return { decayTowardsZero (value.low, rate.low), decayTowardsZero (value.high, rate.high) };
+    }
+};
+
+#if defined(__GNUC__) && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && ! defined(_WIN32)
+    // The wide form needs the processor's AVX2, checked at run time. Not on Windows, where the
+    // compiler cannot be trusted to align the stack for 32-byte values.
+    #define TESSALINE_WIDE_BAND_QUAD 1
+    #define TESSALINE_WIDE_INLINE __attribute__ ((always_inline)) inline
+
+struct WideBandQuad
+{
+    typedef double Lanes __attribute__ ((vector_size (32)));
+    typedef long long Bits __attribute__ ((vector_size (32)));
+
+    struct Mask
+    {
+        Bits bits;
+
+        friend TESSALINE_WIDE_INLINE Mask operator& (const Mask& a, const Mask& b) noexcept { return { a.bits & b.bits }; }
+        friend TESSALINE_WIDE_INLINE Mask operator| (const Mask& a, const Mask& b) noexcept { return { a.bits | b.bits }; }
+        friend TESSALINE_WIDE_INLINE Mask operator! (const Mask& a) noexcept { return { ~a.bits }; }
+        TESSALINE_WIDE_INLINE bool any() const noexcept { return ((bits[0] | bits[1]) | (bits[2] | bits[3])) != 0; }
+    };
+
+    Lanes v;
+
+    static TESSALINE_WIDE_INLINE WideBandQuad load (const double* p) noexcept
+    {
+        WideBandQuad q;
+        __builtin_memcpy (&q.v, p, sizeof q.v);
+        return q;
+    }
+    static TESSALINE_WIDE_INLINE WideBandQuad all (double x) noexcept { return { Lanes { x, x, x, x } }; }
+    TESSALINE_WIDE_INLINE void store (double* p) const noexcept { __builtin_memcpy (p, &v, sizeof v); }
+
+    friend TESSALINE_WIDE_INLINE WideBandQuad operator+ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v + b.v }; }
+    friend TESSALINE_WIDE_INLINE WideBandQuad operator- (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v - b.v }; }
+    friend TESSALINE_WIDE_INLINE WideBandQuad operator* (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v * b.v }; }
+    friend TESSALINE_WIDE_INLINE WideBandQuad operator/ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v / b.v }; }
+    friend TESSALINE_WIDE_INLINE WideBandQuad max (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v ? b.v : a.v }; }
+    friend TESSALINE_WIDE_INLINE WideBandQuad min (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { b.v < a.v ? b.v : a.v }; }
+    friend TESSALINE_WIDE_INLINE WideBandQuad abs (const WideBandQuad& a) noexcept
+    {
+        return { (Lanes) ((Bits) a.v & magnitudeBits) };
+    }
+
+    friend TESSALINE_WIDE_INLINE Mask operator< (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v }; }
+    friend TESSALINE_WIDE_INLINE Mask operator> (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v > b.v }; }
+    friend TESSALINE_WIDE_INLINE Mask operator!= (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v != b.v }; }
+
+    friend TESSALINE_WIDE_INLINE WideBandQuad select (const Mask& m, const WideBandQuad& whenTrue, const WideBandQuad& whenFalse) noexcept
+    {
+        return { m.bits ? whenTrue.v : whenFalse.v };
+    }
+
+    /** The expression in one operation while no lane is subnormal (read from the bits, as the
+        scalar form does); otherwise the step-count form in the subnormal lanes. */
+    friend TESSALINE_WIDE_INLINE WideBandQuad decayTowardsZero (const WideBandQuad& value, const WideBandQuad& rate) noexcept
+    {
+        const Lanes zero {};
+        const auto magnitude = (Bits) value.v & magnitudeBits;
+        const Mask subnormal { (magnitude != 0) & (magnitude < smallestNormalBits) };
+        if (! subnormal.any())
+            return { value.v + (zero - value.v) * rate.v };
+
+        const auto stepped = subnormal.bits & (rate.v >= 0x1p-60) & (rate.v <= 1.0);
+        const auto other = stepped ? zero : value.v;
+        Lanes steps;
+        detail::decaySubnormalSteps<Lanes, Bits> (value.v, rate.v, steps);
+        return { stepped ? steps : other + (zero - other) * rate.v };
+    }
+
+private:
+    static constexpr long long magnitudeBits = 0x7fffffffffffffffll;
+    static constexpr long long smallestNormalBits = 0x0010000000000000ll;
+};
+#endif
+} // namespace tessaline

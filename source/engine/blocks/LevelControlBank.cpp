@@ -1,0 +1,321 @@
+#include "engine/blocks/LevelControlBank.h"
+
+#include "engine/blocks/BandLevelControlConstants.h"
+#include "engine/blocks/BandQuad.h"
+#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/DecayTowardsZero.h"
+#include "engine/blocks/FastMath.h"
+
+namespace tessaline
+{
+namespace
+{
+    using namespace levelControl;
+
+    /** 20 log10 of a level of at least unity: 0 dB at unity and below. */
+    double decibelsAboveUnity (double level) noexcept
+    {
+        const auto limited = std::max (level, unityLevel);
+        return limited == unityLevel ? 0.0 : decibelsPerDecade * log10Fast (limited);
+    }
+} // namespace
+
+#if defined(__GNUC__)
+    #define TESSALINE_LANES_INLINE __attribute__ ((always_inline)) inline
+#else
+    #define TESSALINE_LANES_INLINE inline
+#endif
+
+/** The bank's arithmetic, written once for any four-lane type. Everything is inlined into the entry
+    points, so that each is compiled for the instructions its entry point allows. */
+template <typename Quad>
+struct LevelControlLanes
+{
+    using Mask = typename Quad::Mask;
+    using BandValues = LevelControlBank::BandValues;
+
+    TESSALINE_LANES_INLINE static Quad at (const BandValues& values) noexcept { return Quad::load (values.data()); }
+    TESSALINE_LANES_INLINE static void put (BandValues& values, const Quad& x) noexcept { x.store (values.data()); }
+    TESSALINE_LANES_INLINE static Quad all (double x) noexcept { return Quad::all (x); }
+
+    TESSALINE_LANES_INLINE static Quad moveTowards (const Quad& s, const Quad& goal, const Quad& rate) noexcept { return s + (goal - s) * rate; }
+    TESSALINE_LANES_INLINE static Quad riseAbove (const Quad& value, const Quad& reference) noexcept { return max (value - reference, all (0.0)); }
+    TESSALINE_LANES_INLINE static Quad limitTo (const Quad& x, const Quad& lo, const Quad& hi) noexcept { return select (x > hi, hi, max (lo, x)); }
+    TESSALINE_LANES_INLINE static Quad oneWhere (const Mask& mask) noexcept { return select (mask, all (1.0), all (0.0)); }
+
+    TESSALINE_LANES_INLINE static Quad lowPass (BandValues& w1, const Quad& x, const OnePoleCoefficients& c) noexcept
+    {
+        const auto previous = at (w1);
+        const auto w = all (c.b) * x + all (c.p) * previous;
+        put (w1, w);
+        return w + previous;
+    }
+
+    TESSALINE_LANES_INLINE static Quad highPass (BandValues& w1, const Quad& x, const OnePoleCoefficients& c) noexcept
+    {
+        const auto previous = at (w1);
+        const auto w = all (c.b) * x + all (c.p) * previous;
+        put (w1, w);
+        return w - previous;
+    }
+
+    /** A half-wave follower moved by one sample. */
+    TESSALINE_LANES_INLINE static Quad follow (BandValues& followers, const Quad& half) noexcept
+    {
+        const auto follower = at (followers);
+        const auto g = max (half - all (halfWaveOffset), all (0.0));
+        const auto goal = select (riseAbove (g, follower) > all (followerRise), max (g, all (followerRest)), all (followerRest));
+        const auto moved = moveTowards (follower, goal, all (followerRate));
+        put (followers, moved);
+        return moved;
+    }
+
+    TESSALINE_LANES_INLINE static void gainStep (LevelControlBank& bank, double rate, double gateToZero, const BandValues& bandGate,
+                          double density, LevelControlBank::GainStepOutput& out) noexcept
+    {
+        auto& st = bank.state;
+        auto& results = bank.gainStepResults;
+        auto& f = bank.filters;
+        const auto zero = all (0.0);
+
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const auto hold = at (st.holdTracker[c]);
+            const auto k = max (max (at (st.boostTracker[c]) - hold, zero), all (holdShare) * hold);
+            const auto inc = k * all (rate);
+            const auto lv = at (st.excessTracker[c]) + inc;
+            const auto t = max (lv, zero);
+
+            const auto previousFloor = at (st.floorTracker[c]);
+            const auto fallRate = select (riseAbove (lv, previousFloor) > all (floorFallSwitch), all (floorSlowFall), all (floorFall));
+            const auto floor = select (riseAbove (t, previousFloor) > all (floorMargin), moveTowards (previousFloor, t, all (floorRise)),
+                                       decayTowardsZero (previousFloor, fallRate));
+
+            const auto lv2 = max (lv, all (floorShare) * floor);
+            const auto s = select (riseAbove (lv2, at (st.reductionMemory[c])) > all (reductionRise), lv2, all (reductionDecay) * lv2);
+            const auto sm = lowPass (f.reductionSmoother[c], s + all (reductionOffset), smoother2Hz);
+            const auto red = max (lv2, all (reductionShare) * max (sm - all (reductionOffset), all (reductionFloor)));
+
+            put (out.gainReduction[c], lowPass (f.gainReductionSmoother[c], red, smoother250Hz));
+
+            put (results.increment[c], inc);
+            put (results.reduction[c], red);
+            put (results.smoothedReduction[c], sm);
+            put (results.floor[c], floor);
+            put (results.holdAboveThreshold[c], oneWhere (all (std::max (st.flagThreshold[c], flagThresholdFloor)) < hold));
+        }
+
+        const auto closedTarget = tessaline::limitTo (densityGateScale * tessaline::limitTo (openGateTarget - density, 0.0, densityGateMaximum),
+                                                      gateTargetMinimum, gateTargetMaximum);
+        auto target = select (at (bandGate) > all (switchOn), all (openGateTarget), all (closedTarget));
+        target = select (riseAbove (target, at (st.gateFollowerMemory)) > all (gateRise), target, zero);
+
+        const auto gf = lowPass (f.gateFollowerSmoother, target, smoother008Hz);
+        put (results.gateFollower, gf);
+
+        const auto gateGain = gateToZero > switchOn ? all (fixedGateGain) : limitTo (gf - all (gateGainOffset), all (gateGainMinimum), all (gateGainMaximum));
+        for (std::size_t c = 0; c < 2; ++c)
+            put (out.activity[c], at (st.holdTracker[c]) * gateGain);
+    }
+
+    TESSALINE_LANES_INLINE static void detectorUpdate (LevelControlBank& bank, const LevelControlBank::DetectorInputs& in) noexcept
+    {
+        auto& st = bank.state;
+        const auto& gain = bank.gainStepResults;
+        auto& f = bank.filters;
+        const auto zero = all (0.0);
+        const auto gateToZero = in.gateToZero > switchOn;
+
+        // Ratio of each band to its level reference, its half-wave followers and the all-pass peak.
+        const auto levelWeight = at (in.levelWeight);
+        Quad allPassPeak[2];
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const auto h = highPass (f.bandHighPass[c], at (in.band[c]), highPass5Hz);
+            const auto reference = all (referenceScale) * levelWeight * all (in.levelReference[c]);
+            const auto ratio = (h * all (ratioScale1) * all (ratioScale2) * all (ratioScale3)) / max (max (reference, zero), all (referenceFloor));
+
+            const auto pos = follow (st.posFollower[c], max (ratio, zero));
+            const auto neg = follow (st.negFollower[c], abs (min (ratio, zero)));
+
+            const auto d3 = lowPass (f.followerDifference[c], pos - neg, smoother3Hz);
+            const auto m = (abs (d3) + all (1.0)) * ratio;
+
+            auto x = m;
+            auto peak = all (peakOvershoot) * abs (m);
+            for (auto& allPassState : f.allPass)
+            {
+                const auto s = at (allPassState[c]);
+                const auto u = x - all (allPassCoefficient) * s;
+                const auto y = all (allPassCoefficient) * u + s;
+                put (allPassState[c], u);
+                peak = max (peak, abs (y));
+                x = y;
+            }
+            allPassPeak[c] = peak;
+        }
+
+        // Excesses in dB of the two channels' mix; the logarithm only where a level stands above unity.
+        LevelControlBank::LaneValues db;
+        {
+            const auto sum = allPassPeak[0] + allPassPeak[1];
+            const auto cross = all (crossScale) * (allPassPeak[0] - allPassPeak[1]);
+            put (db[0], sum + cross);
+            put (db[1], sum - cross);
+            for (auto& channel : db)
+                for (auto& level : channel)
+                    level = decibelsAboveUnity (level);
+        }
+        const Quad dbOf[2] { at (db[0]), at (db[1]) };
+
+        const auto overdrive = tessaline::limitTo (densityOverdriveScale * in.density, overdriveMinimum, overdriveMaximum);
+        const auto inverse = 1.0 / overdrive;
+        const auto densityScale = tessaline::limitTo (densityOverdriveScale * in.density, densityScaleMinimum, densityScaleMaximum);
+        const auto modRate = in.gateModulation > switchOn ? modulatedRate : unmodulatedRate;
+        const auto boostRate0 = tessaline::limitTo (doubleRate * in.holdCountRate, 0.0, boostRateMaximum);
+
+        // Peak detector, rates and switches, per band; hangCounter and driveScale as they stood before.
+        const auto excessAverage = all (averageShare) * (max (dbOf[0] - all (excessOffset), all (excessFloor)) + max (dbOf[1] - all (excessOffset), all (excessFloor)));
+        const auto excessSwitch = select (excessAverage > all (excessSwitchLevel), all (excessSwitchOn), all (excessSwitchOff));
+
+        const auto p = max (allPassPeak[0], allPassPeak[1]);
+        const auto p1 = select (riseAbove (p, at (st.peakMemory)) > all (peakRise), p, all (peakDecay) * p);
+        const auto p2 = select (riseAbove (p1, at (st.peakFastMemory)) > all (peakFastRise), p1, all (peakFastDecay) * p1);
+        const auto pf = lowPass (f.peakFastSmoother, p2, smoother3Hz);
+        const auto p3 = select (riseAbove (pf, at (st.peakSlowMemory)) > all (peakSlowRise), pf, all (peakSlowDecay) * pf);
+        const auto ps = lowPass (f.peakSlowSmoother, p3, smoother1Hz);
+        const auto peak = max (pf, ps);
+        const auto peakScaled = peak * all (inverse);
+        put (st.peakMemory, peak);
+        put (st.peakFastMemory, pf);
+        put (st.peakSlowMemory, ps);
+
+        const auto hanging = at (st.hangCounter) > all (hangSwitch);
+        const auto attack = at (in.bandRate) * all (attackScale);
+        const auto br2 = at (in.bandHoldRate) * at (st.driveScale) * all (holdRateScale);
+        const auto br3 = select (hanging, all (hangingHoldRate), br2);
+        const auto gap = at (in.ownGainDb) - all (in.floorDb);
+        const auto tiny = select (gap < all (belowMargin), all (tinyRate), zero);
+        const auto hangAdd = gateToZero ? zero : select ((gap > all (hangMargin)) & hanging, all (hangLift), zero);
+        const auto weight = limitTo (at (in.bandWeight), all (weightMinimum), all (weightMaximum));
+
+        // The cross-band reference, the same for every band.
+        double crossRef[2];
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const auto z = in.crossBandReference[c];
+            crossRef[c] = f.crossRefSmoother[c].lowPass (levelControl::riseAbove (z, st.crossRefMemory[c]) > crossRefRise ? z : crossRefDecay * z, smoother05Hz);
+        }
+
+        // Excess rate and the trackers, per channel.
+        Quad weightedExcess[2];
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const auto excess = max (dbOf[c] * all (densityScale) - all (excessLevelOffset), all (excessSwitchFloor));
+            weightedExcess[c] = excess;
+            const auto sw = select (excess > all (excessSwitchLevel), all (excessSwitchOn), all (excessSwitchOff));
+            const auto inc = at (gain.increment[c]);
+            const auto q = max (max (sw * weight, inc) - all (incrementShare) * inc, all (excessRateFloor));
+            const auto excessRate = lowPass (f.excessRateSmoother[c], q, smoother500Hz);
+
+            const auto excessTracker = at (st.excessTracker[c]);
+            put (st.excessTracker[c], select (excessRate - excessTracker > all (excessMargin), moveTowards (excessTracker, excessRate, attack),
+                                              decayTowardsZero (excessTracker, all (excessFall))));
+
+            const auto flag = (at (in.holdValue) != zero) & (at (gain.holdAboveThreshold[c]) != zero);
+            const auto notAbove = ! (at (st.aboveFlag[c]) != zero);
+            Quad holdRate;
+            if (gateToZero)
+            {
+                const auto r0 = select (flag & notAbove, all (modRate), zero);
+                holdRate = r0 * all (tessaline::limitTo (holdRateShare * in.holdCountRate, 0.0, holdRateMaximum));
+            }
+            else
+            {
+                const auto r0 = select (notAbove, all (modRate), zero);
+                const auto aa = select (hanging, tiny, all (holdRateShare) * select (flag, all (doubleRate * in.holdCountRate), zero));
+                holdRate = r0 * limitTo (aa, zero, all (holdRateMaximum));
+            }
+
+            const auto h = at (st.holdTracker[c]);
+            const auto cw = max (excessSwitch - h, all (holdGapFloor));
+            const auto ac = gateToZero ? br2 : select (cw > all (holdGapSwitch), br2, br3);
+            const auto carried = all (reductionCarry) * at (st.lastReduction[c]);
+            const auto v = max (carried + excessSwitch + hangAdd, zero);
+            const auto holdTracker = select (riseAbove (v, h) > all (holdMargin), moveTowards (h, v, limitTo (ac, zero, all (fastRateMaximum))),
+                                             decayTowardsZero (h, holdRate));
+            put (st.holdTracker[c], holdTracker);
+
+            const auto t = max (carried + excessSwitch - all (holdShareOfBoost) * holdTracker, zero);
+            const auto boost = at (st.boostTracker[c]);
+            put (st.boostTracker[c], select (riseAbove (t, boost) > all (boostMargin), moveTowards (boost, t, limitTo (ac, zero, all (boostRiseMaximum))),
+                                             decayTowardsZero (boost, all (boostRate0))));
+
+            // Hand-over to the next sample.
+            st.floorTracker[c] = gain.floor[c];
+            st.reductionMemory[c] = gain.smoothedReduction[c];
+            st.lastReduction[c] = gain.reduction[c];
+            put (st.aboveFlag[c], oneWhere (peakScaled > levelWeight * all (in.levelReference[c])));
+        }
+
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            st.crossRefMemory[c] = crossRef[c];
+            st.flagThreshold[c] = (gateToZero ? in.crossBandReference[c] : crossRef[c]) - thresholdOffset;
+        }
+        st.gateFollowerMemory = gain.gateFollower;
+        st.reductionInput = in.ownGainDb;
+        const auto driven = (weightedExcess[0] > all (driveScaleSwitch)) | (weightedExcess[1] > all (driveScaleSwitch));
+        put (st.driveScale, select (driven, all (driveScaleHigh), all (driveScaleLow)));
+
+        const auto w = max (select (at (in.bandGate) > all (switchOn), all (openHangTarget), all (closedHangTarget)), all (hangTargetFloor));
+        const auto hang = at (st.hangCounter);
+        put (st.hangCounter, select (riseAbove (w, hang) > all (hangRiseMargin), moveTowards (hang, w, all (hangRise)), decayTowardsZero (hang, all (hangFall))));
+    }
+};
+
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+namespace
+{
+    __attribute__ ((target ("avx2"))) void wideGainStep (LevelControlBank& bank, double rate, double gateToZero,
+                                                         const LevelControlBank::BandValues& bandGate, double density,
+                                                         LevelControlBank::GainStepOutput& out) noexcept
+    {
+        LevelControlLanes<WideBandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
+    }
+
+    __attribute__ ((target ("avx2"))) void wideDetectorUpdate (LevelControlBank& bank, const LevelControlBank::DetectorInputs& in) noexcept
+    {
+        LevelControlLanes<WideBandQuad>::detectorUpdate (bank, in);
+    }
+} // namespace
+#endif
+
+bool LevelControlBank::wideLanesAvailable() noexcept
+{
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
+
+void LevelControlBank::gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept
+{
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    if (wideLanes)
+        return wideGainStep (*this, rate, gateToZero, bandGate, density, out);
+#endif
+    LevelControlLanes<BandQuad>::gainStep (*this, rate, gateToZero, bandGate, density, out);
+}
+
+void LevelControlBank::detectorUpdate (const DetectorInputs& in) noexcept
+{
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    if (wideLanes)
+        return wideDetectorUpdate (*this, in);
+#endif
+    LevelControlLanes<BandQuad>::detectorUpdate (*this, in);
+}
+} // namespace tessaline

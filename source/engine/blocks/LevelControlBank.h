@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "engine/blocks/OnePoleSection.h"
+
+namespace tessaline
+{
+/** The four per-band level controls run side by side: every value a BandLevelControl keeps per
+    channel is held here per channel and band, so that vector operations move the four bands of a
+    channel together, and every value it keeps once is held per band. Each band and channel gets
+    exactly the arithmetic of its own BandLevelControl, to the last bit. Band 1 (the lowest) comes
+    first; channels are left, right.
+
+    Every band is handed the same cross-band reference, so the reference's gated smoother, which
+    each BandLevelControl runs for itself on identical input, is run once per channel. */
+class LevelControlBank
+{
+public:
+    static constexpr std::size_t numBands = 4;
+
+    using BandValues = std::array<double, numBands>;
+    using LaneValues = std::array<BandValues, 2>; // [channel][band]
+
+    /** Everything resetStates sets back to its start value (all 0; flags 0.0 for false, 1.0 for true). */
+    struct State
+    {
+        LaneValues posFollower {};
+        LaneValues negFollower {};
+        LaneValues excessTracker {};
+        LaneValues holdTracker {};
+        LaneValues boostTracker {};
+        LaneValues floorTracker {};
+        LaneValues reductionMemory {};
+        LaneValues lastReduction {};
+        std::array<double, 2> crossRefMemory {};
+        std::array<double, 2> flagThreshold {};
+        LaneValues aboveFlag {};
+        BandValues gateFollowerMemory {};
+        BandValues peakMemory {};
+        BandValues peakFastMemory {};
+        BandValues peakSlowMemory {};
+        BandValues hangCounter {};
+        BandValues reductionInput {};
+        BandValues driveScale {};
+    };
+
+    /** What the gain step gives the chain for the current sample. */
+    struct GainStepOutput
+    {
+        LaneValues gainReduction {}; // GR, 0 or more
+        LaneValues activity {};      // A
+    };
+
+    /** What the gain step leaves for the same sample's detector update. */
+    struct GainStepResults
+    {
+        LaneValues increment {};
+        LaneValues reduction {};
+        LaneValues smoothedReduction {};
+        LaneValues floor {};
+        LaneValues holdAboveThreshold {}; // 0.0 or 1.0
+        BandValues gateFollower {};
+    };
+
+    /** The inputs of one detector update of all four bands (see BandLevelControl::DetectorInputs). */
+    struct DetectorInputs
+    {
+        LaneValues band {};                       // X
+        std::array<double, 2> levelReference {};     // Y, per channel
+        std::array<double, 2> crossBandReference {}; // Z, per channel
+        BandValues bandRate {};                   // a
+        BandValues bandHoldRate {};               // b
+        BandValues holdValue {};                  // hv
+        BandValues bandWeight {};                 // e
+        BandValues levelWeight {};                // lw
+        BandValues ownGainDb {};                  // vIn
+        BandValues bandGate {};
+        double holdCountRate = 0.0;               // hr
+        double gateModulation = 0.0;              // mod
+        double floorDb = 0.0;
+        double gateToZero = 0.0;                  // gz
+        double density = 0.0;
+    };
+
+    /** All trackers, memories and flags to 0; the filter states run on. */
+    void resetStates() noexcept { state = {}; }
+
+    void gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept;
+
+    void detectorUpdate (const DetectorInputs& in) noexcept;
+
+    State state;
+    GainStepResults gainStepResults; // this sample's, for the detector update
+
+    /** Whether the four bands run in one operation where the processor allows it (the default);
+        off, they run as two pairs everywhere, with the same results. */
+    void useWideLanes (bool use) noexcept { wideLanes = use && wideLanesAvailable(); }
+    static bool wideLanesAvailable() noexcept;
+
+private:
+    template <typename Quad>
+    friend struct LevelControlLanes;
+
+    bool wideLanes = wideLanesAvailable();
+
+    // Run on from construction; resetStates leaves them alone.
+    struct FilterStates
+    {
+        LaneValues reductionSmoother {};     // 2 Hz
+        LaneValues gainReductionSmoother {}; // 250 Hz
+        LaneValues bandHighPass {};          // 5 Hz
+        LaneValues followerDifference {};    // 3 Hz
+        std::array<LaneValues, 3> allPass {};
+        std::array<OnePoleSection, 2> crossRefSmoother {}; // 0.5 Hz, per channel
+        LaneValues excessRateSmoother {};    // 500 Hz
+        BandValues gateFollowerSmoother {};  // 0.08 Hz
+        BandValues peakFastSmoother {};      // 3 Hz
+        BandValues peakSlowSmoother {};      // 1 Hz
+    };
+    FilterStates filters;
+};
+} // namespace tessaline

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/blocks/BandQuad.h"
+#include "engine/blocks/LevelControlBank.h"
+
+namespace tessaline
+{
+namespace
+{
+    bool sameBits (double a, double b)
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    }
+
+    constexpr int numResults = 16;
+    using Results = double[numResults][4];
+
+    /** Every quad operation on the lanes of a and b; masks come out as 1.0 or 0.0. */
+    template <typename Quad>
+    __attribute__ ((always_inline)) inline void operate (const double* a, const double* b, const double* rates, Results& r) noexcept
+    {
+        const auto x = Quad::load (a);
+        const auto y = Quad::load (b);
+        const auto one = Quad::all (1.0);
+        const auto zero = Quad::all (0.0);
+        (x + y).store (r[0]);
+        (x - y).store (r[1]);
+        (x * y).store (r[2]);
+        (x / y).store (r[3]);
+        max (x, y).store (r[4]);
+        min (x, y).store (r[5]);
+        abs (x).store (r[6]);
+        select (x < y, one, zero).store (r[7]);
+        select (x > y, one, zero).store (r[8]);
+        select (x != y, one, zero).store (r[9]);
+        select ((x < y) & (y != zero), one, zero).store (r[10]);
+        select ((x < y) | (x > y), one, zero).store (r[11]);
+        select (! (x < y), one, zero).store (r[12]);
+        select (x < y, x, y).store (r[13]);
+        decayTowardsZero (x, Quad::load (rates)).store (r[14]);
+        Quad::all ((x < y).any() ? 1.0 : 0.0).store (r[15]);
+    }
+
+    void operateBaseline (const double* a, const double* b, const double* rates, Results& r) noexcept
+    {
+        operate<BandQuad> (a, b, rates, r);
+    }
+
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    __attribute__ ((target ("avx2"))) void operateWide (const double* a, const double* b, const double* rates, Results& r) noexcept
+    {
+        operate<WideBandQuad> (a, b, rates, r);
+    }
+#endif
+
+    void expectScalarResults (const double* a, const double* b, const double* rates, const Results& r, const char* form)
+    {
+        const auto anyLess = a[0] < b[0] || a[1] < b[1] || a[2] < b[2] || a[3] < b[3];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const auto x = a[lane], y = b[lane];
+            const double expected[numResults] {
+                x + y, x - y, x * y, x / y, std::max (x, y), std::min (x, y), std::fabs (x),
+                x < y ? 1.0 : 0.0, x > y ? 1.0 : 0.0, x != y ? 1.0 : 0.0, x < y && y != 0.0 ? 1.0 : 0.0,
+                x < y || x > y ? 1.0 : 0.0, ! (x < y) ? 1.0 : 0.0, x < y ? x : y,
+                decayTowardsZero (x, rates[lane]), anyLess ? 1.0 : 0.0,
+            };
+            for (int k = 0; k < numResults; ++k)
+            {
+                const auto same = expected[k] != expected[k] ? r[k][lane] != r[k][lane] : sameBits (r[k][lane], expected[k]);
+                EXPECT_TRUE (same) << form << " operation " << k << " lane " << lane << " of " << x << ", " << y;
+            }
+        }
+    }
+
+    // Both forms against the scalar expressions, on signed zeros, subnormals, infinities and NaN in
+    // every lane position.
+    TEST (BandQuad, EveryOperationMatchesItsScalarFormBitForBit)
+    {
+        const std::vector<double> values { 0.0, -0.0, 1.0, -2.5, 1e-310, -3e-320, 1e300, 0.1, 3.0,
+                                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::quiet_NaN(), 0x1p-1022 };
+        const double rates[4] { 0.2, 4.167e-05, 0.75, 0.0 };
+        const auto n = values.size();
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j)
+            {
+                const double a[4] { values[i], values[(i + 1) % n], values[(i + 5) % n], values[(i + 7) % n] };
+                const double b[4] { values[j], values[(j + 3) % n], values[(j + 2) % n], values[(j + 11) % n] };
+                Results r;
+                operateBaseline (a, b, rates, r);
+                expectScalarResults (a, b, rates, r, "pairs");
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+                if (LevelControlBank::wideLanesAvailable())
+                {
+                    operateWide (a, b, rates, r);
+                    expectScalarResults (a, b, rates, r, "wide");
+                }
+#endif
+            }
+    }
+} // namespace
+} // namespace tessaline

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "engine/blocks/BandLevelControl.h"
+#include "engine/blocks/LevelControlBank.h"
+
+namespace tessaline
+{
+namespace
+{
+    bool sameBits (double a, double b)
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    }
+
+    /** Four plain controls and the bank, driven alike: loud bands and silence (long enough for the
+        trackers to decay into subnormal values), gates opening and closing, "Gate to Zero" switched,
+        density and the hold-count rate moving. */
+    class Drive
+    {
+    public:
+        explicit Drive (bool wideLanes) { bank.useWideLanes (wideLanes); }
+
+        void run (int samples)
+        {
+            for (int i = 0; i < samples; ++i, ++n)
+                if (! step())
+                    return;
+        }
+
+        void expectSameStates() const
+        {
+            const auto& s = bank.state;
+            for (std::size_t b = 0; b < 4; ++b)
+            {
+                const auto& p = plain[b].state;
+                for (std::size_t c = 0; c < 2; ++c)
+                {
+                    const std::pair<double, double> lanes[] = {
+                        { p.posFollower[c], s.posFollower[c][b] },         { p.negFollower[c], s.negFollower[c][b] },
+                        { p.excessTracker[c], s.excessTracker[c][b] },     { p.holdTracker[c], s.holdTracker[c][b] },
+                        { p.boostTracker[c], s.boostTracker[c][b] },       { p.floorTracker[c], s.floorTracker[c][b] },
+                        { p.reductionMemory[c], s.reductionMemory[c][b] }, { p.lastReduction[c], s.lastReduction[c][b] },
+                        { p.crossRefMemory[c], s.crossRefMemory[c] },      { p.flagThreshold[c], s.flagThreshold[c] },
+                        { p.aboveFlag[c] ? 1.0 : 0.0, s.aboveFlag[c][b] },
+                    };
+                    for (std::size_t k = 0; k < std::size (lanes); ++k)
+                        ASSERT_TRUE (sameBits (lanes[k].first, lanes[k].second)) << "sample " << n << " band " << b << " channel " << c << " value " << k;
+                }
+                const std::pair<double, double> common[] = {
+                    { p.gateFollowerMemory, s.gateFollowerMemory[b] }, { p.peakMemory, s.peakMemory[b] },
+                    { p.peakFastMemory, s.peakFastMemory[b] },         { p.peakSlowMemory, s.peakSlowMemory[b] },
+                    { p.hangCounter, s.hangCounter[b] },               { p.reductionInput, s.reductionInput[b] },
+                    { p.driveScale, s.driveScale[b] },
+                };
+                for (std::size_t k = 0; k < std::size (common); ++k)
+                    ASSERT_TRUE (sameBits (common[k].first, common[k].second)) << "sample " << n << " band " << b << " value " << k;
+            }
+        }
+
+        int subnormalSamples = 0;
+
+    private:
+        bool step()
+        {
+            const auto loud = (n / 24000) % 3 != 2; // 0.5 s on, 0.5 s on, 0.5 s silent
+            const auto gateToZero = (n / 60000) % 2 == 0 ? 1.0 : 0.0;
+            const auto density = 0.13 + 0.3 * std::sin (n * 1e-4);
+            LevelControlBank::BandValues bandGate {};
+            for (std::size_t b = 0; b < 4; ++b)
+                bandGate[b] = ((n / (3000 + 1700 * (int) b)) % 2 == 0) ? 1.0 : 0.2;
+
+            LevelControlBank::GainStepOutput out;
+            bank.gainStep (0.5, gateToZero, bandGate, density, out);
+
+            LevelControlBank::DetectorInputs in;
+            in.levelReference = { 0.35, 0.35 };
+            in.crossBandReference = { 0.02 + 0.2 * uniform (random), 0.02 + 0.2 * uniform (random) };
+            in.bandRate = { 0.1, 0.35, 0.45, 0.56 };
+            in.bandHoldRate = { 0.00018, 0.0002, 0.0001, 0.00014 };
+            in.bandWeight = { 0.12, 0.09, 0.05, 0.07 };
+            in.levelWeight = { 0.89, 1.0, 1.25, 0.82 };
+            in.holdCountRate = (n / 40000) % 2 == 0 ? 0.4 : 0.0015;
+            in.gateModulation = n % 738 < 369 ? 1.0 : 0.0;
+            in.floorDb = gateToZero > 0.5 ? 0.0 : -20.0;
+            in.gateToZero = gateToZero;
+            in.density = density;
+            in.bandGate = bandGate;
+
+            for (std::size_t b = 0; b < 4; ++b)
+            {
+                const auto expected = plain[b].gainStep (0.5, gateToZero, bandGate[b], density);
+                for (std::size_t c = 0; c < 2; ++c)
+                {
+                    EXPECT_TRUE (sameBits (expected.gainReduction[c], out.gainReduction[c][b])) << "sample " << n << " band " << b;
+                    EXPECT_TRUE (sameBits (expected.activity[c], out.activity[c][b])) << "sample " << n << " band " << b;
+                    if (! sameBits (expected.gainReduction[c], out.gainReduction[c][b]))
+                        return false;
+
+                    const auto amplitude = loud ? 1.5 * (1.0 + (double) b) * (c == 0 ? 1.0 : 0.6) : 0.0;
+                    in.band[c][b] = amplitude * std::sin (0.003 * (double) (b + 1) * n + (double) c) + (loud ? 0.05 * (uniform (random) - 0.5) : 0.0);
+                }
+                in.holdValue[b] = (n / (5000 + 900 * (int) b)) % 3 == 0 ? 0.0 : 1.0;
+                in.ownGainDb[b] = 20.0 * std::log10 (std::max (0.0, 1.0 - std::min (out.gainReduction[0][b], out.gainReduction[1][b])));
+            }
+
+            for (std::size_t b = 0; b < 4; ++b)
+            {
+                BandLevelControl::DetectorInputs one;
+                one.band = { in.band[0][b], in.band[1][b] };
+                one.levelReference = in.levelReference;
+                one.bandRate = in.bandRate[b];
+                one.bandHoldRate = in.bandHoldRate[b];
+                one.holdCountRate = in.holdCountRate;
+                one.holdValue = in.holdValue[b];
+                one.crossBandReference = in.crossBandReference;
+                one.bandWeight = in.bandWeight[b];
+                one.gateModulation = in.gateModulation;
+                one.floorDb = in.floorDb;
+                one.gateToZero = in.gateToZero;
+                one.levelWeight = in.levelWeight[b];
+                one.ownGainDb = in.ownGainDb[b];
+                one.bandGate = in.bandGate[b];
+                one.density = in.density;
+                plain[b].detectorUpdate (one);
+            }
+            bank.detectorUpdate (in);
+
+            bool subnormal = false;
+            for (const auto& channel : bank.state.boostTracker)
+                for (const auto x : channel)
+                    subnormal = subnormal || std::fpclassify (x) == FP_SUBNORMAL;
+            for (const auto x : bank.state.hangCounter)
+                subnormal = subnormal || std::fpclassify (x) == FP_SUBNORMAL;
+            subnormalSamples += subnormal ? 1 : 0;
+
+            if (n % 997 == 0)
+            {
+                expectSameStates();
+                return ! ::testing::Test::HasFailure();
+            }
+            return true;
+        }
+
+        std::array<BandLevelControl, 4> plain {};
+        LevelControlBank bank;
+        std::mt19937 random { 7 };
+        std::uniform_real_distribution<double> uniform { 0.0, 1.0 };
+        int n = 0;
+    };
+
+    TEST (LevelControlBank, IsFourPlainControlsBitForBit)
+    {
+        for (const auto wide : { false, true })
+        {
+            Drive drive (wide);
+            drive.run (240000);
+            drive.expectSameStates();
+            EXPECT_GT (drive.subnormalSamples, 1000) << "the decays into subnormal values were not reached";
+        }
+    }
+} // namespace
+} // namespace tessaline
