@@ -52,6 +52,20 @@ namespace
     constexpr double band1HalfWeight = 0.5;
 } // namespace
 
+StereoPair LevelControlBands::highPair (CrossoverFilter<1>& split, const StereoPair& input, StereoCascadeState& cascade) noexcept
+{
+    split.updateDesign();
+    const auto& design = split.getDesign();
+    auto left = input.left;
+    auto right = input.right;
+    for (std::size_t k = 0; k < design.prepared[0].high.size(); ++k)
+        if (! design.prepared[0].high[k].identity)
+            stereoPreparedStep (design.prepared[0].high[k], left, right, cascade[k]);
+
+    const auto polarity = design.sections[0].polarity;
+    return { polarity * left, polarity * right };
+}
+
 double LevelControlBands::tightnessFrequencyFor (double bassTightness) noexcept
 {
     return (limitTo (bassTightness, tightnessLowest, tightnessHighest) + tightnessOffset) * tightnessScaleHz;
@@ -85,16 +99,19 @@ void LevelControlBands::step (ChainSignals& s, const StageContext& context) noex
     const auto fb = usesAnalysis ? s.crossoverFrequencyB : plainCrossoverB;
 
     // 3. X2, the part of A above 0.45 fb.
-    CrossoverFilter<1>::Bands halves;
-    band2Split.processWithParameters ({ s.a.left, s.a.right }, splitFrequencyFactor * fb, band2Order, halves);
-    const StereoPair x2 { band2Gain * halves[1][0], band2Gain * halves[1][1] };
+    band2Split.setCrossoverFrequency (1, splitFrequencyFactor * fb);
+    band2Split.setCrossoverOrder (1, band2Order, CrossoverCompare::plain);
+    const auto high2 = highPair (band2Split, s.a, state.band2High);
+    const StereoPair x2 { band2Gain * high2.left, band2Gain * high2.right };
 
     // 4. X1, the driven band 1 above 0.45 fa, scaled down as Lows rises.
-    band1Split.processWithParameters ({ s.drivenQ1.left, s.drivenQ1.right }, splitFrequencyFactor * fa, band1Order, halves);
+    band1Split.setCrossoverFrequency (1, splitFrequencyFactor * fa);
+    band1Split.setCrossoverOrder (1, band1Order, CrossoverCompare::plain);
+    const auto high1 = highPair (band1Split, s.drivenQ1, state.band1High);
     const auto lows = limitTo (s.lowsRamped, lowsLowest, lowsHighest);
-    const auto t = limitTo (band1ScaleTop - (powChecked (lows, 2.0) - 1.0), band1ScaleLowest, band1ScaleTop);
+    const auto t = limitTo (band1ScaleTop - (lows * lows - 1.0), band1ScaleLowest, band1ScaleTop);
     const auto tessalineBass = inputs.tessalineBass > tessalineBassThreshold;
-    StereoPair x1 { t * halves[1][0] * band1Trim, t * halves[1][1] * band1Trim };
+    StereoPair x1 { t * high1.left * band1Trim, t * high1.right * band1Trim };
     if (tessalineBass)
         x1 = { x1.left * tessalineBassLift, x1.right * tessalineBassLift };
 
@@ -103,10 +120,16 @@ void LevelControlBands::step (ChainSignals& s, const StageContext& context) noex
     tightnessDesign.setCrossoverOrder (1, tightnessOrder, CrossoverCompare::plain);
     tightnessDesign.updateDesign();
 
-    const auto& sections = tightnessDesign.getDesign().sections[0];
-    const auto peak = std::max (std::abs (s.drivenQ1.left), std::abs (s.drivenQ1.right));
-    const auto swing = monoCascadeStep (sections.highNumerators, sections.highDenominators, peak, state.tightnessHighPass)
-                     * sections.polarity;
+    const auto& design = tightnessDesign.getDesign();
+    const auto& sections = design.sections[0];
+    auto swing = std::max (std::abs (s.drivenQ1.left), std::abs (s.drivenQ1.right));
+    for (std::size_t k = 0; k < design.prepared[0].high.size(); ++k)
+        if (! design.prepared[0].high[k].identity)
+        {
+            auto& z = state.tightnessHighPass[k];
+            biquadStep (sections.highNumerators[k], sections.highDenominators[k], swing, z[0], z[1], swing, z[0], z[1]);
+        }
+    swing *= sections.polarity;
 
     if (tessalineBass && swing > tightnessThreshold)
         x1 = { x1.left * tightenedBand1, x1.right * tightenedBand1 };

@@ -17,6 +17,8 @@ struct LevelControlBands
     {
         StereoPair kWeightingInput; // written at the end of the previous sample
         MonoCascadeState tightnessHighPass {};
+        StereoCascadeState band2High {};
+        StereoCascadeState band1High {};
     };
 
     void initialise() noexcept;
@@ -28,10 +30,15 @@ struct LevelControlBands
 
     State state;
 
-    // Set up by initialise.
+    // Set up by initialise. The stage runs the sections of their high bands itself (their low bands
+    // are not used), leaving out the sections a design fills with the identity.
     CrossoverFilter<1> band2Split; // order 1 at 0.45 fb: X2 is its high pair
     CrossoverFilter<1> band1Split; // order 2 at 0.45 fa: X1 is its high pair
-    CrossoverFilter<1> tightnessDesign; // the mono Bass Tightness crossover; the stage runs its sections
+    CrossoverFilter<1> tightnessDesign; // the mono Bass Tightness crossover
+
+private:
+    /** The split's high band of a stereo sample, through the split's current design. */
+    static StereoPair highPair (CrossoverFilter<1>& split, const StereoPair& input, StereoCascadeState& cascade) noexcept;
     RateTrackingKWeightingFilter kWeighting;
 };
 } // namespace tessaline
