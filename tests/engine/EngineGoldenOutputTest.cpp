@@ -260,7 +260,7 @@ namespace
               fixed ([] (TunableParameters& p)
                      {
                          p.lowsGain.store (test::engineGain (4.0f));
-                         p.highsGain.store (test::engineGain (-3.0f));
+                         p.highsGain.store (test::engineGain (3.0f));
                          p.presenceGain.store (test::engineGain (3.0f));
                          p.brillianceGain.store (test::engineGain (-2.0f));
                          p.masterOutGain.store (test::engineGain (-6.0f));
