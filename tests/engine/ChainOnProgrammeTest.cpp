@@ -18,7 +18,7 @@ namespace
 {
     constexpr double lufsTarget = -16.0;   // the default setting
     constexpr double truePeakSetting = -1.0;
-    constexpr double musicGainDb = -6.0;   // brings the mix to about -20 LUFS, an unprocessed level
+    constexpr double musicGainDb = -4.5;   // brings the mix to about -20 LUFS, an unprocessed level
 
     Stereo music (int numSamples, double rate = sampleRate)
     {

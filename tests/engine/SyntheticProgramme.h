@@ -12,10 +12,10 @@
 
 namespace tessaline::test
 {
-/** A small arrangement at 120 beats per minute in bars of two seconds: a kick on every beat, a bass
-    line whose root moves every bar, a three-note chord spread across the stereo image, a sung line
-    with vibrato in the centre, hats on the off-beats left of centre and an uncorrelated room on each
-    side. Every fourth bar is 20 dB down. About -14 LUFS as it comes. */
+/** A small arrangement at 120 beats per minute in bars of two seconds: a kick on every beat, a
+    walking bass line whose root moves every bar, a three-note chord spread across the stereo image,
+    a sung line with vibrato in the centre, hats on the off-beats left of centre and an uncorrelated
+    room on each side. Every fourth bar is 20 dB down. About -15.5 LUFS as it comes. */
 class MusicMix
 {
 public:
@@ -31,12 +31,14 @@ public:
         const auto kick = std::sin (2.0 * pi * (45.0 * beat + 2.0 * (1.0 - std::exp (-30.0 * beat))))
                           * std::exp (-9.0 * beat);
 
+        // A plucked bass note on every beat, walking from the bar's root to its fifth, third and octave.
         static constexpr double roots[] { 55.0, 49.0, 65.41, 41.2 };
+        static constexpr double walk[] { 1.0, 1.5, 1.26, 2.0 };
         const auto root = roots[bar % 4];
-        bassPhase += root / rate;
-        auto bass = 0.0;
-        for (int h = 1; h <= 6; ++h)
-            bass += std::sin (2.0 * pi * h * bassPhase) / h;
+        bassPhase += root * walk[(int) (2.0 * t) % 4] / rate;
+        const auto bass = (std::sin (2.0 * pi * bassPhase) + 0.5 * std::sin (4.0 * pi * bassPhase)
+                           + 0.25 * std::sin (6.0 * pi * bassPhase))
+                          * (0.4 + 0.6 * std::exp (-4.0 * beat));
 
         // The chord's notes: left, right and centre, swelling slowly.
         static constexpr double chordRatios[] { 4.0, 5.04, 5.99 };
