@@ -9,7 +9,16 @@
 // instruction. It must only be used inside such functions (elsewhere it is correct but slow).
 
 #include "engine/blocks/DecayTowardsZero.h"
+#include "engine/blocks/FastMath.h"
+#include "engine/blocks/LaneLog.h"
 #include "engine/blocks/LanePair.h"
+
+#if defined(__GNUC__)
+    // For code written once and compiled into each entry point with that entry point's instructions.
+    #define TESSALINE_LANES_INLINE __attribute__ ((always_inline)) inline
+#else
+    #define TESSALINE_LANES_INLINE inline
+#endif
 
 namespace tessaline
 {
@@ -58,13 +67,18 @@ struct BandQuad
     {
         return { decayTowardsZero (value.low, rate.low), decayTowardsZero (value.high, rate.high) };
     }
+
+    friend BandQuad log10Of (BandQuad x) noexcept { return { log10Lanes (x.low), log10Lanes (x.high) }; }
 };
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && ! defined(_WIN32)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && defined(TESSALINE_LOG_IN_LANES) \
+    && ! defined(_WIN32)
     // The wide form needs the processor's AVX2, checked at run time. Not on Windows, where the
     // compiler cannot be trusted to align the stack for 32-byte values.
     #define TESSALINE_WIDE_BAND_QUAD 1
     #define TESSALINE_WIDE_INLINE __attribute__ ((always_inline)) inline
+    // Functions that run the wide form; call them only where wideBandQuadsAvailable().
+    #define TESSALINE_WIDE_TARGET __attribute__ ((target ("avx2")))
 
 struct WideBandQuad
 {
@@ -129,9 +143,40 @@ struct WideBandQuad
         return { stepped ? steps : other + (zero - other) * rate.v };
     }
 
+    /** log10Lanes in four lanes. */
+    friend TESSALINE_WIDE_INLINE WideBandQuad log10Of (const WideBandQuad& x) noexcept
+    {
+        const Mask normal { (x.v >= DBL_MIN) & (x.v < std::numeric_limits<double>::infinity()) };
+        if (! (! normal).any())
+        {
+            typedef unsigned long long UnsignedBits __attribute__ ((vector_size (32)));
+            constexpr double inverseLn10 = 0.43429448190325182765;
+            Lanes natural;
+            detail::naturalLogOfNormal<Lanes, Bits, UnsignedBits> (x.v, natural);
+            return { natural * inverseLn10 };
+        }
+
+        double lanes[4];
+        x.store (lanes);
+        for (auto& lane : lanes)
+            lane = log10Fast (lane);
+        return load (lanes);
+    }
+
 private:
     static constexpr long long magnitudeBits = 0x7fffffffffffffffll;
     static constexpr long long smallestNormalBits = 0x0010000000000000ll;
 };
 #endif
+
+/** Whether this processor runs WideBandQuad's operations (AVX2); false where the wide form is not built. */
+inline bool wideBandQuadsAvailable() noexcept
+{
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx2") != 0;
+#else
+    return false;
+#endif
+}
 } // namespace tessaline

@@ -20,12 +20,6 @@ namespace
     }
 } // namespace
 
-#if defined(__GNUC__)
-    #define TESSALINE_LANES_INLINE __attribute__ ((always_inline)) inline
-#else
-    #define TESSALINE_LANES_INLINE inline
-#endif
-
 /** The bank's arithmetic, written once for any four-lane type. Everything is inlined into the entry
     points, so that each is compiled for the instructions its entry point allows. */
 template <typename Quad>
@@ -277,14 +271,14 @@ struct LevelControlLanes
 #if defined(TESSALINE_WIDE_BAND_QUAD)
 namespace
 {
-    __attribute__ ((target ("avx2"))) void wideGainStep (LevelControlBank& bank, double rate, double gateToZero,
+    TESSALINE_WIDE_TARGET void wideGainStep (LevelControlBank& bank, double rate, double gateToZero,
                                                          const LevelControlBank::BandValues& bandGate, double density,
                                                          LevelControlBank::GainStepOutput& out) noexcept
     {
         LevelControlLanes<WideBandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
     }
 
-    __attribute__ ((target ("avx2"))) void wideDetectorUpdate (LevelControlBank& bank, const LevelControlBank::DetectorInputs& in) noexcept
+    TESSALINE_WIDE_TARGET void wideDetectorUpdate (LevelControlBank& bank, const LevelControlBank::DetectorInputs& in) noexcept
     {
         LevelControlLanes<WideBandQuad>::detectorUpdate (bank, in);
     }
@@ -293,12 +287,7 @@ namespace
 
 bool LevelControlBank::wideLanesAvailable() noexcept
 {
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-#else
-    return false;
-#endif
+    return wideBandQuadsAvailable();
 }
 
 void LevelControlBank::gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept

@@ -3,6 +3,10 @@
 #include "engine/blocks/ModelRate.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/FastMath.h"
+#include "engine/blocks/BandQuad.h"
+#include "engine/blocks/GainDecibels.h"
+#include "engine/blocks/PeriodRemainder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,8 +79,6 @@ namespace
     constexpr double gainMinimum = -0.0001;
     constexpr double gainMaximum = 1.0;
     constexpr double decibelsPerDecade = 20.0;
-    constexpr double tenthsPerDb = 10.0;
-    constexpr double dbPerTenth = 0.1;
 
     // Detector updates of the four level controls.
     constexpr std::array<double, 4> bandRate { 0.1, 0.35, 0.45, 0.56 };
@@ -100,13 +102,46 @@ namespace
         return { std::max (0.0, 1.0 - gainReduction.left), std::max (0.0, 1.0 - gainReduction.right) };
     }
 
-    double lowerGainDb (const StereoPair& gain) noexcept { return MeterValues::gainDb (std::min (gain.left, gain.right)); }
+    /** MeterValues::roundedForDisplay of every meter, two at a time: the nearest whole number of
+        tenths by adding and taking away 1.5 2^52 (ties to even), a tie moved away from zero instead,
+        and a zero given the value's sign. Lanes beyond 2^51 tenths take the scalar form. */
+    TESSALINE_LANES_INLINE std::array<double, MeterValues::numMeters> metersForDisplay (const std::array<double, MeterValues::numMeters>& values) noexcept
+    {
+        constexpr double tenthsPerDb = 10.0;
+        constexpr double dbPerTenth = 0.1;
+        constexpr double wholeNumberShift = 0x1.8p52;
+        constexpr double largestTenths = 0x1p51;
+
+        std::array<double, MeterValues::numMeters> rounded;
+        for (std::size_t m = 0; m < values.size(); m += 2)
+        {
+            const auto tenths = LanePair::both (tenthsPerDb) * LanePair::load (&values[m]);
+            if ((! (abs (tenths) < LanePair::both (largestTenths))).any())
+            {
+                rounded[m] = MeterValues::roundedForDisplay (values[m]);
+                rounded[m + 1] = MeterValues::roundedForDisplay (values[m + 1]);
+                continue;
+            }
+
+            const auto shift = LanePair::both (wholeNumberShift);
+            const auto nearest = (tenths + shift) - shift;
+            const auto half = LanePair::both (0.5);
+            const auto away = tenths + select (tenths < LanePair::both (0.0), LanePair::both (0.0) - half, half);
+            const auto whole = select (abs (tenths - nearest) == half, away, nearest);
+            const auto signedWhole = select (whole == LanePair::both (0.0), tenths * LanePair::both (0.0), whole);
+            (signedWhole * LanePair::both (dbPerTenth)).store (&rounded[m]);
+        }
+        return rounded;
+    }
+
+    double lowerGain (const StereoPair& gain) noexcept { return std::min (gain.left, gain.right); }
+
 } // namespace
 
 double MeterValues::gateModulation (std::uint32_t sampleCounter, double weightedLevel) noexcept
 {
     const auto t = (double) sampleCounter / modelRate;
-    const auto u = remChecked (t, 1.0 / pulseFrequency) * pulseFrequency;
+    const auto u = periodRemainder (t, 1.0 / pulseFrequency) * pulseFrequency;
     const auto saw = std::max (rampHeight * u, 0.0);
     const auto level = limitTo (weightedLevel, 0.0, levelMaximum);
     const auto d = limitTo (saw - level, gapMinimum, gapMaximum);
@@ -115,7 +150,9 @@ double MeterValues::gateModulation (std::uint32_t sampleCounter, double weighted
 
 double MeterValues::holdCountFactor (double bandCountMemory) noexcept
 {
-    const auto heldCount = std::trunc (1.0 + bandCountMemory);
+    // std::trunc without the library call; beyond 2^52 every value is whole and above 4 anyway.
+    const auto count = 1.0 + bandCountMemory;
+    const auto heldCount = std::fabs (count) < 0x1p52 ? (double) (std::int64_t) count : count;
     return heldCount == 1.0 || heldCount == 2.0 ? quarterRate
          : heldCount == 3.0                     ? halfRate
          : heldCount == 4.0                     ? threeQuarterRate
@@ -128,45 +165,47 @@ double MeterValues::gainDb (double gain) noexcept
     const auto limited = limitTo (gain, gainMinimum, gainMaximum);
     if (limited == gainMaximum)
         return 0.0;
-    return decibelsPerDecade * std::log10 (limited);
+    return decibelsPerDecade * log10Fast (limited);
 }
 
-double MeterValues::roundedForDisplay (double valueDb) noexcept
+MeterValues::MeterValues() noexcept
 {
-    return std::round (tenthsPerDb * valueDb) * dbPerTenth;
+    detectorInputs.bandRate = bandRate;
+    detectorInputs.bandWeight = bandWeightOfControl;
+    detectorInputs.levelWeight = bandLevelWeight;
 }
 
 void MeterValues::initialise() noexcept
 {
     state = {};
 
-    for (auto& fifo : state.meterFifos)
-        fifo.reset();
+    state.meterFifos.reset();
 }
 
-void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+template <typename Quad>
+TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
 {
     auto& st = state;
     const auto gateToZero = context.inputs.gateToZero > switchOn;
 
     const auto modulation = gateModulation (context.clock.sampleCounter, s.weightedLevel);
 
-    // The programme, low-passed and normalised by its own peak level above 100 Hz.
-    std::array<double, 2> analysis { analysisScale * s.codecOut.left, analysisScale * s.codecOut.right };
-    std::array<double, 2> highPassed {};
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        for (std::size_t k = 0; k < numEllipticSections; ++k)
-            analysis[c] = ellipticLowPass[c][k].process (analysis[c], ellipticSections[k]);
-        highPassed[c] = normaliserHighPass[c].process (analysis[c], normaliserHighPassCoefficients);
-    }
-    const auto peak = std::max (std::max (std::abs (highPassed[0]), std::abs (highPassed[1])), normaliserInputFloor);
+    // The programme, low-passed and normalised by its own peak level above 100 Hz; both channels at once.
+    static constexpr auto ellipticLowPassSections = StereoDirectFormCascade<numEllipticSections>::of (ellipticSections);
+    static constexpr auto normaliserHighPassSection = StereoDirectFormCascade<1>::of ({ normaliserHighPassCoefficients });
+    auto left = analysisScale * s.codecOut.left;
+    auto right = analysisScale * s.codecOut.right;
+    ellipticLowPass.process (left, right, ellipticLowPassSections);
+    auto highLeft = left, highRight = right;
+    normaliserHighPass.process (highLeft, highRight, normaliserHighPassSection);
+
+    const auto peak = std::max (std::max (std::abs (highLeft), std::abs (highRight)), normaliserInputFloor);
     if (peak - st.meterNormaliser > normaliserRise)
         st.meterNormaliser += (peak - st.meterNormaliser) * normaliserAttack;
     else
         st.meterNormaliser += (0.0 - st.meterNormaliser) * normaliserRelease;
 
-    // Seven bands of the normalised programme.
+    // Seven bands of the normalised programme, both channels at once.
     static constexpr auto lp100 = OnePoleCoefficients::lowPassFromA1 (a1At100Hz);
     static constexpr auto hp100 = OnePoleCoefficients::highPassFromA1 (a1At100Hz);
     static constexpr auto lp400 = OnePoleCoefficients::lowPassFromA1 (a1At400Hz);
@@ -180,27 +219,24 @@ void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelC
     static constexpr auto lp6400 = OnePoleCoefficients::lowPassFromA1 (a1At6400Hz);
     static constexpr auto hp6400 = OnePoleCoefficients::highPassFromA1 (a1At6400Hz);
 
-    std::array<std::array<double, numActivityBands>, 2> bands {};
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        const auto n = analysis[c] / st.meterNormaliser;
-        auto& f = bandFilters[c];
-        bands[c] = {
-            f[0].highPass (n, hp6400),
-            f[1].lowPass (n, lp100),
-            f[3].lowPass (f[2].highPass (n, hp100), lp400),
-            f[5].lowPass (f[4].highPass (n, hp400), lp800),
-            f[7].lowPass (f[6].highPass (n, hp800), lp1600),
-            f[9].lowPass (f[8].highPass (n, hp1600), lp3200),
-            f[11].lowPass (f[10].highPass (n, hp3200), lp6400),
-        };
-    }
+    const auto n = LanePair::of (left, right) / LanePair::both (st.meterNormaliser);
+    auto& f = bandFilters;
+    const std::array<LanePair, numActivityBands> bands {
+        f[0].highPass (n, hp6400),
+        f[1].lowPass (n, lp100),
+        f[3].lowPass (f[2].highPass (n, hp100), lp400),
+        f[5].lowPass (f[4].highPass (n, hp400), lp800),
+        f[7].lowPass (f[6].highPass (n, hp800), lp1600),
+        f[9].lowPass (f[8].highPass (n, hp1600), lp3200),
+        f[11].lowPass (f[10].highPass (n, hp3200), lp6400),
+    };
 
     // How many regions are busy: the band activity factor, held while no programme is present.
     double excess = 0.0;
     for (std::size_t b = 0; b < numActivityBands; ++b)
     {
-        const auto level = std::max (std::max (std::abs (bands[0][b]), std::abs (bands[1][b])), bandLevelFloor);
+        const auto magnitude = abs (bands[b]);
+        const auto level = std::max (std::max (magnitude.lane0(), magnitude.lane1()), bandLevelFloor);
         const auto smoothed = bandLevelSmoothers[b].lowPass (level, smoother02Hz);
         excess += std::max (0.0, bandWeight[b] * smoothed - busyLevel);
     }
@@ -223,21 +259,25 @@ void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelC
     const auto holdRate = limitTo (gateToZero ? holdCountRateGateToZero : holdCountRate, 0.0, holdCountRateMaximum) * smoothedCountRate;
 
     // The six meters: each band's level-control gain plus its band compressors' gain, the limiter
-    // and the leveller.
-    std::array<double, BandLevelControls::numBands> ownGainDb {};
-    for (std::size_t band = 0; band < ownGainDb.size(); ++band)
-        ownGainDb[band] = lowerGainDb (bandGain (s.gainReduction[band]));
+    // and the leveller. The lower of two compressors' decibels is the decibels of the lower gain.
+    std::array<double, BandLevelControls::numBands> ownGain {};
+    for (std::size_t band = 0; band < ownGain.size(); ++band)
+        ownGain[band] = lowerGain (bandGain (s.gainReduction[band]));
+    const auto ownGainDb = gainDecibelsIn<Quad> (ownGain, gainMinimum, gainMaximum);
+    const auto compressorDb = gainDecibelsIn<Quad> ({ std::min (lowerGain (s.subCompressorGain), lowerGain (s.bassCompressorGain)),
+                                              lowerGain (s.midCompressorGain), lowerGain (s.presenceCompressorGain),
+                                              std::min (lowerGain (s.highCompressorGain), lowerGain (s.brillianceCompressorGain)) },
+                                                    gainMinimum, gainMaximum);
 
     const std::array<double, numMeters> meters {
-        ownGainDb[0] + std::min (lowerGainDb (s.subCompressorGain), lowerGainDb (s.bassCompressorGain)),
-        ownGainDb[1] + lowerGainDb (s.midCompressorGain),
-        ownGainDb[2] + lowerGainDb (s.presenceCompressorGain),
-        ownGainDb[3] + std::min (lowerGainDb (s.highCompressorGain), lowerGainDb (s.brillianceCompressorGain)),
+        ownGainDb[0] + compressorDb[0],
+        ownGainDb[1] + compressorDb[1],
+        ownGainDb[2] + compressorDb[2],
+        ownGainDb[3] + compressorDb[3],
         gainDb (1.0 / s.limiterDivisorMax),
         s.levellerReductionDb,
     };
-    for (std::size_t m = 0; m < meters.size(); ++m)
-        st.meterFifos[m].push (roundedForDisplay (meters[m]));
+    st.meterFifos.push (metersForDisplay (meters));
 
     // Gate states and the bands held open.
     st.gateFlags[0] = s.levelPresent == 0.0 ? 1 : 0;
@@ -257,14 +297,11 @@ void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelC
         highHoldShare * upperHoldRate,
     };
 
-    LevelControlBank::DetectorInputs in;
+    auto& in = detectorInputs;
     in.levelReference = { s.spreadReference, s.spreadReference };
     in.crossBandReference = { reference[0], reference[1] };
-    in.bandRate = bandRate;
     in.bandHoldRate = bandHoldRate;
     in.holdValue = st.bandHold;
-    in.bandWeight = bandWeightOfControl;
-    in.levelWeight = bandLevelWeight;
     in.ownGainDb = ownGainDb;
     in.bandGate = s.gateValue;
     in.holdCountRate = holdRate;
@@ -280,6 +317,27 @@ void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelC
     levelControls.bank.detectorUpdate (in);
 }
 
+void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+{
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    if (wideLanes)
+        return runWide (s, context, levelControls);
+#endif
+    run<BandQuad> (s, context, levelControls);
+}
+
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+TESSALINE_WIDE_TARGET void MeterValues::runWide (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+{
+    run<WideBandQuad> (s, context, levelControls);
+}
+#endif
+
+std::array<double, MeterValues::numMeters> MeterValues::roundedForDisplay (const std::array<double, numMeters>& valuesDb) noexcept
+{
+    return metersForDisplay (valuesDb);
+}
+
 void MeterValues::endOfSample (const ChainSignals&, const StageContext&) noexcept
 {
     auto& st = state;
@@ -288,7 +346,6 @@ void MeterValues::endOfSample (const ChainSignals&, const StageContext&) noexcep
 
 void MeterValues::takeMeterPairs (std::array<DisplayPair, numMeters>& meterPairs) noexcept
 {
-    for (std::size_t m = 0; m < meterPairs.size(); ++m)
-        meterPairs[m] = state.meterFifos[m].takePair();
+    state.meterFifos.takePairs (meterPairs);
 }
 } // namespace tessaline

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/BandQuad.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/DisplayFifo.h"
+#include "engine/blocks/OnePoleLanes.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/stages/BandLevelControls.h"
 
@@ -38,7 +41,7 @@ struct MeterValues
     /** Everything initialise resets; the queues are then primed with their two zeros. */
     struct State
     {
-        std::array<DisplayFifo, numMeters> meterFifos {};
+        DisplayQueues<numMeters> meterFifos {};
         double meterNormaliser = 0.0;
         double bandActivity = 0.0;
         double bandCountMemory = 0.0;
@@ -46,7 +49,10 @@ struct MeterValues
         std::array<double, BandLevelControls::numBands> bandHold {}; // h1 .. h4 of this sample
     };
 
+    MeterValues() noexcept;
+
     void initialise() noexcept;
+    /** Runs in wider vector instructions where the processor has them (see useWideLanes). */
     void step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
@@ -66,15 +72,48 @@ struct MeterValues
     static double gainDb (double gain) noexcept;
 
     /** A meter value rounded to 0.1 dB, halves away from zero. */
-    static double roundedForDisplay (double valueDb) noexcept;
+    static double roundedForDisplay (double valueDb) noexcept
+    {
+        // std::round without the library call: the whole part towards zero, one further out from a
+        // half on, and the value's sign kept (a tiny reduction shows as -0.0).
+        constexpr double tenthsPerDb = 10.0;
+        constexpr double dbPerTenth = 0.1;
+        constexpr double integralFrom = 0x1p52;
+        const auto tenths = tenthsPerDb * valueDb;
+        if (! (std::fabs (tenths) < integralFrom))
+            return std::round (tenths) * dbPerTenth;
+
+        const auto whole = (double) (std::int64_t) tenths;
+        const auto rounded = std::fabs (tenths - whole) >= 0.5 ? whole + (tenths < 0.0 ? -1.0 : 1.0) : whole;
+        return std::copysign (rounded, tenths) * dbPerTenth;
+    }
+
+    /** Every meter's value rounded for display at once, the same to the bit as one by one. */
+    static std::array<double, numMeters> roundedForDisplay (const std::array<double, numMeters>& valuesDb) noexcept;
 
     State state;
 
-    // Runs on across initialise: the analysis filters and smoothers.
-    std::array<std::array<DirectFormSection, numEllipticSections>, 2> ellipticLowPass;
-    std::array<DirectFormSection, 2> normaliserHighPass;
-    std::array<std::array<OnePoleSection, numBandSections>, 2> bandFilters;
+    // Runs on across initialise: the analysis filters (both channels side by side) and smoothers.
+    StereoDirectFormCascade<numEllipticSections> ellipticLowPass;
+    StereoDirectFormCascade<1> normaliserHighPass;
+    std::array<OnePoleLanes, numBandSections> bandFilters;
     std::array<OnePoleSection, numActivityBands> bandLevelSmoothers; // 0.2 Hz
     OnePoleSection holdCountSmoother;                                // 20 Hz
+
+    /** Whether the step runs in wider vector instructions where the processor has them (the
+        default); the results are the same to the bit either way. */
+    void useWideLanes (bool use) noexcept { wideLanes = use && LevelControlBank::wideLanesAvailable(); }
+
+private:
+    /** The step's arithmetic, compiled into step and runWide, each with its own four-lane form. */
+    template <typename Quad>
+    void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    TESSALINE_WIDE_TARGET void runWide (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
+#endif
+
+    // The detector updates' inputs, their fixed per-band values set once.
+    LevelControlBank::DetectorInputs detectorInputs;
+    bool wideLanes = LevelControlBank::wideLanesAvailable();
 };
 } // namespace tessaline

@@ -56,5 +56,27 @@ namespace
         EXPECT_EQ (primed.older, 0.0);
         EXPECT_EQ (primed.newer, 0.0);
     }
+    // Queues that move together keep their values apart, also when overfilled.
+    TEST (DisplayFifo, QueuesThatMoveTogetherKeepTheirValuesApart)
+    {
+        DisplayQueues<3> queues;
+        queues.reset();
+        for (int n = 0; n < 3; ++n)
+            queues.push ({ 1.0 + n, 10.0 + n, 100.0 + n });
+        EXPECT_EQ (queues.size(), DisplayQueues<3>::capacity);
+
+        std::array<DisplayPair, 3> pairs;
+        queues.takePairs (pairs);
+        EXPECT_EQ (pairs[0].older, 0.0); // one primed zero was dropped
+        EXPECT_EQ (pairs[0].newer, 1.0);
+        EXPECT_EQ (pairs[1].newer, 10.0);
+        EXPECT_EQ (pairs[2].newer, 100.0);
+        queues.takePairs (pairs);
+        EXPECT_EQ (pairs[1].older, 11.0);
+        EXPECT_EQ (pairs[2].newer, 102.0);
+        queues.takePairs (pairs);
+        EXPECT_EQ (pairs[2].older, 0.0);
+        EXPECT_EQ (queues.size(), 0);
+    }
 } // namespace
 } // namespace tessaline

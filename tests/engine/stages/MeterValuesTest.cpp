@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
 #include <limits>
 #include <memory>
 
@@ -57,6 +61,33 @@ namespace
         EXPECT_EQ (MeterValues::roundedForDisplay (0.05), 0.1);
         EXPECT_TRUE (std::signbit (MeterValues::roundedForDisplay (MeterValues::gainDb (1.0 - 6.8e-07))));
         EXPECT_EQ (MeterValues::gainDb (0.0), -std::numeric_limits<double>::infinity());
+    }
+
+    // All six at once against one by one: halves either side of zero, tiny values of either sign,
+    // the largest tenths the shortcut takes, values beyond it, infinities and NaN.
+    TEST (MeterValues, RoundingAllMetersAtOnceIsRoundingEachBitForBit)
+    {
+        const auto inf = std::numeric_limits<double>::infinity();
+        std::vector<double> values { 0.0, -0.0, 0.05, -0.05, 0.15, -0.25, 0.25, 1e-300, -1e-300, 0.04999999999999999,
+                                     -0.04999999999999999, 123.45, -123.45, 2.5e14, 0x1p51 / 10.0, -0x1p51 / 10.0, 1e300,
+                                     -inf, inf, std::numeric_limits<double>::quiet_NaN() };
+        std::mt19937 random (5);
+        std::uniform_real_distribution<double> decibels (-60.0, 10.0);
+        for (int i = 0; i < 30000; ++i)
+            values.push_back (i % 3 == 0 ? std::round (decibels (random) * 20.0) * 0.05 : decibels (random));
+
+        for (std::size_t i = 0; i + MeterValues::numMeters <= values.size(); ++i)
+        {
+            std::array<double, MeterValues::numMeters> meters;
+            std::copy_n (values.begin() + (std::ptrdiff_t) i, meters.size(), meters.begin());
+            const auto together = MeterValues::roundedForDisplay (meters);
+            for (std::size_t m = 0; m < meters.size(); ++m)
+            {
+                const auto alone = MeterValues::roundedForDisplay (meters[m]);
+                ASSERT_TRUE (std::isnan (alone) ? std::isnan (together[m]) : std::memcmp (&alone, &together[m], sizeof alone) == 0)
+                    << meters[m] << " gave " << together[m] << " instead of " << alone;
+            }
+        }
     }
 
     TEST (MeterValues, EachMeterAddsTheBandsGainsAndIsPublishedTwoSamplesLater)
@@ -181,6 +212,62 @@ namespace
         EXPECT_GT (excessTracker[0][2], 0.1);
         for (const std::size_t band : { 0u, 1u, 3u })
             EXPECT_EQ (excessTracker[0][band], 0.0) << band;
+    }
+
+    // The stage in wide vector instructions and in pairs: the same meters, flags, activity and level
+    // controls to the bit, on a programme that moves every input the stage reads.
+    TEST (MeterValues, WideAndPairedStepsAgreeBitForBit)
+    {
+        StageHarness<MeterValues> wide, paired;
+        paired.stage.useWideLanes (false);
+        paired.levelControls.bank.useWideLanes (false);
+        std::mt19937 random (9);
+        std::uniform_real_distribution<double> unit (0.0, 1.0);
+        for (int n = 0; n < 96000; ++n)
+        {
+            const auto loud = (n / 12000) % 2 == 0;
+            for (auto* h : { &wide, &paired })
+            {
+                auto& s = h->signals;
+                s.codecOut = { loud ? 0.4 * test::toneSample (220.0, n) : 0.0, loud ? 0.3 * test::toneSample (3100.0, n) : 0.0 };
+                s.levelPresent = loud ? 1.0 : 0.0;
+                s.weightedLevel = 2.0 * (1.0 + std::sin (n * 0.001));
+                s.spreadReference = 0.35;
+                s.densityControl = 0.3;
+                s.lowsRamped = 1.2;
+                s.gateOpen = loud ? 1.0 : 0.0;
+                s.gateValue = { 1.0, loud ? 1.0 : 0.0, 0.3, 1.0 };
+                s.bandOpen = { 1.0, 0.0, 1.0, 1.0 };
+                s.limiterDivisorMax = 1.0 + 0.5 * (n % 500) / 500.0;
+                s.midCompressorGain = { 0.9, 0.95 };
+                for (std::size_t band = 0; band < 4; ++band)
+                {
+                    const auto x = loud ? (1.0 + band) * test::toneSample (100.0 * (1 + band), n) : 0.0;
+                    s.levelControlBand[band] = { x, -0.5 * x };
+                    s.gainReduction[band] = { 0.1 * band, 0.05 * band };
+                    s.levelControlActivity[band] = { 0.2 * band, 0.1 };
+                }
+            }
+            const auto jitter = 1e-3 * unit (random);
+            wide.signals.levelControlBand[0].left += jitter;
+            paired.signals.levelControlBand[0].left += jitter;
+
+            std::array<DisplayPair, MeterValues::numMeters> widePairs, pairedPairs;
+            for (auto* h : { &wide, &paired })
+            {
+                h->step (h->levelControls);
+                h->endOfSample();
+                h->nextSample();
+            }
+            wide.stage.takeMeterPairs (widePairs);
+            paired.stage.takeMeterPairs (pairedPairs);
+            for (std::size_t m = 0; m < widePairs.size(); ++m)
+                ASSERT_EQ (std::memcmp (&widePairs[m], &pairedPairs[m], sizeof widePairs[m]), 0) << "meter " << m << " sample " << n;
+            ASSERT_EQ (wide.stage.gateFlags(), paired.stage.gateFlags());
+            ASSERT_EQ (std::memcmp (&wide.levelControls.bank.state, &paired.levelControls.bank.state, sizeof wide.levelControls.bank.state), 0)
+                << "sample " << n;
+            ASSERT_EQ (std::memcmp (&wide.stage.state.bandActivity, &paired.stage.state.bandActivity, sizeof (double)), 0);
+        }
     }
 
     TEST (MeterValues, SilenceThroughTheEngineShowsNoGainChangeAndNoProgramme)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+
+#include "engine/blocks/BandQuad.h"
+
+namespace tessaline
+{
+using FourValues = std::array<double, 4>;
+
+/** 20 log10 of four gains, each limited to [lowest, highest] first (limitTo); a gain at highest or
+    above gives exactly 0 dB without a logarithm. The logarithm is log10Fast's form, worked out in
+    vector lanes: all four in one operation where the processor has AVX2, unless wide is false. */
+FourValues gainDecibels (const FourValues& gains, double lowest, double highest, bool wide) noexcept;
+
+/** The same in a given four-lane form, for code that is itself compiled for that form. */
+template <typename Quad>
+TESSALINE_LANES_INLINE FourValues gainDecibelsIn (const FourValues& gains, double lowest, double highest) noexcept
+{
+    constexpr double decibelsPerDecade = 20.0;
+    const auto gain = Quad::load (gains.data());
+    const auto top = Quad::all (highest);
+    const auto limited = select (gain > top, top, max (Quad::all (lowest), gain));
+    const auto decibels = Quad::all (decibelsPerDecade) * log10Of (limited);
+
+    FourValues db;
+    select (! (limited != top), Quad::all (0.0), decibels).store (db.data());
+    return db;
+}
+} // namespace tessaline
