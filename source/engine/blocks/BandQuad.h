@@ -63,6 +63,8 @@ struct BandQuad
         return { select (m.low, whenTrue.low, whenFalse.low), select (m.high, whenTrue.high, whenFalse.high) };
     }
 
+    friend Mask subnormalLanes (BandQuad value) noexcept { return { subnormalLanes (value.low), subnormalLanes (value.high) }; }
+
     friend BandQuad decayTowardsZero (BandQuad value, BandQuad rate) noexcept
     {
         return { decayTowardsZero (value.low, rate.low), decayTowardsZero (value.high, rate.high) };
@@ -126,13 +128,22 @@ struct WideBandQuad
         return { m.bits ? whenTrue.v : whenFalse.v };
     }
 
+    /** The lanes that hold a subnormal value, read from the bits: the magnitude's bits less one, as
+        an unsigned number, below those of the smallest normal value less one (compared as signed
+        numbers by moving both down by 2^63). */
+    friend TESSALINE_WIDE_INLINE Mask subnormalLanes (const WideBandQuad& value) noexcept
+    {
+        typedef unsigned long long UnsignedBits __attribute__ ((vector_size (32)));
+        const auto moved = (Bits) (((UnsignedBits) value.v & (unsigned long long) magnitudeBits) + (unsigned long long) magnitudeBits);
+        return { moved < (long long) (0x8000000000000000ull + (unsigned long long) smallestNormalBits - 1u) };
+    }
+
     /** The expression in one operation while no lane is subnormal (read from the bits, as the
         scalar form does); otherwise the step-count form in the subnormal lanes. */
     friend TESSALINE_WIDE_INLINE WideBandQuad decayTowardsZero (const WideBandQuad& value, const WideBandQuad& rate) noexcept
     {
         const Lanes zero {};
-        const auto magnitude = (Bits) value.v & magnitudeBits;
-        const Mask subnormal { (magnitude != 0) & (magnitude < smallestNormalBits) };
+        const auto subnormal = subnormalLanes (value);
         if (! subnormal.any())
             return { value.v + (zero - value.v) * rate.v };
 

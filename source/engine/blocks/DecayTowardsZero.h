@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -117,12 +118,22 @@ namespace detail
 } // namespace detail
 #endif
 
+/** The lanes that hold a subnormal value, read from the bits (as decayTowardsZero does). */
+inline LaneMask subnormalLanes (LanePair value) noexcept
+{
+#if defined(__SSE2__)
+    return { detail::subnormalLanes (value.v) };
+#else
+    return { { std::fpclassify (value.lane0()) == FP_SUBNORMAL, std::fpclassify (value.lane1()) == FP_SUBNORMAL } };
+#endif
+}
+
 /** decayTowardsZero lane by lane. */
 inline LanePair decayTowardsZero (LanePair value, LanePair rate) noexcept
 {
 #if defined(__SSE2__) && defined(TESSALINE_DECAY_STEPS_IN_LANES)
     const auto zero = LanePair::both (0.0);
-    const LaneMask subnormal { detail::subnormalLanes (value.v) };
+    const auto subnormal = subnormalLanes (value);
     if (! subnormal.any())
         return value + (zero - value) * rate;
 

@@ -33,7 +33,19 @@ struct LevelControlLanes
     TESSALINE_LANES_INLINE static Quad all (double x) noexcept { return Quad::all (x); }
 
     TESSALINE_LANES_INLINE static Quad moveTowards (const Quad& s, const Quad& goal, const Quad& rate) noexcept { return s + (goal - s) * rate; }
-    TESSALINE_LANES_INLINE static Quad riseAbove (const Quad& value, const Quad& reference) noexcept { return max (value - reference, all (0.0)); }
+    /** riseAbove (value, reference) > margin for a margin of 0 or more, where comparing the
+        difference itself gives the same answer. */
+    TESSALINE_LANES_INLINE static Mask risesAbove (const Quad& value, const Quad& reference, double margin) noexcept
+    {
+        return value - reference > all (margin);
+    }
+
+    /** decayTowardsZero where a value of the group may be subnormal, otherwise the expression itself
+        (the same bits). */
+    TESSALINE_LANES_INLINE static Quad decay (const Quad& value, const Quad& rate, bool subnormalInGroup) noexcept
+    {
+        return subnormalInGroup ? decayTowardsZero (value, rate) : value + (all (0.0) - value) * rate;
+    }
     TESSALINE_LANES_INLINE static Quad limitTo (const Quad& x, const Quad& lo, const Quad& hi) noexcept { return select (x > hi, hi, max (lo, x)); }
     TESSALINE_LANES_INLINE static Quad oneWhere (const Mask& mask) noexcept { return select (mask, all (1.0), all (0.0)); }
 
@@ -58,7 +70,7 @@ struct LevelControlLanes
     {
         const auto follower = at (followers);
         const auto g = max (half - all (halfWaveOffset), all (0.0));
-        const auto goal = select (riseAbove (g, follower) > all (followerRise), max (g, all (followerRest)), all (followerRest));
+        const auto goal = select (risesAbove (g, follower, followerRise), max (g, all (followerRest)), all (followerRest));
         const auto moved = moveTowards (follower, goal, all (followerRate));
         put (followers, moved);
         return moved;
@@ -72,6 +84,7 @@ struct LevelControlLanes
         auto& f = bank.filters;
         const auto zero = all (0.0);
 
+        const auto subnormalFloor = (subnormalLanes (at (st.floorTracker[0])) | subnormalLanes (at (st.floorTracker[1]))).any();
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto hold = at (st.holdTracker[c]);
@@ -81,12 +94,12 @@ struct LevelControlLanes
             const auto t = max (lv, zero);
 
             const auto previousFloor = at (st.floorTracker[c]);
-            const auto fallRate = select (riseAbove (lv, previousFloor) > all (floorFallSwitch), all (floorSlowFall), all (floorFall));
-            const auto floor = select (riseAbove (t, previousFloor) > all (floorMargin), moveTowards (previousFloor, t, all (floorRise)),
-                                       decayTowardsZero (previousFloor, fallRate));
+            const auto fallRate = select (risesAbove (lv, previousFloor, floorFallSwitch), all (floorSlowFall), all (floorFall));
+            const auto floor = select (risesAbove (t, previousFloor, floorMargin), moveTowards (previousFloor, t, all (floorRise)),
+                                       decay (previousFloor, fallRate, subnormalFloor));
 
             const auto lv2 = max (lv, all (floorShare) * floor);
-            const auto s = select (riseAbove (lv2, at (st.reductionMemory[c])) > all (reductionRise), lv2, all (reductionDecay) * lv2);
+            const auto s = select (risesAbove (lv2, at (st.reductionMemory[c]), reductionRise), lv2, all (reductionDecay) * lv2);
             const auto sm = lowPass (f.reductionSmoother[c], s + all (reductionOffset), smoother2Hz);
             const auto red = max (lv2, all (reductionShare) * max (sm - all (reductionOffset), all (reductionFloor)));
 
@@ -102,7 +115,7 @@ struct LevelControlLanes
         const auto closedTarget = tessaline::limitTo (densityGateScale * tessaline::limitTo (openGateTarget - density, 0.0, densityGateMaximum),
                                                       gateTargetMinimum, gateTargetMaximum);
         auto target = select (at (bandGate) > all (switchOn), all (openGateTarget), all (closedTarget));
-        target = select (riseAbove (target, at (st.gateFollowerMemory)) > all (gateRise), target, zero);
+        target = select (risesAbove (target, at (st.gateFollowerMemory), gateRise), target, zero);
 
         const auto gf = lowPass (f.gateFollowerSmoother, target, smoother008Hz);
         put (results.gateFollower, gf);
@@ -150,17 +163,24 @@ struct LevelControlLanes
         }
 
         // Excesses in dB of the two channels' mix; the logarithm only where a level stands above unity.
-        LevelControlBank::LaneValues db;
+        Quad dbOf[2];
         {
             const auto sum = allPassPeak[0] + allPassPeak[1];
             const auto cross = all (crossScale) * (allPassPeak[0] - allPassPeak[1]);
-            put (db[0], sum + cross);
-            put (db[1], sum - cross);
-            for (auto& channel : db)
-                for (auto& level : channel)
-                    level = decibelsAboveUnity (level);
+            const Quad mix[2] { sum + cross, sum - cross };
+            for (std::size_t c = 0; c < 2; ++c)
+            {
+                dbOf[c] = zero;
+                if (((mix[c] > all (unityLevel)) | (mix[c] != mix[c])).any())
+                {
+                    BandValues levels;
+                    put (levels, mix[c]);
+                    for (auto& level : levels)
+                        level = decibelsAboveUnity (level);
+                    dbOf[c] = at (levels);
+                }
+            }
         }
-        const Quad dbOf[2] { at (db[0]), at (db[1]) };
 
         const auto overdrive = tessaline::limitTo (densityOverdriveScale * in.density, overdriveMinimum, overdriveMaximum);
         const auto inverse = 1.0 / overdrive;
@@ -173,10 +193,10 @@ struct LevelControlLanes
         const auto excessSwitch = select (excessAverage > all (excessSwitchLevel), all (excessSwitchOn), all (excessSwitchOff));
 
         const auto p = max (allPassPeak[0], allPassPeak[1]);
-        const auto p1 = select (riseAbove (p, at (st.peakMemory)) > all (peakRise), p, all (peakDecay) * p);
-        const auto p2 = select (riseAbove (p1, at (st.peakFastMemory)) > all (peakFastRise), p1, all (peakFastDecay) * p1);
+        const auto p1 = select (risesAbove (p, at (st.peakMemory), peakRise), p, all (peakDecay) * p);
+        const auto p2 = select (risesAbove (p1, at (st.peakFastMemory), peakFastRise), p1, all (peakFastDecay) * p1);
         const auto pf = lowPass (f.peakFastSmoother, p2, smoother3Hz);
-        const auto p3 = select (riseAbove (pf, at (st.peakSlowMemory)) > all (peakSlowRise), pf, all (peakSlowDecay) * pf);
+        const auto p3 = select (risesAbove (pf, at (st.peakSlowMemory), peakSlowRise), pf, all (peakSlowDecay) * pf);
         const auto ps = lowPass (f.peakSlowSmoother, p3, smoother1Hz);
         const auto peak = max (pf, ps);
         const auto peakScaled = peak * all (inverse);
@@ -213,8 +233,12 @@ struct LevelControlLanes
             const auto excessRate = lowPass (f.excessRateSmoother[c], q, smoother500Hz);
 
             const auto excessTracker = at (st.excessTracker[c]);
+            const auto h = at (st.holdTracker[c]);
+            const auto boost = at (st.boostTracker[c]);
+            const auto subnormalTracker = (subnormalLanes (excessTracker) | subnormalLanes (h) | subnormalLanes (boost)).any();
+
             put (st.excessTracker[c], select (excessRate - excessTracker > all (excessMargin), moveTowards (excessTracker, excessRate, attack),
-                                              decayTowardsZero (excessTracker, all (excessFall))));
+                                              decay (excessTracker, all (excessFall), subnormalTracker)));
 
             const auto flag = (at (in.holdValue) != zero) & (at (gain.holdAboveThreshold[c]) != zero);
             const auto notAbove = ! (at (st.aboveFlag[c]) != zero);
@@ -231,19 +255,17 @@ struct LevelControlLanes
                 holdRate = r0 * limitTo (aa, zero, all (holdRateMaximum));
             }
 
-            const auto h = at (st.holdTracker[c]);
             const auto cw = max (excessSwitch - h, all (holdGapFloor));
             const auto ac = gateToZero ? br2 : select (cw > all (holdGapSwitch), br2, br3);
             const auto carried = all (reductionCarry) * at (st.lastReduction[c]);
             const auto v = max (carried + excessSwitch + hangAdd, zero);
-            const auto holdTracker = select (riseAbove (v, h) > all (holdMargin), moveTowards (h, v, limitTo (ac, zero, all (fastRateMaximum))),
-                                             decayTowardsZero (h, holdRate));
+            const auto holdTracker = select (risesAbove (v, h, holdMargin), moveTowards (h, v, limitTo (ac, zero, all (fastRateMaximum))),
+                                             decay (h, holdRate, subnormalTracker));
             put (st.holdTracker[c], holdTracker);
 
             const auto t = max (carried + excessSwitch - all (holdShareOfBoost) * holdTracker, zero);
-            const auto boost = at (st.boostTracker[c]);
-            put (st.boostTracker[c], select (riseAbove (t, boost) > all (boostMargin), moveTowards (boost, t, limitTo (ac, zero, all (boostRiseMaximum))),
-                                             decayTowardsZero (boost, all (boostRate0))));
+            put (st.boostTracker[c], select (risesAbove (t, boost, boostMargin), moveTowards (boost, t, limitTo (ac, zero, all (boostRiseMaximum))),
+                                             decay (boost, all (boostRate0), subnormalTracker)));
 
             // Hand-over to the next sample.
             st.floorTracker[c] = gain.floor[c];
@@ -264,7 +286,7 @@ struct LevelControlLanes
 
         const auto w = max (select (at (in.bandGate) > all (switchOn), all (openHangTarget), all (closedHangTarget)), all (hangTargetFloor));
         const auto hang = at (st.hangCounter);
-        put (st.hangCounter, select (riseAbove (w, hang) > all (hangRiseMargin), moveTowards (hang, w, all (hangRise)), decayTowardsZero (hang, all (hangFall))));
+        put (st.hangCounter, select (risesAbove (w, hang, hangRiseMargin), moveTowards (hang, w, all (hangRise)), decayTowardsZero (hang, all (hangFall))));
     }
 };
 

@@ -52,18 +52,18 @@ namespace
     constexpr double band1HalfWeight = 0.5;
 } // namespace
 
-StereoPair LevelControlBands::highPair (CrossoverFilter<1>& split, const StereoPair& input, StereoCascadeState& cascade) noexcept
+inline void LevelControlBands::HighBand::update (CrossoverFilter<1>& split) noexcept
 {
+    if (! split.hasPendingChanges() && split.getDesign().isInitialized == 1 && count != 0)
+        return;
+
     split.updateDesign();
     const auto& design = split.getDesign();
-    auto left = input.left;
-    auto right = input.right;
+    count = 0;
     for (std::size_t k = 0; k < design.prepared[0].high.size(); ++k)
         if (! design.prepared[0].high[k].identity)
-            stereoPreparedStep (design.prepared[0].high[k], left, right, cascade[k]);
-
-    const auto polarity = design.sections[0].polarity;
-    return { polarity * left, polarity * right };
+            sections[count++] = k;
+    polarity = design.sections[0].polarity;
 }
 
 double LevelControlBands::tightnessFrequencyFor (double bassTightness) noexcept
@@ -77,7 +77,11 @@ void LevelControlBands::initialise() noexcept
     band2Split.setUp ({ 0.0 }, { band2Order });
     band1Split.setUp ({ 0.0 }, { band1Order });
     tightnessDesign.setUp ({ 0.0 }, { 0.0 });
+    tightnessDesign.setCrossoverOrder (1, tightnessOrder, CrossoverCompare::plain);
     kWeighting.setUp (modelRate);
+    band2High = {};
+    band1High = {};
+    tightnessHigh = {};
 }
 
 void LevelControlBands::step (ChainSignals& s, const StageContext& context) noexcept
@@ -98,16 +102,26 @@ void LevelControlBands::step (ChainSignals& s, const StageContext& context) noex
     const auto fa = usesAnalysis ? s.crossoverFrequencyA : plainCrossoverA;
     const auto fb = usesAnalysis ? s.crossoverFrequencyB : plainCrossoverB;
 
+    // The splits' high bands through their current designs (the orders never change: they were
+    // written by initialise).
+    const auto highPair = [] (const CrossoverFilter<1>& split, const HighBand& band, StereoPair x, StereoCascadeState& cascade)
+    {
+        const auto& sections = split.getDesign().prepared[0].high;
+        for (std::size_t i = 0; i < band.count; ++i)
+            stereoPreparedStep (sections[band.sections[i]], x.left, x.right, cascade[band.sections[i]]);
+        return StereoPair { band.polarity * x.left, band.polarity * x.right };
+    };
+
     // 3. X2, the part of A above 0.45 fb.
     band2Split.setCrossoverFrequency (1, splitFrequencyFactor * fb);
-    band2Split.setCrossoverOrder (1, band2Order, CrossoverCompare::plain);
-    const auto high2 = highPair (band2Split, s.a, state.band2High);
+    band2High.update (band2Split);
+    const auto high2 = highPair (band2Split, band2High, s.a, state.band2High);
     const StereoPair x2 { band2Gain * high2.left, band2Gain * high2.right };
 
     // 4. X1, the driven band 1 above 0.45 fa, scaled down as Lows rises.
     band1Split.setCrossoverFrequency (1, splitFrequencyFactor * fa);
-    band1Split.setCrossoverOrder (1, band1Order, CrossoverCompare::plain);
-    const auto high1 = highPair (band1Split, s.drivenQ1, state.band1High);
+    band1High.update (band1Split);
+    const auto high1 = highPair (band1Split, band1High, s.drivenQ1, state.band1High);
     const auto lows = limitTo (s.lowsRamped, lowsLowest, lowsHighest);
     const auto t = limitTo (band1ScaleTop - (lows * lows - 1.0), band1ScaleLowest, band1ScaleTop);
     const auto tessalineBass = inputs.tessalineBass > tessalineBassThreshold;
@@ -117,19 +131,17 @@ void LevelControlBands::step (ChainSignals& s, const StageContext& context) noex
 
     // 5. Bass Tightness: a high-pass at 15 .. 165 Hz on the low band's peak; a fast swing lowers X1.
     tightnessDesign.setCrossoverFrequency (1, tightnessFrequencyFor (inputs.bassTightness));
-    tightnessDesign.setCrossoverOrder (1, tightnessOrder, CrossoverCompare::plain);
-    tightnessDesign.updateDesign();
+    tightnessHigh.update (tightnessDesign);
 
-    const auto& design = tightnessDesign.getDesign();
-    const auto& sections = design.sections[0];
+    const auto& sections = tightnessDesign.getDesign().sections[0];
     auto swing = std::max (std::abs (s.drivenQ1.left), std::abs (s.drivenQ1.right));
-    for (std::size_t k = 0; k < design.prepared[0].high.size(); ++k)
-        if (! design.prepared[0].high[k].identity)
-        {
-            auto& z = state.tightnessHighPass[k];
-            biquadStep (sections.highNumerators[k], sections.highDenominators[k], swing, z[0], z[1], swing, z[0], z[1]);
-        }
-    swing *= sections.polarity;
+    for (std::size_t i = 0; i < tightnessHigh.count; ++i)
+    {
+        const auto k = tightnessHigh.sections[i];
+        auto& z = state.tightnessHighPass[k];
+        biquadStep (sections.highNumerators[k], sections.highDenominators[k], swing, z[0], z[1], swing, z[0], z[1]);
+    }
+    swing *= tightnessHigh.polarity;
 
     if (tessalineBass && swing > tightnessThreshold)
         x1 = { x1.left * tightenedBand1, x1.right * tightenedBand1 };

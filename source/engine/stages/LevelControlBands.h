@@ -37,8 +37,19 @@ struct LevelControlBands
     CrossoverFilter<1> tightnessDesign; // the mono Bass Tightness crossover
 
 private:
-    /** The split's high band of a stereo sample, through the split's current design. */
-    static StereoPair highPair (CrossoverFilter<1>& split, const StereoPair& input, StereoCascadeState& cascade) noexcept;
+    /** Which sections of a split's high band are not the identity, and its polarity, as its current
+        design has them; brought up to date whenever the split is redesigned. */
+    struct HighBand
+    {
+        std::array<std::size_t, 4> sections {};
+        std::size_t count = 0;
+        double polarity = 1.0;
+
+        /** Redesigns the split if a written value changed, and takes its sections again. */
+        void update (CrossoverFilter<1>& split) noexcept;
+    };
+
+    HighBand band2High, band1High, tightnessHigh;
     RateTrackingKWeightingFilter kWeighting;
 };
 } // namespace tessaline
