@@ -46,11 +46,11 @@ public:
         BandValues driveScale {};
     };
 
-    /** What the gain step gives the chain for the current sample. */
+    /** What the gain step gives the chain for the current sample (all of it written by the step). */
     struct GainStepOutput
     {
-        LaneValues gainReduction {}; // GR, 0 or more
-        LaneValues activity {};      // A
+        LaneValues gainReduction; // GR, 0 or more
+        LaneValues activity;      // A
     };
 
     /** What the gain step leaves for the same sample's detector update. */
