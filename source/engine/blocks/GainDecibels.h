@@ -9,11 +9,8 @@ namespace tessaline
 using FourValues = std::array<double, 4>;
 
 /** 20 log10 of four gains, each limited to [lowest, highest] first (limitTo); a gain at highest or
-    above gives exactly 0 dB without a logarithm. The logarithm is log10Fast's form, worked out in
-    vector lanes: all four in one operation where the processor has AVX2, unless wide is false. */
-FourValues gainDecibels (const FourValues& gains, double lowest, double highest, bool wide) noexcept;
-
-/** The same in a given four-lane form, for code that is itself compiled for that form. */
+    above gives exactly 0 dB. The logarithm is log10Fast's form worked out in the lanes of Quad
+    (BandQuad, or WideBandQuad in code compiled for it), within a rounding of log10Fast's. */
 template <typename Quad>
 TESSALINE_LANES_INLINE FourValues gainDecibelsIn (const FourValues& gains, double lowest, double highest) noexcept
 {

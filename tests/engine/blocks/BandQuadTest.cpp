@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/blocks/BandQuad.h"
+#include "engine/blocks/GainDecibels.h"
 #include "engine/blocks/LevelControlBank.h"
 
 namespace tessaline
@@ -18,7 +19,7 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    constexpr int numResults = 16;
+    constexpr int numResults = 18;
     using Results = double[numResults][4];
 
     /** Every quad operation on the lanes of a and b; masks come out as 1.0 or 0.0. */
@@ -45,6 +46,8 @@ namespace
         select (x < y, x, y).store (r[13]);
         decayTowardsZero (x, Quad::load (rates)).store (r[14]);
         Quad::all ((x < y).any() ? 1.0 : 0.0).store (r[15]);
+        select (subnormalLanes (x), one, zero).store (r[16]);
+        log10Of (x).store (r[17]);
     }
 
     void operateBaseline (const double* a, const double* b, const double* rates, Results& r) noexcept
@@ -69,10 +72,17 @@ namespace
                 x + y, x - y, x * y, x / y, std::max (x, y), std::min (x, y), std::fabs (x),
                 x < y ? 1.0 : 0.0, x > y ? 1.0 : 0.0, x != y ? 1.0 : 0.0, x < y && y != 0.0 ? 1.0 : 0.0,
                 x < y || x > y ? 1.0 : 0.0, ! (x < y) ? 1.0 : 0.0, x < y ? x : y,
-                decayTowardsZero (x, rates[lane]), anyLess ? 1.0 : 0.0,
+                decayTowardsZero (x, rates[lane]), anyLess ? 1.0 : 0.0, std::fpclassify (x) == FP_SUBNORMAL ? 1.0 : 0.0,
+                log10Fast (x),
             };
             for (int k = 0; k < numResults; ++k)
             {
+                // The lanes' logarithm is within a rounding of log10Fast's (exact for the special values).
+                if (k == 17 && std::isfinite (expected[k]) && expected[k] != 0.0)
+                {
+                    EXPECT_NEAR (r[k][lane], expected[k], 4.5e-16 * std::fabs (expected[k])) << form << " log10 of " << x;
+                    continue;
+                }
                 const auto same = expected[k] != expected[k] ? r[k][lane] != r[k][lane] : sameBits (r[k][lane], expected[k]);
                 EXPECT_TRUE (same) << form << " operation " << k << " lane " << lane << " of " << x << ", " << y;
             }
@@ -104,6 +114,44 @@ namespace
                 }
 #endif
             }
+    }
+    FourValues decibelsBaseline (const FourValues& gains) noexcept
+    {
+        return gainDecibelsIn<BandQuad> (gains, -0.0001, 1.0);
+    }
+
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    __attribute__ ((target ("avx2"))) FourValues decibelsWide (const FourValues& gains) noexcept
+    {
+        return gainDecibelsIn<WideBandQuad> (gains, -0.0001, 1.0);
+    }
+#endif
+
+    // Meter decibels: exactly 0 at and above unity, -inf at 0, NaN below the lowest limit's log, and
+    // within a rounding of 20 log10Fast elsewhere, in both forms.
+    TEST (BandQuad, GainDecibelsOfFourGains)
+    {
+        const FourValues cases[] { { 1.0, 1.5, 0.5, 1e-9 }, { 0.0, 0.999999, 0.1, 1.0 }, { -0.5, 0.891251, 2.0, 0.25 } };
+        for (const auto& gains : cases)
+        {
+            std::vector<FourValues> results { decibelsBaseline (gains) };
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+            if (LevelControlBank::wideLanesAvailable())
+                results.push_back (decibelsWide (gains));
+#endif
+            for (const auto& db : results)
+                for (std::size_t i = 0; i < gains.size(); ++i)
+                {
+                    const auto limited = gains[i] > 1.0 ? 1.0 : std::max (-0.0001, gains[i]);
+                    const auto expected = limited == 1.0 ? 0.0 : 20.0 * log10Fast (limited);
+                    if (std::isnan (expected))
+                        EXPECT_TRUE (std::isnan (db[i])) << gains[i];
+                    else if (! std::isfinite (expected) || expected == 0.0)
+                        EXPECT_EQ (db[i], expected) << gains[i];
+                    else
+                        EXPECT_NEAR (db[i], expected, 1e-15 * std::fabs (expected)) << gains[i];
+                }
+        }
     }
 } // namespace
 } // namespace tessaline
