@@ -7,6 +7,8 @@
 // `model_profile 4 --compare FILE` on another print the largest difference of the output samples,
 // meter pairs and loudness readings. The mix has what real programme has and noise lacks: a kick, a bass line, chords, a
 // voice-like line with vibrato, hats, stereo placement, and a quiet passage.
+// `--codec N` (after the seconds, or after --write/--compare FILE) chooses a codec from the start;
+// `--codec N,M` switches to M half-way through.
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/ProcessingModel.h"
@@ -105,6 +108,21 @@ private:
     std::uint32_t state = 0x5eed1234u;
     double lastWhite = 0.0;
 };
+
+/** The codec before and after half-way, from `--codec N` or `--codec N,M`; off without the option. */
+std::pair<double, double> codecChoice (int argc, char** argv)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--codec") == 0)
+        {
+            char* rest = nullptr;
+            const auto first = std::strtod (argv[i + 1], &rest);
+            return { first, rest != nullptr && *rest == ',' ? std::atof (rest + 1) : first };
+        }
+    }
+    return { 0.0, 0.0 };
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -118,6 +136,8 @@ int main (int argc, char** argv)
     auto model = std::make_unique<tessaline::ProcessingModel>();
     tessaline::TunableParameters parameters;
     setDefaults (parameters);
+    const auto codec = codecChoice (argc, argv);
+    parameters.codec.store (codec.first);
     model->initialise();
 
     SyntheticMix mix;
@@ -125,6 +145,8 @@ int main (int argc, char** argv)
 
     for (std::int64_t i = 0; i < length; ++i)
     {
+        if (i == length / 2)
+            parameters.codec.store (codec.second);
         mix.next (model->inputLeft, model->inputRight);
         model->step (parameters);
         checksum += model->outputLeft - model->outputRight;
