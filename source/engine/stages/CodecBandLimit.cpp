@@ -1,8 +1,8 @@
 #include "engine/stages/CodecBandLimit.h"
 
-#include <cmath>
-
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/CrossoverDesign.h"
+#include "engine/blocks/CrossoverSections.h"
 
 namespace tessaline
 {
@@ -38,10 +38,6 @@ namespace
         DirectFormCoefficients { 0.00660673658661128, 0.997455151695077, 0.971195453490598, 1.20701983339538 },
     };
 
-    constexpr auto lowPass17k5BothChannels = StereoDirectFormCascade<5>::of (lowPass17k5Sections);
-    constexpr auto lowPass15kBothChannels = StereoDirectFormCascade<6>::of (lowPass15kSections);
-    constexpr auto lowPass16kBothChannels = StereoDirectFormCascade<5>::of (lowPass16kSections);
-
     // Band-pass with unity gain at 19,594.7 Hz, -3 dB at 15 and 22 kHz: bp = w - w2.
     constexpr DirectFormBandPass::Coefficients emphasisBandPass { 0.330272870568312, 1.1228516438015, 0.339454258863377 };
 
@@ -53,6 +49,21 @@ namespace
     constexpr double bandPassLift = 0.41254;     // +3 dB over 15 to 22 kHz for codec 2
     constexpr double splitInputGain = 1.2;
 
+    // All of the above broadcast into both lanes once when the program starts, so the step reads
+    // them straight from memory.
+    namespace lane
+    {
+        const auto lowPass17k5 = LaneDirectFormCascade<5>::of (lowPass17k5Sections);
+        const auto lowPass15k = LaneDirectFormCascade<6>::of (lowPass15kSections);
+        const auto lowPass16k = LaneDirectFormCascade<5>::of (lowPass16kSections);
+        const auto emphasisBandPass = LaneDirectFormBandPass::Coefficients::of (tessaline::emphasisBandPass);
+        const auto emphasisHighPass = LaneOnePoleSection::Coefficients::of (tessaline::emphasisHighPass);
+        const auto emphasisWeight = LanePair::both (tessaline::emphasisWeight);
+        const auto strongEmphasisWeight = LanePair::both (tessaline::strongEmphasisWeight);
+        const auto bandPassLift = LanePair::both (tessaline::bandPassLift);
+        const auto splitInputGain = LanePair::both (tessaline::splitInputGain);
+    } // namespace lane
+
     constexpr double codecIndexLowest = 0.0;
     constexpr double codecIndexHighest = 4.0;
 
@@ -62,7 +73,6 @@ namespace
     constexpr double highestCrossoverHz = 10000.0;
     constexpr double highestCrossoverCodec2Hz = 13000.0;
     constexpr double crossoverOrder = 4.0;
-    constexpr double unsetCrossoverHz = 0.0;
 
     constexpr int emphasisCodec = 1;
     constexpr int wideCodec = 2;   // the 17.5 kHz limit and the band-pass lift
@@ -71,7 +81,8 @@ namespace
 
 int CodecBandLimit::codecIndexOf (double codec) noexcept
 {
-    return (int) std::trunc (limitTo (codec, codecIndexLowest, codecIndexHighest));
+    // The limited value is never negative, so the conversion truncates it toward zero.
+    return (int) limitTo (codec, codecIndexLowest, codecIndexHighest);
 }
 
 double CodecBandLimit::highestCrossoverFor (int codecIndex) noexcept
@@ -79,11 +90,23 @@ double CodecBandLimit::highestCrossoverFor (int codecIndex) noexcept
     return codecIndex == wideCodec ? highestCrossoverCodec2Hz : highestCrossoverHz;
 }
 
+std::array<double, 4> CodecBandLimit::splitFrequenciesFor (int codecIndex) noexcept
+{
+    return { crossover1Hz, crossover2Hz, crossover3Hz, highestCrossoverFor (codecIndex) };
+}
+
 void CodecBandLimit::initialise() noexcept
 {
     state = {};
-    secondSplitFilter.setUp ({ crossover1Hz, crossover2Hz, crossover3Hz, unsetCrossoverHz },
-                             { crossoverOrder, crossoverOrder, crossoverOrder, crossoverOrder });
+
+    for (const auto codecIndex : { 0, wideCodec })
+    {
+        const auto frequencies = splitFrequenciesFor (codecIndex);
+        std::array<CrossoverSections, 4> design;
+        for (std::size_t k = 0; k < design.size(); ++k)
+            designCrossoverSections (frequencies[k], crossoverOrder, crossoverDesignRate, design[k]);
+        splitDesigns[codecIndex == wideCodec ? 1 : 0] = LaneFiveBandSplit::Design::of (design);
+    }
 }
 
 void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcept
@@ -92,51 +115,28 @@ void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcep
     s.codecIndex = c;
 
     // An index above the last codec (only an out-of-range input gives one) takes the last codec's path.
-    const auto emphasisGain = c >= wideCodec ? strongEmphasisWeight : emphasisWeight;
-    const double input[2] = { s.p.left, s.p.right };
-    double e1[2] = { input[0], input[1] };
-    double e2[2] = { input[0], input[1] };
-    lowPass17k5.process (e1[0], e1[1], lowPass17k5BothChannels);
-    lowPass15k.process (e2[0], e2[1], lowPass15kBothChannels);
+    const auto input = LanePair::of (s.p.left, s.p.right);
+    const auto e1 = lowPass17k5.process (input, lane::lowPass17k5);
+    const auto e2 = lowPass15k.process (input, lane::lowPass15k);
+    const auto z = c == wideCodec ? e1 : (c >= narrowCodec ? e2 : input);
 
-    double limited[2], emphasised[2], lifted[2];
-    for (std::size_t ch = 0; ch < 2; ++ch)
-    {
-        auto& f = channelFilters[ch];
-        const auto z = c == wideCodec ? e1[ch] : (c >= narrowCodec ? e2[ch] : input[ch]);
+    const auto bp = emphasisBandPass.process (z, lane::emphasisBandPass);
+    const auto hp = emphasisHighPass.highPass (z, lane::emphasisHighPass);
+    const auto emphasis = hp - bp;
+    const auto& emphasisGain = c >= wideCodec ? lane::strongEmphasisWeight : lane::emphasisWeight;
+    const auto emphasised = z + emphasisGain * emphasis;
+    const auto e3 = lowPass16k.process (emphasised, lane::lowPass16k);
 
-        const auto bp = f.emphasisBandPass.process (z, emphasisBandPass);
-        const auto hp = f.emphasisHighPass.highPass (z, emphasisHighPass);
-        const auto emphasis = hp - bp;
-        limited[ch] = z;
-        emphasised[ch] = z + emphasisGain * emphasis;
-        lifted[ch] = z + bandPassLift * bp;
-    }
+    const auto selected = c == 0 ? z
+                        : c == emphasisCodec ? emphasised
+                        : c == wideCodec ? z + lane::bandPassLift * bp
+                                         : e3;
 
-    double e3[2] = { emphasised[0], emphasised[1] };
-    lowPass16k.process (e3[0], e3[1], lowPass16kBothChannels);
+    s.bandLimited = { z.lane0(), z.lane1() };
 
-    double selected[2];
-    for (std::size_t ch = 0; ch < 2; ++ch)
-        selected[ch] = c == 0 ? limited[ch]
-                     : c == emphasisCodec ? emphasised[ch]
-                     : c == wideCodec ? lifted[ch]
-                                      : e3[ch];
-
-    s.bandLimited = { limited[0], limited[1] };
-
-    secondSplitFilter.setCrossoverFrequency (1, crossover1Hz);
-    secondSplitFilter.setCrossoverFrequency (2, crossover2Hz);
-    secondSplitFilter.setCrossoverFrequency (3, crossover3Hz);
-    secondSplitFilter.setCrossoverFrequency (4, highestCrossoverFor (c));
-    for (int slot = 1; slot <= 4; ++slot)
-        secondSplitFilter.setCrossoverOrder (slot, crossoverOrder);
-
-    CrossoverFilter<4>::Bands bands;
-    secondSplitFilter.processSample ({ splitInputGain * selected[0], splitInputGain * selected[1] }, bands);
-
+    const auto bands = state.secondSplit.process (lane::splitInputGain * selected, splitDesigns[c == wideCodec ? 1 : 0]);
     for (std::size_t band = 0; band < bands.size(); ++band)
-        s.secondSplit[band] = { bands[band][0], bands[band][1] };
+        s.secondSplit[band] = { bands[band].lane0(), bands[band].lane1() };
 }
 
 void CodecBandLimit::endOfSample (const ChainSignals&, const StageContext&) noexcept

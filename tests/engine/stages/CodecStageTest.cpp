@@ -80,6 +80,13 @@ namespace
             ASSERT_LT (magnitudeDb (response (e14, f)), -79.5) << f;
     }
 
+    TEST (CodecStage, TheDetectorSplitIsOneTheLanesRun)
+    {
+        Harness h;
+        for (const auto& point : h.stage.detectorBands.getDesign().sections)
+            EXPECT_TRUE (LaneCrossoverPoint::fits (point));
+    }
+
     TEST (CodecStage, TiltIsMinusHalfAtDcAndThreeQuartersAtTheTop)
     {
         Harness constant, alternating;
@@ -145,7 +152,7 @@ namespace
             x = 0.5 * (2.0 * nextUniform (seed) - 1.0);
         const auto coded = run (*bright, (int) programme.size(), [&] (int n) { return programme[(size_t) n]; });
         const auto tilt = run (*reference, (int) programme.size(), [&] (int n) { return programme[(size_t) n]; });
-        EXPECT_GE (bright->stage.state.hfDetectorLevel.left, 1.0);
+        EXPECT_GE (bright->stage.state.hfDetectorLevel.lane0(), 1.0);
         for (size_t n = programme.size() - 4800; n < programme.size(); ++n)
             ASSERT_NEAR (coded[n], tilt[n - Stage::lookAhead], 1e-12) << n;
     }
@@ -162,7 +169,7 @@ namespace
         EXPECT_EQ (h->stage.state.agcDivisor, Stage::agcDivisorFloor);
         for (const auto y : out)
             ASSERT_TRUE (std::isfinite (y));
-        EXPECT_TRUE (std::isfinite (h->stage.state.hfDetectorLevel.left));
+        EXPECT_TRUE (std::isfinite (h->stage.state.hfDetectorLevel.lane0()));
         EXPECT_TRUE (std::isfinite (h->stage.state.attackIndicator));
 
         // Normal programme starts far above the floor.
@@ -177,15 +184,15 @@ namespace
         auto h = std::make_unique<Harness>();
         h->inputs.codec = 2.0;
         run (*h, 48000, [] (int n) { return toneSample (8000.0, n, 0.5); });
-        EXPECT_GT (h->stage.state.hfDetectorLevel.left, 1.0);
+        EXPECT_GT (h->stage.state.hfDetectorLevel.lane0(), 1.0);
 
         run (*h, 4 * 48000, [] (int) { return 0.0; });
-        EXPECT_LT (std::sqrt (std::sqrt (std::sqrt (h->stage.state.hfDetectorLevel.left))), 0.1);
+        EXPECT_LT (std::sqrt (std::sqrt (std::sqrt (h->stage.state.hfDetectorLevel.lane0()))), 0.1);
 
         h->stage.initialise();
         EXPECT_EQ (h->stage.state.agcDivisor, 0.0);
         EXPECT_EQ (h->stage.state.levelEnvelope, 0.0);
-        EXPECT_EQ (h->stage.state.lookAheadLine.oldest().left, 0.0);
+        EXPECT_EQ (h->stage.state.lookAheadLine.oldest().lane0(), 0.0);
     }
 } // namespace
 } // namespace tessaline

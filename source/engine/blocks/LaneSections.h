@@ -1,0 +1,186 @@
+#pragma once
+
+// The chain's small filter sections with two signals per vector operation, usually the left and right
+// channel of one pair. Each lane gets exactly the operations of the plain section, in the same order,
+// so a stage that moves its filters here keeps its results bit for bit.
+//
+// Each section takes its coefficients broadcast once into both lanes (its Coefficients::of the plain
+// form's coefficients), so that the step reads them straight from memory.
+
+#include "engine/blocks/BiquadSection.h"
+#include "engine/blocks/DirectFormBandPass.h"
+#include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LanePair.h"
+#include "engine/blocks/OnePoleSection.h"
+
+#include <array>
+#include <cstddef>
+
+namespace tessaline
+{
+/** x limited to [lo, hi] in each lane: hi where x > hi, otherwise the larger of lo and x. */
+inline LanePair limitTo (LanePair x, LanePair lo, LanePair hi) noexcept
+{
+    return selectLess (hi, x, hi, max (lo, x));
+}
+
+/** OnePoleSection in each lane: w = b x + p w1, then y = w + w1 (low-pass) or w - w1 (high-pass). */
+class LaneOnePoleSection
+{
+public:
+    struct Coefficients
+    {
+        LanePair b, p;
+
+        static Coefficients of (const OnePoleCoefficients& c) noexcept { return { LanePair::both (c.b), LanePair::both (c.p) }; }
+    };
+
+    LanePair lowPass (LanePair x, const Coefficients& c) noexcept
+    {
+        const auto w = c.b * x + c.p * w1;
+        const auto y = w + w1;
+        w1 = w;
+        return y;
+    }
+
+    LanePair highPass (LanePair x, const Coefficients& c) noexcept
+    {
+        const auto w = c.b * x + c.p * w1;
+        const auto y = w - w1;
+        w1 = w;
+        return y;
+    }
+
+private:
+    LanePair w1 = LanePair::both (0.0);
+};
+
+/** DirectFormSection in each lane: w = g x - a1 w1 - a2 w2, y = w + b1 w1 + w2. */
+class LaneDirectFormSection
+{
+public:
+    struct Coefficients
+    {
+        LanePair g, a1, a2, b1;
+
+        static Coefficients of (const DirectFormCoefficients& c) noexcept
+        {
+            return { LanePair::both (c.g), LanePair::both (c.a1), LanePair::both (c.a2), LanePair::both (c.b1) };
+        }
+    };
+
+    LanePair process (LanePair x, const Coefficients& c) noexcept
+    {
+        const auto w = c.g * x - c.a1 * w1 - c.a2 * w2;
+        const auto y = w + c.b1 * w1 + w2;
+        w2 = w1;
+        w1 = w;
+        return y;
+    }
+
+private:
+    LanePair w1 = LanePair::both (0.0);
+    LanePair w2 = LanePair::both (0.0);
+};
+
+/** DirectFormCascade in each lane. */
+template <std::size_t NumSections>
+class LaneDirectFormCascade
+{
+public:
+    using Coefficients = std::array<LaneDirectFormSection::Coefficients, NumSections>;
+
+    static Coefficients of (const typename DirectFormCascade<NumSections>::Coefficients& c) noexcept
+    {
+        Coefficients lanes;
+        for (std::size_t i = 0; i < NumSections; ++i)
+            lanes[i] = LaneDirectFormSection::Coefficients::of (c[i]);
+        return lanes;
+    }
+
+    LanePair process (LanePair x, const Coefficients& c) noexcept
+    {
+        for (std::size_t i = 0; i < NumSections; ++i)
+            x = sections[i].process (x, c[i]);
+        return x;
+    }
+
+private:
+    std::array<LaneDirectFormSection, NumSections> sections {};
+};
+
+/** DirectFormBandPass in each lane: w = g x - a1 w1 - a2 w2, y = w - w2. */
+class LaneDirectFormBandPass
+{
+public:
+    struct Coefficients
+    {
+        LanePair g, a1, a2;
+
+        static Coefficients of (const DirectFormBandPass::Coefficients& c) noexcept
+        {
+            return { LanePair::both (c.g), LanePair::both (c.a1), LanePair::both (c.a2) };
+        }
+    };
+
+    LanePair process (LanePair x, const Coefficients& c) noexcept
+    {
+        const auto w = c.g * x - c.a1 * w1 - c.a2 * w2;
+        const auto y = w - w2;
+        w2 = w1;
+        w1 = w;
+        return y;
+    }
+
+private:
+    LanePair w1 = LanePair::both (0.0);
+    LanePair w2 = LanePair::both (0.0);
+};
+
+/** The transposed-direct-form-II step of BiquadSection in each lane:
+    y = b0 x + z1, z1 := b1 x + z2 - a1 y, z2 := b2 x - a2 y. */
+class LaneTransposedSection
+{
+public:
+    struct Coefficients
+    {
+        LanePair b0, b1, b2, a1, a2;
+
+        /** The section as the section rule runs it (normalised where the rule normalises). */
+        static Coefficients of (const SectionCoefficients& section) noexcept
+        {
+            const auto p = prepareSection (section.b, section.a);
+            return { LanePair::load (p.b0.value), LanePair::load (p.b1.value), LanePair::load (p.b2.value),
+                     LanePair::load (p.a1.value), LanePair::load (p.a2.value) };
+        }
+    };
+
+    LanePair process (LanePair x, const Coefficients& c) noexcept
+    {
+        const auto y = c.b0 * x + z1;
+        z1 = c.b1 * x + z2 - c.a1 * y;
+        z2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+
+private:
+    LanePair z1 = LanePair::both (0.0);
+    LanePair z2 = LanePair::both (0.0);
+};
+
+/** FirstOrderAllPass in each lane: w = x - c s, y = c w + s, s := w; c comes broadcast. */
+class LaneFirstOrderAllPass
+{
+public:
+    LanePair process (LanePair x, LanePair c) noexcept
+    {
+        const auto w = x - c * s;
+        const auto y = c * w + s;
+        s = w;
+        return y;
+    }
+
+private:
+    LanePair s = LanePair::both (0.0);
+};
+} // namespace tessaline
