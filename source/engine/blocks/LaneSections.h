@@ -146,6 +146,8 @@ public:
     {
         LanePair b0, b1, b2, a1, a2;
 
+        static bool runs (const SectionCoefficients&) noexcept { return true; }
+
         /** The section as the section rule runs it (normalised where the rule normalises). */
         static Coefficients of (const SectionCoefficients& section) noexcept
         {
@@ -166,6 +168,36 @@ public:
 private:
     LanePair z1 = LanePair::both (0.0);
     LanePair z2 = LanePair::both (0.0);
+};
+
+/** The transposed step of a first-order section (b2 = a2 = 0) in each lane: y = b0 x + z1,
+    z1 := b1 x - a1 y. Its second state only ever holds a zero, so the values are those of the full
+    step (a zero may come out with the other sign). */
+class LaneFirstOrderSection
+{
+public:
+    struct Coefficients
+    {
+        LanePair b0, b1, a1;
+
+        static bool runs (const SectionCoefficients& section) noexcept { return section.b[2] == 0.0 && section.a[2] == 0.0; }
+
+        static Coefficients of (const SectionCoefficients& section) noexcept
+        {
+            const auto c = LaneTransposedSection::Coefficients::of (section);
+            return { c.b0, c.b1, c.a1 };
+        }
+    };
+
+    LanePair process (LanePair x, const Coefficients& c) noexcept
+    {
+        const auto y = c.b0 * x + z1;
+        z1 = c.b1 * x - c.a1 * y;
+        return y;
+    }
+
+private:
+    LanePair z1 = LanePair::both (0.0);
 };
 
 /** FirstOrderAllPass in each lane: w = x - c s, y = c w + s, s := w; c comes broadcast. */

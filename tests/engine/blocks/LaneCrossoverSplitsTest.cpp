@@ -23,14 +23,15 @@ namespace
         }
     }
 
-    TEST (LaneCrossoverSplits, RunOnlyLinkwitzRileyPointsOfOrderTwoAndFour)
+    TEST (LaneCrossoverSplits, RunOnlyLinkwitzRileyPointsOfTheirOrder)
     {
         // Order 0 passes both bands unchanged: identity sections, which the lanes run as well.
         for (const auto order : { 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 0.0 })
         {
             CrossoverSections point;
             designCrossoverSections (1000.0, order, crossoverDesignRate, point);
-            EXPECT_EQ (LaneCrossoverPoint::fits (point), order == 0.0 || order == 2.0 || order == 4.0) << order;
+            EXPECT_EQ (LaneThreeBandSplit::Point::fits (point), order == 0.0 || order == 2.0) << order;
+            EXPECT_EQ (LaneFiveBandSplit::Point::fits (point), order == 0.0 || order == 2.0 || order == 4.0) << order;
         }
     }
 
@@ -40,7 +41,7 @@ namespace
         {
             double low, high, order;
         };
-        const Case cases[] = { { 1500.0, 5000.0, 2.0 }, { 200.0, 3000.0, 4.0 } };
+        const Case cases[] = { { 1500.0, 5000.0, 2.0 }, { 200.0, 3000.0, 2.0 } };
 
         for (const auto& c : cases)
         {

@@ -66,6 +66,8 @@ namespace
         const auto bandPassLanes = LaneDirectFormBandPass::Coefficients::of (bandPass);
         const auto transposedLanes = LaneTransposedSection::Coefficients::of (transposed);
         const auto unnormalisedLanes = LaneTransposedSection::Coefficients::of (unnormalised);
+        const SectionCoefficients firstOrder { { 0.2452, -0.2452, 0.0 }, { 1.0, -0.5095, 0.0 } };
+        const auto firstOrderLanes = LaneFirstOrderSection::Coefficients::of (firstOrder);
 
         struct BiquadState
         {
@@ -96,6 +98,8 @@ namespace
                                                         [=] (LaneTransposedSection& s, LanePair x) { return s.process (x, transposedLanes); }),
             caseOf<BiquadState, LaneTransposedSection> ("transposed, a0 = 2", biquad (unnormalised),
                                                         [=] (LaneTransposedSection& s, LanePair x) { return s.process (x, unnormalisedLanes); }),
+            caseOf<BiquadState, LaneFirstOrderSection> ("first-order", biquad (firstOrder),
+                                                        [=] (LaneFirstOrderSection& s, LanePair x) { return s.process (x, firstOrderLanes); }),
             caseOf<FirstOrderAllPass, LaneFirstOrderAllPass> ("all-pass", [=] (FirstOrderAllPass& s, double x) { return s.process (x, allPass); },
                                                               [=] (LaneFirstOrderAllPass& s, LanePair x) { return s.process (x, LanePair::both (allPass)); }),
         };

@@ -84,7 +84,7 @@ namespace
     {
         Harness h;
         for (const auto& point : h.stage.detectorBands.getDesign().sections)
-            EXPECT_TRUE (LaneCrossoverPoint::fits (point));
+            EXPECT_TRUE (LaneThreeBandSplit::Point::fits (point));
     }
 
     TEST (CodecStage, TiltIsMinusHalfAtDcAndThreeQuartersAtTheTop)
