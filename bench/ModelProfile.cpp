@@ -7,7 +7,8 @@
 // `model_profile 4 --compare FILE` on another print the largest difference of the output samples,
 // meter pairs and loudness readings.
 // `--codec N` (after the seconds, or after --write/--compare FILE) chooses a codec from the start;
-// `--codec N,M` switches to M half-way through.
+// `--codec N,M` switches to M half-way through. `--no-avx` runs the stages' baseline forms where they
+// also have AVX forms.
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "engine/ProcessingModel.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/SyntheticMusic.h"
 
 namespace
@@ -81,6 +83,9 @@ int main (int argc, char** argv)
     auto model = std::make_unique<tessaline::ProcessingModel>();
     tessaline::TunableParameters parameters;
     setDefaults (parameters);
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp (argv[i], "--no-avx") == 0)
+            tessaline::enableAvxForms (false);
     const auto codec = codecChoice (argc, argv);
     parameters.codec.store (codec.first);
     model->initialise();

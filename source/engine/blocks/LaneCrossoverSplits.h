@@ -15,17 +15,20 @@
 
 namespace tessaline
 {
-/** One Linkwitz-Riley point whose section runs as Section, broadcast for the lane splits. */
-template <typename Section>
+/** One Linkwitz-Riley point whose section runs as Section, its low and high sections side by side
+    for LaneCrossoverPair. */
+template <template <typename> class Section>
 struct LaneCrossoverPoint
 {
-    typename Section::Coefficients low, high;
+    using Coefficients = typename Section<LaneQuad>::Coefficients;
+
+    Coefficients sections; // the low-pass in the first pair of lanes, the high-pass in the second
     LanePair polarity;
 
     static LaneCrossoverPoint of (const CrossoverSections& point) noexcept
     {
-        return { Section::Coefficients::of ({ point.lowNumerators[0], point.lowDenominators[0] }),
-                 Section::Coefficients::of ({ point.highNumerators[0], point.highDenominators[0] }),
+        return { Coefficients::sideBySide ({ point.lowNumerators[0], point.lowDenominators[0] },
+                                           { point.highNumerators[0], point.highDenominators[0] }),
                  LanePair::both (point.polarity) };
     }
 
@@ -36,7 +39,7 @@ struct LaneCrossoverPoint
         const auto fitsCascade = [] (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators)
         {
             return numerators[0] == numerators[2] && denominators[0] == denominators[2]
-                && Section::Coefficients::runs ({ numerators[0], denominators[0] })
+                && Coefficients::runs ({ numerators[0], denominators[0] })
                 && numerators[1] == identitySection && denominators[1] == identitySection
                 && numerators[3] == identitySection && denominators[3] == identitySection;
         };
@@ -45,39 +48,35 @@ struct LaneCrossoverPoint
     }
 };
 
-/** The states of one cascade of a lane point: its section twice. */
-template <typename Section>
-class LaneCrossoverCascade
+/** Both cascades of a point on one signal, side by side: the low band in the first pair of lanes,
+    the high band in the second, each cascade its section twice. */
+template <template <typename> class Section>
+class LaneCrossoverPair
 {
 public:
-    LanePair process (LanePair x, const typename Section::Coefficients& c) noexcept
+    using Point = LaneCrossoverPoint<Section>;
+
+    LaneQuad process (LanePair x, const Point& point) noexcept
     {
-        return second.process (first.process (x, c), c);
+        return second.process (first.process (LaneQuad::of (x, x), point.sections), point.sections);
+    }
+
+    /** The point's all-pass: the high band times the polarity, added to the low band. */
+    LanePair allPass (LanePair x, const Point& point) noexcept
+    {
+        const auto bands = process (x, point);
+        return bands.first() + point.polarity * bands.second();
     }
 
 private:
-    Section first, second;
-};
-
-/** Both cascades of a point on one signal: the low band, the high band, and their all-pass sum
-    (the high band times the polarity added to the low). */
-template <typename Section>
-struct LaneCrossoverStates
-{
-    LaneCrossoverCascade<Section> low, high;
-
-    LanePair allPass (const LaneCrossoverPoint<Section>& point, LanePair x) noexcept
-    {
-        return low.process (x, point.low) + point.polarity * high.process (x, point.high);
-    }
+    Section<LaneQuad> first, second;
 };
 
 /** The three bands of CrossoverFilter<2> (lowest first) from a design's two points, both of order 2. */
 class LaneThreeBandSplit
 {
 public:
-    using Section = LaneFirstOrderSection;
-    using Point = LaneCrossoverPoint<Section>;
+    using Point = LaneCrossoverPoint<FirstOrderSectionLanes>;
     using Bands = std::array<LanePair, 3>;
 
     /** Takes the two points of a design (lower first) and clears the states. */
@@ -92,18 +91,16 @@ public:
     {
         // The filter object's tree: the upper point first, the lower one on both of its outputs.
         auto& s = states;
-        const auto below = s.upperLow.process (x, points[1].low);
-        const auto above = s.upperHigh.process (x, points[1].high);
-        return { s.lowerOfBelow.low.process (below, points[0].low),
-                 points[0].polarity * s.lowerOfBelow.high.process (below, points[0].high),
-                 points[1].polarity * s.lowerOfAbove.allPass (points[0], above) };
+        const auto upper = s.upper.process (x, points[1]);
+        const auto belowUpper = s.belowUpper.process (upper.first(), points[0]);
+        return { belowUpper.first(), points[0].polarity * belowUpper.second(),
+                 points[1].polarity * s.aboveUpper.allPass (upper.second(), points[0]) };
     }
 
 private:
     struct States
     {
-        LaneCrossoverCascade<Section> upperLow, upperHigh;
-        LaneCrossoverStates<Section> lowerOfBelow, lowerOfAbove;
+        LaneCrossoverPair<FirstOrderSectionLanes> upper, belowUpper, aboveUpper;
     };
 
     std::array<Point, 2> points {};
@@ -115,8 +112,7 @@ private:
 class LaneFiveBandSplit
 {
 public:
-    using Section = LaneTransposedSection;
-    using Point = LaneCrossoverPoint<Section>;
+    using Point = LaneCrossoverPoint<TransposedSectionLanes>;
     using Bands = std::array<LanePair, 5>;
 
     struct Design
@@ -142,22 +138,22 @@ public:
         // it does not split at.
         const auto& p = design.points;
         auto& s = states;
-        const auto low = s.lowAllPass.allPass (p[3], s.inputLow.process (x, p[2].low));
-        const auto middle = s.middleLow.process (low, p[1].low);
-        const auto high = s.highAllPass1.allPass (p[1], s.highAllPass0.allPass (p[0], s.inputHigh.process (x, p[2].high)));
+        const auto third = s.third.process (x, p[2]);
+        const auto second = s.second.process (s.lowAllPass.allPass (third.first(), p[3]), p[1]);
+        const auto first = s.first.process (second.first(), p[0]);
+        const auto high = s.highAllPass1.allPass (s.highAllPass0.allPass (third.second(), p[0]), p[1]);
+        const auto fourth = s.fourth.process (high, p[3]);
 
-        return { s.band0.process (middle, p[0].low),
-                 p[0].polarity * s.band1.process (middle, p[0].high),
-                 p[1].polarity * s.band2AllPass.allPass (p[0], s.lowHigh.process (low, p[1].high)),
-                 p[2].polarity * s.band3.process (high, p[3].low),
-                 design.topPolarity * s.band4.process (high, p[3].high) };
+        return { first.first(), p[0].polarity * first.second(),
+                 p[1].polarity * s.middleAllPass.allPass (second.second(), p[0]),
+                 p[2].polarity * fourth.first(), design.topPolarity * fourth.second() };
     }
 
 private:
     struct States
     {
-        LaneCrossoverCascade<Section> inputLow, inputHigh, middleLow, lowHigh, band0, band1, band3, band4;
-        LaneCrossoverStates<Section> lowAllPass, band2AllPass, highAllPass0, highAllPass1;
+        // Named for the point they split at, or the point whose all-pass they are.
+        LaneCrossoverPair<TransposedSectionLanes> third, lowAllPass, second, first, middleAllPass, highAllPass0, highAllPass1, fourth;
     };
 
     States states;

@@ -1,16 +1,19 @@
 #pragma once
 
-// The chain's small filter sections with two signals per vector operation, usually the left and right
-// channel of one pair. Each lane gets exactly the operations of the plain section, in the same order,
-// so a stage that moves its filters here keeps its results bit for bit.
+// The chain's small filter sections with several signals per vector operation: a LanePair holds two
+// (usually the left and right channel of one signal), a LaneQuad four (two such pairs, usually the
+// two filters of a crossover point on one signal). Each lane gets exactly the operations of the plain
+// section, in the same order, so a stage that moves its filters here keeps its results bit for bit.
 //
-// Each section takes its coefficients broadcast once into both lanes (its Coefficients::of the plain
-// form's coefficients), so that the step reads them straight from memory.
+// Each section takes its coefficients broadcast once into the lanes (its Coefficients::of the plain
+// form's coefficients, or sideBySide for two different filters in a quad), so that the step reads
+// them straight from memory.
 
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/DirectFormBandPass.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/OnePoleSection.h"
 
 #include <array>
@@ -56,20 +59,29 @@ private:
 };
 
 /** DirectFormSection in each lane: w = g x - a1 w1 - a2 w2, y = w + b1 w1 + w2. */
-class LaneDirectFormSection
+template <typename Lanes>
+class DirectFormSectionLanes
 {
 public:
     struct Coefficients
     {
-        LanePair g, a1, a2, b1;
+        Lanes g, a1, a2, b1;
 
         static Coefficients of (const DirectFormCoefficients& c) noexcept
         {
-            return { LanePair::both (c.g), LanePair::both (c.a1), LanePair::both (c.a2), LanePair::both (c.b1) };
+            return { Lanes::both (c.g), Lanes::both (c.a1), Lanes::both (c.a2), Lanes::both (c.b1) };
+        }
+
+        /** Two sections side by side in a quad: the first pair of lanes runs `first`. */
+        static Coefficients sideBySide (const DirectFormCoefficients& first, const DirectFormCoefficients& second) noexcept
+        {
+            const auto a = DirectFormSectionLanes<LanePair>::Coefficients::of (first);
+            const auto b = DirectFormSectionLanes<LanePair>::Coefficients::of (second);
+            return { Lanes::of (a.g, b.g), Lanes::of (a.a1, b.a1), Lanes::of (a.a2, b.a2), Lanes::of (a.b1, b.b1) };
         }
     };
 
-    LanePair process (LanePair x, const Coefficients& c) noexcept
+    Lanes process (Lanes x, const Coefficients& c) noexcept
     {
         const auto w = c.g * x - c.a1 * w1 - c.a2 * w2;
         const auto y = w + c.b1 * w1 + w2;
@@ -79,9 +91,11 @@ public:
     }
 
 private:
-    LanePair w1 = LanePair::both (0.0);
-    LanePair w2 = LanePair::both (0.0);
+    Lanes w1 = Lanes::both (0.0);
+    Lanes w2 = Lanes::both (0.0);
 };
+
+using LaneDirectFormSection = DirectFormSectionLanes<LanePair>;
 
 /** DirectFormCascade in each lane. */
 template <std::size_t NumSections>
@@ -139,12 +153,13 @@ private:
 
 /** The transposed-direct-form-II step of BiquadSection in each lane:
     y = b0 x + z1, z1 := b1 x + z2 - a1 y, z2 := b2 x - a2 y. */
-class LaneTransposedSection
+template <typename Lanes>
+class TransposedSectionLanes
 {
 public:
     struct Coefficients
     {
-        LanePair b0, b1, b2, a1, a2;
+        Lanes b0, b1, b2, a1, a2;
 
         static bool runs (const SectionCoefficients&) noexcept { return true; }
 
@@ -152,12 +167,20 @@ public:
         static Coefficients of (const SectionCoefficients& section) noexcept
         {
             const auto p = prepareSection (section.b, section.a);
-            return { LanePair::load (p.b0.value), LanePair::load (p.b1.value), LanePair::load (p.b2.value),
-                     LanePair::load (p.a1.value), LanePair::load (p.a2.value) };
+            return { Lanes::both (p.b0.value[0]), Lanes::both (p.b1.value[0]), Lanes::both (p.b2.value[0]),
+                     Lanes::both (p.a1.value[0]), Lanes::both (p.a2.value[0]) };
+        }
+
+        static Coefficients sideBySide (const SectionCoefficients& first, const SectionCoefficients& second) noexcept
+        {
+            const auto a = TransposedSectionLanes<LanePair>::Coefficients::of (first);
+            const auto b = TransposedSectionLanes<LanePair>::Coefficients::of (second);
+            return { Lanes::of (a.b0, b.b0), Lanes::of (a.b1, b.b1), Lanes::of (a.b2, b.b2), Lanes::of (a.a1, b.a1),
+                     Lanes::of (a.a2, b.a2) };
         }
     };
 
-    LanePair process (LanePair x, const Coefficients& c) noexcept
+    Lanes process (Lanes x, const Coefficients& c) noexcept
     {
         const auto y = c.b0 * x + z1;
         z1 = c.b1 * x + z2 - c.a1 * y;
@@ -166,30 +189,39 @@ public:
     }
 
 private:
-    LanePair z1 = LanePair::both (0.0);
-    LanePair z2 = LanePair::both (0.0);
+    Lanes z1 = Lanes::both (0.0);
+    Lanes z2 = Lanes::both (0.0);
 };
+
+using LaneTransposedSection = TransposedSectionLanes<LanePair>;
 
 /** The transposed step of a first-order section (b2 = a2 = 0) in each lane: y = b0 x + z1,
     z1 := b1 x - a1 y. Its second state only ever holds a zero, so the values are those of the full
     step (a zero may come out with the other sign). */
-class LaneFirstOrderSection
+template <typename Lanes>
+class FirstOrderSectionLanes
 {
 public:
     struct Coefficients
     {
-        LanePair b0, b1, a1;
+        Lanes b0, b1, a1;
 
         static bool runs (const SectionCoefficients& section) noexcept { return section.b[2] == 0.0 && section.a[2] == 0.0; }
 
         static Coefficients of (const SectionCoefficients& section) noexcept
         {
-            const auto c = LaneTransposedSection::Coefficients::of (section);
+            const auto c = TransposedSectionLanes<Lanes>::Coefficients::of (section);
+            return { c.b0, c.b1, c.a1 };
+        }
+
+        static Coefficients sideBySide (const SectionCoefficients& first, const SectionCoefficients& second) noexcept
+        {
+            const auto c = TransposedSectionLanes<Lanes>::Coefficients::sideBySide (first, second);
             return { c.b0, c.b1, c.a1 };
         }
     };
 
-    LanePair process (LanePair x, const Coefficients& c) noexcept
+    Lanes process (Lanes x, const Coefficients& c) noexcept
     {
         const auto y = c.b0 * x + z1;
         z1 = c.b1 * x - c.a1 * y;
@@ -197,8 +229,10 @@ public:
     }
 
 private:
-    LanePair z1 = LanePair::both (0.0);
+    Lanes z1 = Lanes::both (0.0);
 };
+
+using LaneFirstOrderSection = FirstOrderSectionLanes<LanePair>;
 
 /** FirstOrderAllPass in each lane: w = x - c s, y = c w + s, s := w; c comes broadcast. */
 class LaneFirstOrderAllPass

@@ -1,5 +1,7 @@
 #include "engine/stages/CodecBandLimit.h"
 
+#include "engine/blocks/InstructionSet.h"
+
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverDesign.h"
 #include "engine/blocks/CrossoverSections.h"
@@ -53,8 +55,14 @@ namespace
     // them straight from memory.
     namespace lane
     {
-        const auto lowPass17k5 = LaneDirectFormCascade<5>::of (lowPass17k5Sections);
-        const auto lowPass15k = LaneDirectFormCascade<6>::of (lowPass15kSections);
+        const auto bandLimits = []
+        {
+            std::array<DirectFormSectionLanes<LaneQuad>::Coefficients, 5> sections;
+            for (std::size_t i = 0; i < sections.size(); ++i)
+                sections[i] = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (lowPass17k5Sections[i], lowPass15kSections[i]);
+            return sections;
+        }();
+        const auto lowPass15kLast = LaneDirectFormSection::Coefficients::of (lowPass15kSections[5]);
         const auto lowPass16k = LaneDirectFormCascade<5>::of (lowPass16kSections);
         const auto emphasisBandPass = LaneDirectFormBandPass::Coefficients::of (tessaline::emphasisBandPass);
         const auto emphasisHighPass = LaneOnePoleSection::Coefficients::of (tessaline::emphasisHighPass);
@@ -63,9 +71,6 @@ namespace
         const auto bandPassLift = LanePair::both (tessaline::bandPassLift);
         const auto splitInputGain = LanePair::both (tessaline::splitInputGain);
     } // namespace lane
-
-    constexpr double codecIndexLowest = 0.0;
-    constexpr double codecIndexHighest = 4.0;
 
     constexpr double crossover1Hz = 180.0;
     constexpr double crossover2Hz = 650.0;
@@ -78,12 +83,6 @@ namespace
     constexpr int wideCodec = 2;   // the 17.5 kHz limit and the band-pass lift
     constexpr int narrowCodec = 3; // the 15 kHz limit and the 16 kHz low-pass after the emphasis
 } // namespace
-
-int CodecBandLimit::codecIndexOf (double codec) noexcept
-{
-    // The limited value is never negative, so the conversion truncates it toward zero.
-    return (int) limitTo (codec, codecIndexLowest, codecIndexHighest);
-}
 
 double CodecBandLimit::highestCrossoverFor (int codecIndex) noexcept
 {
@@ -109,15 +108,37 @@ void CodecBandLimit::initialise() noexcept
     }
 }
 
+#if TESSALINE_AVX_FORMS
+namespace
+{
+    TESSALINE_AVX_FORM void runWithAvx (CodecBandLimit& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run (s, context);
+    }
+} // namespace
+#endif
+
 void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcept
+{
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runWithAvx (*this, s, context);
+#endif
+    run (s, context);
+}
+
+inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto c = codecIndexOf (context.inputs.codec);
     s.codecIndex = c;
 
     // An index above the last codec (only an out-of-range input gives one) takes the last codec's path.
     const auto input = LanePair::of (s.p.left, s.p.right);
-    const auto e1 = lowPass17k5.process (input, lane::lowPass17k5);
-    const auto e2 = lowPass15k.process (input, lane::lowPass15k);
+    auto limits = LaneQuad::of (input, input);
+    for (std::size_t i = 0; i < bandLimits.size(); ++i)
+        limits = bandLimits[i].process (limits, lane::bandLimits[i]);
+    const auto e1 = limits.first();
+    const auto e2 = lowPass15kLast.process (limits.second(), lane::lowPass15kLast);
     const auto z = c == wideCodec ? e1 : (c >= narrowCodec ? e2 : input);
 
     const auto bp = emphasisBandPass.process (z, lane::emphasisBandPass);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LaneSections.h"
 
@@ -21,10 +22,14 @@ struct CodecBandLimit
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
-    /** The codec index from the engine input: limited to [0, 4] and truncated. */
-    static int codecIndexOf (double codec) noexcept;
+    /** The codec index from the engine input: limited to [0, 4] and truncated (the limited value
+        is never negative, so the conversion truncates it toward zero). */
+    static int codecIndexOf (double codec) noexcept { return (int) limitTo (codec, 0.0, 4.0); }
 
     /** The highest crossover of the split for a codec index. */
     static double highestCrossoverFor (int codecIndex) noexcept;
@@ -41,9 +46,11 @@ struct CodecBandLimit
 
     // Run on across initialise, both channels in the lanes: the three elliptic low-passes and the
     // band-pass and high-pass of the emphasis.
-    LaneDirectFormCascade<5> lowPass17k5; // the 17.5 kHz band limit
-    LaneDirectFormCascade<6> lowPass15k;  // the 15 kHz band limit
-    LaneDirectFormCascade<5> lowPass16k;  // after the emphasis
+    // The 17.5 and 15 kHz band limits run on the same signal: their first five sections side by
+    // side (17.5 kHz in the first pair of lanes), then the sixth of the 15 kHz one on its own.
+    std::array<DirectFormSectionLanes<LaneQuad>, 5> bandLimits;
+    LaneDirectFormSection lowPass15kLast;
+    LaneDirectFormCascade<5> lowPass16k; // after the emphasis
     LaneDirectFormBandPass emphasisBandPass;
     LaneOnePoleSection emphasisHighPass;
 };

@@ -1,5 +1,7 @@
 #include "engine/stages/CodecStage.h"
 
+#include "engine/blocks/InstructionSet.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,7 +117,26 @@ void CodecStage::release() noexcept
     detectorBands.release();
 }
 
+#if TESSALINE_AVX_FORMS
+namespace
+{
+    TESSALINE_AVX_FORM void runWithAvx (CodecStage& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run (s, context);
+    }
+} // namespace
+#endif
+
 void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
+{
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runWithAvx (*this, s, context);
+#endif
+    run (s, context);
+}
+
+inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto in = LanePair::of (s.l2r2.left, s.l2r2.right);
     const auto& inputs = context.inputs;

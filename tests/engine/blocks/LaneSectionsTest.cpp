@@ -113,6 +113,56 @@ namespace
             }
     }
 
+    // Two different sections side by side in a quad, each pair of lanes against two plain sections.
+    TEST (LaneSections, QuadsRunTwoSectionsSideBySideBitForBit)
+    {
+        const SectionCoefficients lowPass { { 0.2452, 0.2452, 0.0 }, { 1.0, -0.5095, 0.0 } };
+        const SectionCoefficients highPass { { 0.7548, -0.7548, 0.0 }, { 1.0, -0.5095, 0.0 } };
+        const SectionCoefficients lowPass2 { { 0.0976, 0.1953, 0.0976 }, { 1.0, -0.9428, 0.3333 } };
+        const SectionCoefficients highPass2 { { 0.5690, -1.1381, 0.5690 }, { 1.0, -0.9428, 0.3333 } };
+        constexpr DirectFormCoefficients ellipticA { 1.06667310718509, 1.20810912100526, 0.892060433382478, 1.55554325102316 };
+        constexpr DirectFormCoefficients ellipticB { 0.975713415008065, 0.707493529584424, 0.931394221840141, 0.987083949676486 };
+
+        struct BiquadState
+        {
+            double z1 = 0.0, z2 = 0.0;
+
+            double process (const SectionCoefficients& c, double x)
+            {
+                double y;
+                biquadStep (c.b, c.a, x, z1, z2, y, z1, z2);
+                return y;
+            }
+        };
+
+        FirstOrderSectionLanes<LaneQuad> firstOrder;
+        const auto firstOrderLanes = FirstOrderSectionLanes<LaneQuad>::Coefficients::sideBySide (lowPass, highPass);
+        TransposedSectionLanes<LaneQuad> transposed;
+        const auto transposedLanes = TransposedSectionLanes<LaneQuad>::Coefficients::sideBySide (lowPass2, highPass2);
+        DirectFormSectionLanes<LaneQuad> directForm;
+        const auto directFormLanes = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (ellipticA, ellipticB);
+
+        std::array<BiquadState, 4> plainFirstOrder, plainTransposed;
+        std::array<DirectFormSection, 4> plainDirectForm;
+
+        for (int n = 0; n < 2000; ++n)
+        {
+            const auto x = LaneQuad::of (LanePair::of (laneInput (n, 0), laneInput (n, 1)), LanePair::of (laneInput (n + 3, 1), laneInput (n + 5, 0)));
+            const std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 3, 1), laneInput (n + 5, 0) };
+            const std::array<LaneQuad, 3> outputs { firstOrder.process (x, firstOrderLanes), transposed.process (x, transposedLanes),
+                                                    directForm.process (x, directFormLanes) };
+            for (std::size_t lane = 0; lane < 4; ++lane)
+            {
+                const auto first = lane < 2;
+                const auto pick = [&] (const LaneQuad& q) { const auto p = first ? q.first() : q.second(); return lane % 2 == 0 ? p.lane0() : p.lane1(); };
+                // The first-order step leaves out a state that only ever holds a zero: equal values.
+                ASSERT_EQ (pick (outputs[0]), plainFirstOrder[lane].process (first ? lowPass : highPass, in[lane])) << "first-order, lane " << lane << ", sample " << n;
+                ASSERT_TRUE (sameBits (pick (outputs[1]), plainTransposed[lane].process (first ? lowPass2 : highPass2, in[lane]))) << "transposed, lane " << lane << ", sample " << n;
+                ASSERT_TRUE (sameBits (pick (outputs[2]), plainDirectForm[lane].process (in[lane], first ? ellipticA : ellipticB))) << "direct form, lane " << lane << ", sample " << n;
+            }
+        }
+    }
+
     TEST (LaneSections, LimitToIsTheScalarLimitInEachLane)
     {
         const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/RandomSource.h"
 #include "engine/stages/CodecBandLimit.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/stages/SteadyToneSupport.h"
@@ -214,6 +216,35 @@ namespace
             }
             EXPECT_NEAR (std::abs (bandSum (h.signals).left) / splitInputGain, 0.5 * c.gain, 0.5 * 5e-4) << c.codec;
             EXPECT_NEAR (std::abs (bandSum (h.signals).right) / splitInputGain, 0.5 * c.gain, 0.5 * 5e-4) << c.codec;
+        }
+    }
+
+    TEST (CodecBandLimit, TheAvxFormGivesTheBaselineResultsBitForBit)
+    {
+        if (! avxAvailable())
+            GTEST_SKIP() << "this processor has no AVX";
+
+        // Noise and a high tone, every codec in turn: each sample through one stage in its AVX form
+        // and through another in its baseline form.
+        StageHarness<CodecBandLimit> avx, baseline;
+        std::uint32_t seed = 4242;
+        for (int n = 0; n < 48000; ++n)
+        {
+            const StereoPair p { 2.0 * nextUniform (seed) - 1.0, test::toneSample (16000.0, n, 0.8) };
+            avx.inputs.codec = baseline.inputs.codec = (n / 6000) % 4;
+            avx.signals.p = baseline.signals.p = p;
+            enableAvxForms (true);
+            avx.runSample();
+            enableAvxForms (false);
+            baseline.runSample();
+            enableAvxForms (true);
+            ASSERT_EQ (avx.signals.bandLimited.left, baseline.signals.bandLimited.left) << n;
+            ASSERT_EQ (avx.signals.bandLimited.right, baseline.signals.bandLimited.right) << n;
+            for (std::size_t b = 0; b < 5; ++b)
+            {
+                ASSERT_EQ (avx.signals.secondSplit[b].left, baseline.signals.secondSplit[b].left) << n << " band " << b;
+                ASSERT_EQ (avx.signals.secondSplit[b].right, baseline.signals.secondSplit[b].right) << n << " band " << b;
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/SectionResponse.h"
 #include "engine/stages/CodecStage.h"
 #include "engine/stages/StageTestSupport.h"
@@ -155,6 +156,33 @@ namespace
         EXPECT_GE (bright->stage.state.hfDetectorLevel.lane0(), 1.0);
         for (size_t n = programme.size() - 4800; n < programme.size(); ++n)
             ASSERT_NEAR (coded[n], tilt[n - Stage::lookAhead], 1e-12) << n;
+    }
+
+    TEST (CodecStage, TheAvxFormGivesTheBaselineResultsBitForBit)
+    {
+        if (! avxAvailable())
+            GTEST_SKIP() << "this processor has no AVX";
+
+        // Bright noise bursts and quiet passages, every codec in turn: each sample through one stage
+        // in its AVX form and through another in its baseline form.
+        auto avx = std::make_unique<Harness>(), baseline = std::make_unique<Harness>();
+        std::uint32_t seed = 777;
+        for (int n = 0; n < 4 * 48000; ++n)
+        {
+            const auto level = (n / 6000) % 3 == 2 ? 1e-4 : 0.5;
+            const StereoPair x { level * (2.0 * nextUniform (seed) - 1.0), level * toneSample (3000.0, n) };
+            avx->inputs.codec = baseline->inputs.codec = (n / 48000) % 4;
+            avx->signals.l2r2 = baseline->signals.l2r2 = x;
+            enableAvxForms (true);
+            avx->runSample();
+            enableAvxForms (false);
+            baseline->runSample();
+            enableAvxForms (true);
+            ASSERT_EQ (avx->signals.codecOut.left, baseline->signals.codecOut.left) << n;
+            ASSERT_EQ (avx->signals.codecOut.right, baseline->signals.codecOut.right) << n;
+        }
+        EXPECT_EQ (avx->stage.state.hfDetectorLevel.lane0(), baseline->stage.state.hfDetectorLevel.lane0());
+        EXPECT_EQ (avx->stage.state.agcDivisor, baseline->stage.state.agcDivisor);
     }
 
     TEST (CodecStage, TheDivisorNeverReachesZero)
