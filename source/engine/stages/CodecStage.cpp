@@ -20,12 +20,12 @@ namespace
         using OnePole = LaneOnePoleSection::Coefficients;
         using Section = LaneDirectFormSection::Coefficients;
         const auto highPass10kHz = OnePole::of (CodecStage::highPass10kHz);
-        const auto levelHighPass170Hz = Section::of (CodecStage::levelHighPass170Hz);
-        const auto weightingHighPass350Hz = Section::of (CodecStage::weightingHighPass350Hz);
+        const auto levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
+            CodecStage::levelHighPass170Hz, CodecStage::weightingHighPass350Hz);
         const auto ellipticLowPass14k5Hz = LaneDirectFormCascade<5>::of (CodecStage::ellipticLowPass14k5Hz);
-        const auto detectorHighPass800Hz = Section::of (CodecStage::detectorHighPass800Hz);
+        const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
+            CodecStage::detectorHighPass800Hz, CodecStage::detectorHighPass10kHz);
         const auto detectorLowPass10kHz = Section::of (CodecStage::detectorLowPass10kHz);
-        const auto detectorHighPass10kHz = Section::of (CodecStage::detectorHighPass10kHz);
         const auto smoother2Hz = OnePole::of (CodecStage::smoother2Hz);
         const auto highPass100Hz = OnePole::of (CodecStage::highPass100Hz);
         const std::array<LaneTransposedSection::Coefficients, 3> ellipticLowPass25Hz {
@@ -84,13 +84,13 @@ namespace
                 peak = max (peak, abs (x));
         }
 
-        const auto band = f.bandLowPass.process (f.bandHighPass.process (peak, lane::detectorHighPass800Hz), lane::detectorLowPass10kHz);
-        const auto high = f.highPass.process (peak, lane::detectorHighPass10kHz);
+        const auto highPassed = f.detectorHighPasses.process (LaneQuad::of (peak, peak), lane::detectorHighPasses);
+        const auto band = f.bandLowPass.process (highPassed.first(), lane::detectorLowPass10kHz);
+        const auto high = highPassed.second();
         const auto smoothed = f.peakSmoother.lowPass (peak, lane::smoother2Hz);
         const auto d = (bandWeight * band + peakWeight * peak + highWeight * high) * smoothed;
 
-        const auto highPassed = f.detectorHighPass.highPass (d, lane::highPass100Hz);
-        return max (zero, highPassed + directShare * d);
+        return max (zero, f.detectorHighPass.highPass (d, lane::highPass100Hz) + directShare * d);
     }
 } // namespace
 
@@ -144,12 +144,18 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
 
     const auto x = tilt (f.tiltHighPass, in);
 
+    // The level envelope's high-pass and the weighting's, side by side.
+    constexpr double noiseScale = 1e-6;
+    const auto noise = both (context.noise.inputNoise.value * noiseScale);
+    const auto highPassed = f.levelAndWeightingHighPass.process (LaneQuad::of (in, weightingInputGain * x + noise),
+                                                                 lane::levelAndWeightingHighPass);
+
     constexpr double gateReferenceScale = 7.943;
     s.gateReference = gateReferenceScale * inputs.freezeGateThresholdGain;
 
     // Level envelope: rises with the programme, falls at a thousandth of it.
     constexpr double envelopeScale = 30.0, envelopeRise = 0.0001, envelopeFall = 0.001;
-    const auto programme = abs (f.levelHighPass.process (in, lane::levelHighPass170Hz));
+    const auto programme = abs (highPassed.first());
     const auto v = envelopeScale * std::max (programme.lane0(), programme.lane1());
     state.levelEnvelope = envelopeSmoother.lowPass (v - state.levelEnvelope > envelopeRise ? v : v * envelopeFall, smoother8Hz);
 
@@ -169,9 +175,7 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     state.agcDivisor = std::max (agcDivisorFloor, divisor);
 
     // High-frequency weighting.
-    constexpr double noiseScale = 1e-6;
-    const auto noise = both (context.noise.inputNoise.value * noiseScale);
-    auto weighted = f.weightingHighPass.process (weightingInputGain * x + noise, lane::weightingHighPass350Hz) * weightingScale;
+    auto weighted = highPassed.second() * weightingScale;
     weighted = state.weightingShelf.process (weighted, sections.weightingShelf);
     weighted = state.presencePeak.process (weighted, sections.presencePeak);
     weighted = state.airPeak.process (weighted, sections.airPeak);

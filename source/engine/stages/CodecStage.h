@@ -122,11 +122,11 @@ struct CodecStage
     struct RunningFilters
     {
         LaneOnePoleSection tiltHighPass;
-        LaneDirectFormSection levelHighPass;
-        LaneDirectFormSection weightingHighPass;
+        DirectFormSectionLanes<LaneQuad> levelAndWeightingHighPass; // 170 Hz on L2/R2 beside 350 Hz on 2 X + n
         LaneOnePoleSection emphasisHighPassT, emphasisHighPassV;
         LaneDirectFormCascade<5> ellipticLowPass;
-        LaneDirectFormSection bandHighPass, bandLowPass, highPass;
+        DirectFormSectionLanes<LaneQuad> detectorHighPasses; // 800 Hz beside 10 kHz, both on the peak
+        LaneDirectFormSection bandLowPass;
         LaneOnePoleSection peakSmoother;
         LaneOnePoleSection detectorHighPass;
     };
