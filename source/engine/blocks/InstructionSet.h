@@ -35,4 +35,25 @@ inline bool avxFormsEnabled() noexcept
 
 /** Turns the AVX forms off, or on again where AVX is available. */
 void enableAvxForms (bool enabled) noexcept;
+
+#if TESSALINE_AVX_FORMS
+/** A stage's run compiled for AVX. */
+template <typename Stage, typename... Arguments>
+TESSALINE_AVX_FORM void runWithAvx (Stage& stage, Arguments&... arguments) noexcept
+{
+    stage.run (arguments...);
+}
+#endif
+
+/** A stage's step: its run, in its AVX form where enabled. The stage's run is an inline member
+    defined in the file that calls this, so that both forms compile from it. */
+template <typename Stage, typename... Arguments>
+void runInBestForm (Stage& stage, Arguments&... arguments) noexcept
+{
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runWithAvx (stage, arguments...);
+#endif
+    stage.run (arguments...);
+}
 } // namespace tessaline

@@ -108,23 +108,9 @@ void CodecBandLimit::initialise() noexcept
     }
 }
 
-#if TESSALINE_AVX_FORMS
-namespace
-{
-    TESSALINE_AVX_FORM void runWithAvx (CodecBandLimit& stage, ChainSignals& s, const StageContext& context) noexcept
-    {
-        stage.run (s, context);
-    }
-} // namespace
-#endif
-
 void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return runWithAvx (*this, s, context);
-#endif
-    run (s, context);
+    runInBestForm (*this, s, context);
 }
 
 inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) noexcept

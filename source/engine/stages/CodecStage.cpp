@@ -117,23 +117,9 @@ void CodecStage::release() noexcept
     detectorBands.release();
 }
 
-#if TESSALINE_AVX_FORMS
-namespace
-{
-    TESSALINE_AVX_FORM void runWithAvx (CodecStage& stage, ChainSignals& s, const StageContext& context) noexcept
-    {
-        stage.run (s, context);
-    }
-} // namespace
-#endif
-
 void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return runWithAvx (*this, s, context);
-#endif
-    run (s, context);
+    runInBestForm (*this, s, context);
 }
 
 inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexcept
