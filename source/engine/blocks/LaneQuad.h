@@ -1,9 +1,9 @@
 #pragma once
 
 // Four doubles handled together: two lane pairs side by side, usually both channels of two filters
-// that run on the same signal. With GNU compilers it is a 32-byte vector, which code compiled for AVX
-// runs as one operation and other code as two operations on its pairs; elsewhere it is two lane
-// pairs. Either way every lane rounds exactly as its scalar form would.
+// that run on the same signal. On x86 with GNU compilers it is a 32-byte vector, which code compiled
+// for AVX runs as one operation and other code as two SSE2 operations on its pairs; elsewhere it is
+// two lane pairs. Either way every lane rounds exactly as its scalar form would.
 //
 // The vector keeps the 16-byte alignment of a lane pair, so the structures that hold quads need no
 // more alignment than those that hold pairs.
@@ -14,7 +14,7 @@ namespace tessaline
 {
 struct LaneQuad
 {
-#if defined(__GNUC__)
+#if defined(__GNUC__) && defined(__SSE2__)
     typedef double Vector __attribute__ ((vector_size (32), aligned (16)));
     Vector v;
 
