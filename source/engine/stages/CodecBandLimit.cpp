@@ -1,10 +1,8 @@
 #include "engine/stages/CodecBandLimit.h"
 
-#include "engine/blocks/InstructionSet.h"
-
-#include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverDesign.h"
 #include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/InstructionSet.h"
 
 namespace tessaline
 {
@@ -82,6 +80,9 @@ namespace
     constexpr int emphasisCodec = 1;
     constexpr int wideCodec = 2;   // the 17.5 kHz limit and the band-pass lift
     constexpr int narrowCodec = 3; // the 15 kHz limit and the 16 kHz low-pass after the emphasis
+
+    /** Where the split's design for a codec index is kept: only the wide codec's differs. */
+    std::size_t splitDesignIndexFor (int codecIndex) noexcept { return codecIndex == wideCodec ? 1 : 0; }
 } // namespace
 
 double CodecBandLimit::highestCrossoverFor (int codecIndex) noexcept
@@ -104,7 +105,7 @@ void CodecBandLimit::initialise() noexcept
         std::array<CrossoverSections, 4> design;
         for (std::size_t k = 0; k < design.size(); ++k)
             designCrossoverSections (frequencies[k], crossoverOrder, crossoverDesignRate, design[k]);
-        splitDesigns[codecIndex == wideCodec ? 1 : 0] = LaneFiveBandSplit::Design::of (design);
+        splitDesigns[splitDesignIndexFor (codecIndex)] = LaneFiveBandSplit::Design::of (design);
     }
 }
 
@@ -141,7 +142,7 @@ inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) n
 
     s.bandLimited = { z.lane0(), z.lane1() };
 
-    const auto bands = state.secondSplit.process (lane::splitInputGain * selected, splitDesigns[c == wideCodec ? 1 : 0]);
+    const auto bands = state.secondSplit.process (lane::splitInputGain * selected, splitDesigns[splitDesignIndexFor (c)]);
     for (std::size_t band = 0; band < bands.size(); ++band)
         s.secondSplit[band] = { bands[band].lane0(), bands[band].lane1() };
 }

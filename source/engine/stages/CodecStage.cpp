@@ -1,11 +1,10 @@
 #include "engine/stages/CodecStage.h"
 
-#include "engine/blocks/InstructionSet.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 
 namespace tessaline
 {
@@ -65,8 +64,8 @@ namespace
     /** An eighth root as three square roots. */
     LanePair eighthRoot (LanePair x) noexcept { return sqrt (sqrt (sqrt (x))); }
 
-    /** Steps 9 to 12: emphasis, 14.5 kHz band limit, the phase-spread peak over the all-pass chain
-        and the detector value e. */
+    /** The detector value e from the three-band sum: emphasis, 14.5 kHz band limit, the
+        phase-spread peak over the all-pass chain, and the peak's weighting. */
     LanePair detectorValues (CodecStage::RunningFilters& f,
                              std::array<LaneFirstOrderAllPass, CodecStage::numAllPasses>& allPasses, LanePair u) noexcept
     {
