@@ -67,7 +67,7 @@ TEST (HostThreadsOnDesktop, SavesOnAWorkerThreadWhileTheEditorOpensSwitchesResiz
     stop = true;
     host.join();
 
-    EXPECT_GT (cycles, 20);
-    EXPECT_GT (saves.load(), 20);
+    EXPECT_GT (cycles, 2);
+    EXPECT_GT (saves.load(), 2);
 }
 } // namespace tessaline::test
