@@ -235,6 +235,35 @@ TEST (ProcessBlock, OneSampleAtPlus120DbfsLeavesTheProgrammeOnAirWithinAFifthOfA
                 << "channel " << channel << ", " << (start - spikeAt) / 48000.0 << " s after the sample";
 }
 
+TEST (ProcessBlock, HugeFiniteSamplesNeverTurnTheDryDelayIntoNaN)
+{
+    // The dry delay's interpolation forms differences of neighbouring samples: of +-1.7e38 they
+    // overflowed to infinity, and the NaN made of it stayed in the delay for good.
+    constexpr float huge = 1.71e38f;
+    constexpr float largest = std::numeric_limits<float>::max(); // about 3.4e38
+
+    for (const auto path : { Path::normal, Path::hostBypass })
+    {
+        for (const auto productBypass : { false, true })
+        {
+            SCOPED_TRACE (juce::String ((int) path) + " " + juce::String ((int) productBypass));
+            TessalineK7vAudioProcessor p;
+            p.setBypass (productBypass);
+            p.prepareToPlay (testSampleRate, testBlockSize);
+
+            auto signal = makeNoise (2, 8 * testBlockSize);
+            signal.setSample (1, 1000, -huge);
+            signal.setSample (1, 1001, 0.0f);
+            signal.setSample (1, 1002, huge);
+            for (int i = 2000; i < 2100; ++i)
+                signal.setSample (i % 2, i, (i % 4 < 2 ? 1.0f : -1.0f) * (i < 2050 ? 3.0e38f : largest));
+            processInBlocks (p, signal, testBlockSize, path);
+
+            EXPECT_TRUE (allFinite (signal));
+        }
+    }
+}
+
 TEST (ProcessBlock, BlocksLongerThanPreparedAreProcessedLikeTheSameAudioInSmallBlocks)
 {
     for (const auto path : { Path::normal, Path::hostBypass })

@@ -5,6 +5,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -69,6 +70,8 @@ namespace
 void PeakLimiter::initialise() noexcept
 {
     state = {};
+    for (auto& filters : detectorFilters)
+        clearNonFiniteStates (filters.asymmetrySmoother, filters.emphasisLowPass, filters.emphasisHighPass);
 }
 
 void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
