@@ -171,8 +171,9 @@ void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
     const auto divisorLeft = 1.0 + divisorScale * spread.left;
     const auto divisorRight = 1.0 + divisorScale * spread.right;
 
-    const auto outputGain = context.inputs.truePeakGain;
-    const auto rampAndMaster = s.startupRamp * limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh);
+    const auto outputGain = state.truePeakGain.next (context.inputs.truePeakGain, outputGainMove);
+    const auto masterOut = state.masterOutGain.next (limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh), outputGainMove);
+    const auto rampAndMaster = s.startupRamp * masterOut;
     const auto& delayed = state.limiterDelayLine.oldest();
     s.output = { delayed.left / divisorLeft * outputGain * rampAndMaster,
                  delayed.right / divisorRight * outputGain * rampAndMaster };
