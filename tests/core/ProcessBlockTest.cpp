@@ -42,6 +42,29 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
 
     return true;
 }
+
+/** Noise with `corrupt` applied, through every path (processing, product bypass, host bypass): the
+    output must stay finite throughout. */
+template <typename Corrupt>
+void expectFiniteOutputOnEveryPath (Corrupt corrupt)
+{
+    for (const auto path : { Path::normal, Path::hostBypass })
+    {
+        for (const auto productBypass : { false, true })
+        {
+            SCOPED_TRACE (juce::String ((int) path) + " " + juce::String ((int) productBypass));
+            TessalineK7vAudioProcessor p;
+            p.setBypass (productBypass);
+            p.prepareToPlay (testSampleRate, testBlockSize);
+
+            auto signal = makeNoise (2, 8 * testBlockSize);
+            corrupt (signal);
+            processInBlocks (p, signal, testBlockSize, path);
+
+            EXPECT_TRUE (allFinite (signal));
+        }
+    }
+}
 } // namespace
 
 TEST (ProcessBlock, BypassesOutputTheInputDelayedBy108SamplesOnceTheRampSettles)
@@ -128,24 +151,12 @@ TEST (ProcessBlock, MonoLayoutPassesTheInputUnprocessedAndUndelayed)
 
 TEST (ProcessBlock, NonFiniteInputSamplesEnterAsSilence)
 {
-    for (const auto path : { Path::normal, Path::hostBypass })
+    expectFiniteOutputOnEveryPath ([] (juce::AudioBuffer<float>& signal)
     {
-        for (const auto productBypass : { false, true })
-        {
-            SCOPED_TRACE (juce::String ((int) path) + " " + juce::String ((int) productBypass));
-            TessalineK7vAudioProcessor p;
-            p.setBypass (productBypass);
-            p.prepareToPlay (testSampleRate, testBlockSize);
-
-            auto signal = makeNoise (2, 8 * testBlockSize);
-            signal.setSample (0, 10, std::numeric_limits<float>::infinity());
-            signal.setSample (1, 20, std::numeric_limits<float>::quiet_NaN());
-            signal.setSample (1, 700, -std::numeric_limits<float>::infinity());
-            processInBlocks (p, signal, testBlockSize, path);
-
-            EXPECT_TRUE (allFinite (signal));
-        }
-    }
+        signal.setSample (0, 10, std::numeric_limits<float>::infinity());
+        signal.setSample (1, 20, std::numeric_limits<float>::quiet_NaN());
+        signal.setSample (1, 700, -std::numeric_limits<float>::infinity());
+    });
 }
 
 TEST (ProcessBlock, HugeFiniteSamplesEnterLimitedToPlus30Dbfs)
@@ -239,29 +250,17 @@ TEST (ProcessBlock, HugeFiniteSamplesNeverTurnTheDryDelayIntoNaN)
 {
     // The dry delay's interpolation forms differences of neighbouring samples: of +-1.7e38 they
     // overflowed to infinity, and the NaN made of it stayed in the delay for good.
-    constexpr float huge = 1.71e38f;
-    constexpr float largest = std::numeric_limits<float>::max(); // about 3.4e38
-
-    for (const auto path : { Path::normal, Path::hostBypass })
+    expectFiniteOutputOnEveryPath ([] (juce::AudioBuffer<float>& signal)
     {
-        for (const auto productBypass : { false, true })
-        {
-            SCOPED_TRACE (juce::String ((int) path) + " " + juce::String ((int) productBypass));
-            TessalineK7vAudioProcessor p;
-            p.setBypass (productBypass);
-            p.prepareToPlay (testSampleRate, testBlockSize);
+        constexpr float huge = 1.71e38f;
+        constexpr float largest = std::numeric_limits<float>::max(); // about 3.4e38
 
-            auto signal = makeNoise (2, 8 * testBlockSize);
-            signal.setSample (1, 1000, -huge);
-            signal.setSample (1, 1001, 0.0f);
-            signal.setSample (1, 1002, huge);
-            for (int i = 2000; i < 2100; ++i)
-                signal.setSample (i % 2, i, (i % 4 < 2 ? 1.0f : -1.0f) * (i < 2050 ? 3.0e38f : largest));
-            processInBlocks (p, signal, testBlockSize, path);
-
-            EXPECT_TRUE (allFinite (signal));
-        }
-    }
+        signal.setSample (1, 1000, -huge);
+        signal.setSample (1, 1001, 0.0f);
+        signal.setSample (1, 1002, huge);
+        for (int i = 2000; i < 2100; ++i)
+            signal.setSample (i % 2, i, (i % 4 < 2 ? 1.0f : -1.0f) * (i < 2050 ? 3.0e38f : largest));
+    });
 }
 
 TEST (ProcessBlock, BlocksLongerThanPreparedAreProcessedLikeTheSameAudioInSmallBlocks)
