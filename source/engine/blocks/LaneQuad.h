@@ -37,6 +37,8 @@ struct LaneQuad
     }
 
     static LaneQuad both (double x) noexcept { return { Vector { x, x, x, x } }; }
+    static LaneQuad load (const double* p) noexcept { return { Vector { p[0], p[1], p[2], p[3] } }; }
+    void store (double* p) const noexcept { p[0] = v[0]; p[1] = v[1]; p[2] = v[2]; p[3] = v[3]; }
     LanePair first() const noexcept { return LanePair::of (v[0], v[1]); }
     LanePair second() const noexcept { return LanePair::of (v[2], v[3]); }
 
@@ -48,6 +50,14 @@ struct LaneQuad
 
     static LaneQuad of (LanePair first, LanePair second) noexcept { return { { first, second } }; }
     static LaneQuad both (double x) noexcept { return of (LanePair::both (x), LanePair::both (x)); }
+    static LaneQuad load (const double* p) noexcept { return of (LanePair::load (p), LanePair::load (p + 2)); }
+
+    void store (double* p) const noexcept
+    {
+        pairs[0].store (p);
+        pairs[1].store (p + 2);
+    }
+
     LanePair first() const noexcept { return pairs[0]; }
     LanePair second() const noexcept { return pairs[1]; }
 

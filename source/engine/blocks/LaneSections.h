@@ -17,10 +17,35 @@
 #include "engine/blocks/OnePoleSection.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace tessaline
 {
+/** The lane forms of the plain sections' clearIfNotFinite: lane by lane, where any of a section's
+    states is not finite, all of that lane's states are cleared; the other lanes run on. */
+template <typename Lanes, typename... States>
+void clearNonFiniteLanes (States&... states) noexcept
+{
+    constexpr std::size_t numLanes = sizeof (Lanes) / sizeof (double);
+    std::array<std::array<double, numLanes>, sizeof...(States)> values;
+    std::size_t next = 0;
+    ((states.store (values[next++].data())), ...);
+
+    for (std::size_t lane = 0; lane < numLanes; ++lane)
+    {
+        auto finite = true;
+        for (const auto& state : values)
+            finite = finite && std::isfinite (state[lane]);
+        if (! finite)
+            for (auto& state : values)
+                state[lane] = 0.0;
+    }
+
+    next = 0;
+    ((states = Lanes::load (values[next++].data())), ...);
+}
+
 /** x limited to [lo, hi] in each lane: hi where x > hi, otherwise the larger of lo and x. */
 inline LanePair limitTo (LanePair x, LanePair lo, LanePair hi) noexcept
 {
@@ -53,6 +78,8 @@ public:
         w1 = w;
         return y;
     }
+
+    void clearIfNotFinite() noexcept { clearNonFiniteLanes<LanePair> (w1); }
 
 private:
     LanePair w1 = LanePair::both (0.0);
@@ -90,6 +117,8 @@ public:
         return y;
     }
 
+    void clearIfNotFinite() noexcept { clearNonFiniteLanes<Lanes> (w1, w2); }
+
 private:
     Lanes w1 = Lanes::both (0.0);
     Lanes w2 = Lanes::both (0.0);
@@ -119,6 +148,12 @@ public:
         return x;
     }
 
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& section : sections)
+            section.clearIfNotFinite();
+    }
+
 private:
     std::array<LaneDirectFormSection, NumSections> sections {};
 };
@@ -145,6 +180,8 @@ public:
         w1 = w;
         return y;
     }
+
+    void clearIfNotFinite() noexcept { clearNonFiniteLanes<LanePair> (w1, w2); }
 
 private:
     LanePair w1 = LanePair::both (0.0);

@@ -3,6 +3,7 @@
 #include "engine/blocks/CrossoverDesign.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -107,6 +108,8 @@ void CodecBandLimit::initialise() noexcept
             designCrossoverSections (frequencies[k], crossoverOrder, crossoverDesignRate, design[k]);
         splitDesigns[splitDesignIndexFor (codecIndex)] = LaneFiveBandSplit::Design::of (design);
     }
+
+    clearNonFiniteStates (bandLimits, lowPass15kLast, lowPass16k, emphasisBandPass, emphasisHighPass);
 }
 
 void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcept

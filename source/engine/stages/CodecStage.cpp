@@ -5,6 +5,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -106,6 +107,11 @@ void CodecStage::initialise() noexcept
     sections.weightingShelf = LaneTransposedSection::Coefficients::of (weightingShelf.getSection());
     sections.presencePeak = LaneTransposedSection::Coefficients::of (presencePeak.getSection());
     sections.airPeak = LaneTransposedSection::Coefficients::of (airPeak.getSection());
+
+    auto& f = running;
+    clearNonFiniteStates (f.tiltHighPass, f.levelAndWeightingHighPass, f.emphasisHighPassT, f.emphasisHighPassV,
+                          f.ellipticLowPass, f.detectorHighPasses, f.bandLowPass, f.peakSmoother, f.detectorHighPass,
+                          envelopeSmoother);
 }
 
 void CodecStage::release() noexcept

@@ -9,6 +9,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/LaneSections.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -159,6 +160,64 @@ namespace
                 ASSERT_EQ (pick (outputs[0]), plainFirstOrder[lane].process (first ? lowPass : highPass, in[lane])) << "first-order, lane " << lane << ", sample " << n;
                 ASSERT_TRUE (sameBits (pick (outputs[1]), plainTransposed[lane].process (first ? lowPass2 : highPass2, in[lane]))) << "transposed, lane " << lane << ", sample " << n;
                 ASSERT_TRUE (sameBits (pick (outputs[2]), plainDirectForm[lane].process (in[lane], first ? ellipticA : ellipticB))) << "direct form, lane " << lane << ", sample " << n;
+            }
+        }
+    }
+
+    TEST (LaneSections, ClearingNonFiniteStatesGoesLaneByLaneAsThePlainSectionsDo)
+    {
+        // An infinity into one lane only: the lane forms, cleared, go on exactly as four plain
+        // sections cleared one by one (the poisoned one from zero, the others running on).
+        constexpr auto highPass = DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
+        constexpr DirectFormBandPass::Coefficients bandPass { 0.330272870568312, 1.1228516438015, 0.339454258863377 };
+        constexpr OnePoleCoefficients onePole { 0.565826248793698, 0.131652497587396 };
+        const auto quadLanes = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (highPass, highPass);
+        const auto bandPassLanes = LaneDirectFormBandPass::Coefficients::of (bandPass);
+        const auto onePoleLanes = LaneOnePoleSection::Coefficients::of (onePole);
+
+        DirectFormSectionLanes<LaneQuad> quad;
+        LaneDirectFormBandPass pair;
+        LaneOnePoleSection onePoleLane;
+        std::array<DirectFormSection, 4> plainQuad;
+        std::array<DirectFormBandPass, 2> plainPair;
+        std::array<OnePoleSection, 2> plainOnePole;
+
+        const double inf = std::numeric_limits<double>::infinity();
+        for (int n = 0; n < 600; ++n)
+        {
+            if (n == 300)
+            {
+                quad.clearIfNotFinite();
+                pair.clearIfNotFinite();
+                onePoleLane.clearIfNotFinite();
+                clearNonFiniteStates (plainQuad, plainPair, plainOnePole);
+            }
+
+            std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 7, 0), laneInput (n + 9, 1) };
+            if (n == 200)
+                in[2] = inf;
+            const auto quadOut = quad.process (LaneQuad::load (in.data()), quadLanes);
+            const auto pairOut = pair.process (LanePair::load (in.data() + 1), bandPassLanes);
+            const auto onePoleOut = onePoleLane.lowPass (LanePair::load (in.data() + 2), onePoleLanes);
+            if (n < 200 || n >= 300)
+            {
+                double q[4];
+                quadOut.store (q);
+                for (std::size_t lane = 0; lane < 4; ++lane)
+                    ASSERT_TRUE (sameBits (q[lane], plainQuad[lane].process (in[lane], highPass))) << "quad lane " << lane << ", sample " << n;
+                ASSERT_TRUE (sameBits (pairOut.lane0(), plainPair[0].process (in[1], bandPass))) << n;
+                ASSERT_TRUE (sameBits (pairOut.lane1(), plainPair[1].process (in[2], bandPass))) << n;
+                ASSERT_TRUE (sameBits (onePoleOut.lane0(), plainOnePole[0].lowPass (in[2], onePole))) << n;
+                ASSERT_TRUE (sameBits (onePoleOut.lane1(), plainOnePole[1].lowPass (in[3], onePole))) << n;
+            }
+            else
+            {
+                for (std::size_t lane = 0; lane < 4; ++lane)
+                    plainQuad[lane].process (in[lane], highPass);
+                plainPair[0].process (in[1], bandPass);
+                plainPair[1].process (in[2], bandPass);
+                plainOnePole[0].lowPass (in[2], onePole);
+                plainOnePole[1].lowPass (in[3], onePole);
             }
         }
     }
