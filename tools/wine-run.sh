@@ -6,7 +6,7 @@
 set -euo pipefail
 
 if [[ "${1:-}" == "--prefix" ]]; then
-    export WINEPREFIX="$2"
+    export WINEPREFIX="$(realpath -m "$2")"
     shift 2
 fi
 : "${WINEPREFIX:?no Wine prefix: give --prefix <folder> or set WINEPREFIX}"
