@@ -73,7 +73,7 @@ if packages_missing; then
     if ((packages_refreshed == 0)); then
         bash "$root/tools/install-packages.sh"
     fi
-    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${windows_packages[@]}"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends --no-upgrade "${windows_packages[@]}"
 fi
 
 # ---------------------------------------------------------------------------------------------
