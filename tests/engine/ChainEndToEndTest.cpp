@@ -202,7 +202,6 @@ namespace
 
     TEST (EndToEnd, TruePeakStaysAtTheSettingOnHotProgramme)
     {
-        constexpr double allowanceDb = 0.1;
         const int settle = seconds (0.5);
         const int noiseEnd = settle + seconds (0.5);
         const int sweepEnd = noiseEnd + seconds (0.6);
@@ -243,7 +242,8 @@ namespace
                 {
                     const auto measured = truePeakDb (out, segment.from, segment.to);
                     std::printf ("  %10.2f", measured);
-                    EXPECT_LE (measured, ceilingDb + allowanceDb)
+                    // The limiter's own ceiling lies about a quarter of a decibel under the setting.
+                    EXPECT_LT (measured, ceilingDb)
                         << segment.name << ", True Peak " << ceilingDb << ", LUFS Target " << targetLufs;
                     // Levelled and limited, not silenced.
                     EXPECT_GT (measured, ceilingDb - 12.0)
@@ -254,10 +254,10 @@ namespace
         }
     }
 
-    // Noise bursts out of silence give the limiter no steady level to work from. Recorded, not
-    // asserted: the largest overshoot over the setting. The settled leveller holds its gain through
-    // the silence, so the bursts arrive at full programme gain.
-    TEST (EndToEnd, NoiseBurstsOutOfSilenceRecordTheirOvershoot)
+    // Noise bursts out of silence give the limiter no steady level to work from, and the settled
+    // leveller holds its gain through the silence, so the bursts arrive at full programme gain. Its
+    // look-ahead still keeps them under the setting.
+    TEST (EndToEnd, NoiseBurstsOutOfSilenceStayUnderTheSetting)
     {
         const int silenceFirst = seconds (0.5);
         const int burstLength = seconds (0.05);
@@ -286,9 +286,9 @@ namespace
                     const auto from = silenceFirst + b * period;
                     worst = std::max (worst, truePeakDb (out, from, std::min (from + period, out.size())) - ceilingDb);
                 }
-                std::printf ("[ overshoot] True Peak %4.1f dB, LUFS Target %5.1f: largest overshoot of %d noise bursts out of silence %+.2f dB\n",
+                std::printf ("[ overshoot] True Peak %4.1f dB, LUFS Target %5.1f: %d noise bursts out of silence peak %+.2f dB from the setting\n",
                              ceilingDb, targetLufs, numBursts, worst);
-                EXPECT_TRUE (std::isfinite (worst));
+                EXPECT_LT (worst, 0.0);
             }
         }
     }

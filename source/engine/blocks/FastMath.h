@@ -1,0 +1,24 @@
+#pragma once
+
+// Cheaper forms of the C library's transcendental functions for control paths (gain computers,
+// followers, meters), where a difference in the last bits of a decibel value cannot be heard or seen.
+
+#include <cmath>
+
+namespace tessaline
+{
+/** log10 through the natural logarithm: the C library's log10 costs several times its log, and the
+    product differs from it by a rounding or two. Zero, infinity and NaN come out as from log10. */
+inline double log10Fast (double x) noexcept
+{
+    constexpr double inverseLn10 = 0.43429448190325182765;
+    return std::log (x) * inverseLn10;
+}
+
+/** 10 to the power x through the exponential, for the same reason. */
+inline double pow10Fast (double x) noexcept
+{
+    constexpr double ln10 = 2.30258509299404568402;
+    return std::exp (x * ln10);
+}
+} // namespace tessaline

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/blocks/FastMath.h"
+#include "engine/blocks/LanePair.h"
+
+namespace tessaline
+{
+namespace
+{
+    bool sameBits (double a, double b)
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    }
+
+    const std::vector<double>& awkwardValues()
+    {
+        static const std::vector<double> values { 0.0, -0.0, 1.0, -2.5, 1e-310, -1e-310, 1e300,
+                                                  std::numeric_limits<double>::infinity(),
+                                                  -std::numeric_limits<double>::infinity(),
+                                                  std::numeric_limits<double>::quiet_NaN(), 0.1, 3.0 };
+        return values;
+    }
+
+    // Every lane operation against the scalar expression it stands for, on every pair of awkward
+    // values in both lanes: signed zeros, subnormals, infinities and NaN in either argument.
+    TEST (LanePair, EveryOperationMatchesItsScalarFormBitForBit)
+    {
+        for (const auto a : awkwardValues())
+            for (const auto b : awkwardValues())
+            {
+                const auto x = LanePair::of (a, b);
+                const auto y = LanePair::of (b, a);
+                struct Case { LanePair lanes; double lane0, lane1; const char* name; };
+                const Case cases[] {
+                    { x + y, a + b, b + a, "+" },
+                    { x - y, a - b, b - a, "-" },
+                    { x * y, a * b, b * a, "*" },
+                    { x / y, a / b, b / a, "/" },
+                    { max (x, y), std::max (a, b), std::max (b, a), "max" },
+                    { min (x, y), std::min (a, b), std::min (b, a), "min" },
+                    { sqrt (x), std::sqrt (a), std::sqrt (b), "sqrt" },
+                    { abs (x), std::fabs (a), std::fabs (b), "abs" },
+                    { selectLess (x, y, LanePair::both (1.0), LanePair::both (2.0)), a < b ? 1.0 : 2.0, b < a ? 1.0 : 2.0, "selectLess" },
+                };
+
+                for (const auto& c : cases)
+                {
+                    EXPECT_TRUE (sameBits (c.lanes.lane0(), c.lane0)) << c.name << " lane 0 of " << a << ", " << b;
+                    EXPECT_TRUE (sameBits (c.lanes.lane1(), c.lane1)) << c.name << " lane 1 of " << b << ", " << a;
+                }
+            }
+    }
+
+    TEST (LanePair, LoadsAndStoresInLaneOrder)
+    {
+        const double in[2] { 1.5, -7.25 };
+        double out[2] {};
+        LanePair::load (in).store (out);
+        EXPECT_EQ (out[0], 1.5);
+        EXPECT_EQ (out[1], -7.25);
+        EXPECT_EQ (LanePair::both (4.0).lane1(), 4.0);
+    }
+
+    TEST (FastMath, StaysWithinRoundingOfTheLibraryAndKeepsItsSpecialValues)
+    {
+        for (double x = 1e-12; x < 1e12; x *= 1.37)
+        {
+            EXPECT_NEAR (log10Fast (x), std::log10 (x), 4e-16 * std::max (1.0, std::fabs (std::log10 (x))));
+            const auto e = std::log10 (x);
+            EXPECT_NEAR (pow10Fast (e), std::pow (10.0, e), 1e-14 * std::pow (10.0, e));
+        }
+
+        EXPECT_EQ (log10Fast (1.0), 0.0);
+        EXPECT_EQ (log10Fast (0.0), -std::numeric_limits<double>::infinity());
+        EXPECT_EQ (log10Fast (std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+        EXPECT_TRUE (std::isnan (log10Fast (-1.0)));
+        EXPECT_EQ (pow10Fast (0.0), 1.0);
+        EXPECT_EQ (pow10Fast (-std::numeric_limits<double>::infinity()), 0.0);
+    }
+} // namespace
+} // namespace tessaline
