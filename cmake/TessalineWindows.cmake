@@ -41,9 +41,6 @@ function(tessaline_windows_tests)
         COMMAND ${CMAKE_COMMAND} -E rm -rf "${TESSALINE_WINE_APPDATA}/TolvaAudio" "${TESSALINE_WINE_APPDATA}/TessalineK7v")
     set_tests_properties(prepare_wine_user_data PROPERTIES FIXTURES_SETUP wine_user_data FIXTURES_REQUIRED wine_prefix)
 
-    # The golden-output check holds today's output to bit hashes of the Linux build's C library.
-    set_property(TEST engine_tests APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-EngineGoldenOutput*")
-
     set(windows_tests engine_tests plugin_tests)
     if(TARGET host_tests)
         list(APPEND windows_tests host_tests)
