@@ -185,10 +185,10 @@ echo "Windows deliverables: $artefacts/VST3/TessalineK7v.vst3 and $artefacts/Sta
 
 if ((run_tests)); then
     echo "=== Windows build: tests under Wine"
-    status=0
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-        ctest --test-dir "$build" --output-on-failure --parallel "$jobs" || status=$?
-    # Wine's server and desktop process outlive the last program for a while; end them now.
-    WINEPREFIX="$build/wine-prefix" "$(dirname "$(dpkg -L wine64 | grep -m1 '/wine64$')")/wineserver" -k 2>/dev/null || true
-    exit "$status"
+    # Wine's server and desktop process outlive the last program for a while: end them while the
+    # virtual display is still there.
+    wineserver="$(dirname "$(dpkg -L wine64 | grep -m1 '/wine64$')")/wineserver"
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c \
+        'ctest --test-dir "$1" --output-on-failure --parallel "$2"; status=$?; WINEPREFIX="$1/wine-prefix" "$3" -k 2>/dev/null; exit $status' \
+        ctest "$build" "$jobs" "$wineserver"
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, in the given Wine prefix (or $WINEPREFIX), which is made on
-# first use. The Windows build's tests start their programs through it. Without a program it only
-# makes the prefix.
+# first use. The Windows build's tests start their programs through it. Without a program it makes
+# the prefix and starts Wine's services in it.
 #   tools/wine-run.sh [--prefix <folder>] [<program.exe> [arguments...]]
 set -euo pipefail
 
@@ -33,6 +33,8 @@ if [[ ! -f "$WINEPREFIX/.initialised" ]]; then
         flock 9
         if [[ ! -f "$WINEPREFIX/.initialised" ]]; then
             "$wine" wineboot --init >/dev/null 2>&1
+            # Its server lingers a few seconds; let it go, so that a server started below is ours.
+            "$(dirname "$wine")/wineserver" -w
             touch "$WINEPREFIX/.initialised"
         fi
     ) 9>"$WINEPREFIX.lock"
@@ -41,3 +43,9 @@ fi
 if (($# > 0)); then
     exec "$wine" "$@"
 fi
+
+# Without a program: start the prefix's Wine server and services now, detached from the caller's
+# output, and keep them for 30 s after the last program. A test program that started them would
+# hand them its output, and ctest would wait for them to end before it saw the test end.
+"$(dirname "$wine")/wineserver" -p 30 </dev/null >/dev/null 2>&1 || true
+"$wine" cmd /c exit </dev/null >/dev/null 2>&1
