@@ -80,6 +80,28 @@ TEST (HostAudio, StereoNoiseGivesFiniteBoundedOutput)
     }
 }
 
+TEST (HostAudio, NoiseLandsAtTheLevelOfEveryBuild)
+{
+    // Builds for other systems differ only in the last bits of the C library's mathematics, far
+    // below what a level shows: 8 s of noise at the default settings must come out at the level
+    // the Linux build gives it, over the last 2 s, once the fade-in and the leveller have settled.
+    constexpr int numSamples = 8 * 48000;
+    constexpr int measured = 2 * 48000;
+    constexpr float expectedDb[] { -19.30f, -19.21f }; // dBFS RMS
+
+    PluginHost host;
+    ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+    ASSERT_TRUE (host.prepare (48000.0, 512));
+
+    const auto output = host.run (makeNoise (2, numSamples, 0.25f, 5), { 512 });
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto levelDb = juce::Decibels::gainToDecibels (output.getRMSLevel (channel, numSamples - measured, measured));
+        EXPECT_NEAR (levelDb, expectedDb[channel], 0.01f) << "channel " << channel;
+    }
+}
+
 TEST (HostAudio, SilenceStaysFinite)
 {
     PluginHost host;
@@ -119,6 +141,42 @@ TEST (HostAudio, NonFiniteInputLeavesTheOutputFinite)
         {
             juce::String firstMismatch;
             EXPECT_EQ (countDelayedMismatches (input, output, reportedLatency, 10100 + reportedLatency, 1.0e-6f, firstMismatch), 0)
+                << firstMismatch;
+        }
+    }
+}
+
+TEST (HostAudio, HugeFiniteInputLeavesTheOutputFiniteAndEntersLimitedToPlus30Dbfs)
+{
+    // Three samples of -1.71e38, 0, +1.71e38 on one channel used to leave that channel NaN from
+    // the latency on, for good: the dry delay's interpolation overflowed. Every input sample now
+    // enters limited to +30 dBFS (31.6).
+    auto input = makeNoise (2, 48000, 0.5f, 12);
+    input.setSample (1, 10000, -1.71e38f);
+    input.setSample (1, 10001, 0.0f);
+    input.setSample (1, 10002, 1.71e38f);
+
+    for (int i = 20000; i < 20100; ++i)
+        input.setSample (i % 2, i, (i % 4 < 2 ? 3.0e38f : -3.0e38f));
+
+    auto limited = input;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < limited.getNumSamples(); ++i)
+            limited.setSample (channel, i, juce::jlimit (-31.6f, 31.6f, limited.getSample (channel, i)));
+
+    for (const auto hostBypass : { false, true })
+    {
+        PluginHost host;
+        ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+        ASSERT_TRUE (host.prepare (48000.0, 512));
+
+        const auto output = host.run (input, { 512, 100, 1 }, hostBypass);
+        EXPECT_TRUE (allFinite (output)) << (hostBypass ? "host bypass" : "processing");
+
+        if (hostBypass)
+        {
+            juce::String firstMismatch;
+            EXPECT_EQ (countDelayedMismatches (limited, output, reportedLatency, settledFrom (48000.0), 1.0e-6f, firstMismatch), 0)
                 << firstMismatch;
         }
     }

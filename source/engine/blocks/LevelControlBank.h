@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
@@ -84,8 +85,14 @@ public:
         double density = 0.0;
     };
 
-    /** All trackers, memories and flags to 0; the filter states run on. */
-    void resetStates() noexcept { state = {}; }
+    /** All trackers, memories and flags to 0; the filter states run on, unless no longer finite. */
+    void resetStates() noexcept
+    {
+        state = {};
+        auto& f = filters;
+        clearNonFiniteStates (f.reductionSmoother, f.gainReductionSmoother, f.bandHighPass, f.followerDifference, f.allPass,
+                              f.crossRefSmoother, f.excessRateSmoother, f.gateFollowerSmoother, f.peakFastSmoother, f.peakSlowSmoother);
+    }
 
     void gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept;
 

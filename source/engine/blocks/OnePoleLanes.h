@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/OnePoleSection.h"
 
@@ -17,6 +19,12 @@ struct OnePoleLanes
         const auto w = LanePair::both (c.b) * x + LanePair::both (c.p) * previous;
         w.store (w1);
         return w + previous;
+    }
+
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& state : w1)
+            state = std::isfinite (state) ? state : 0.0;
     }
 
     LanePair highPass (LanePair x, const OnePoleCoefficients& c) noexcept

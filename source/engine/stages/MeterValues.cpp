@@ -6,6 +6,7 @@
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/GainDecibels.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/PeriodRemainder.h"
 
 #include <algorithm>
@@ -180,6 +181,7 @@ void MeterValues::initialise() noexcept
     state = {};
 
     state.meterFifos.reset();
+    clearNonFiniteStates (ellipticLowPass, normaliserHighPass, bandFilters, bandLevelSmoothers, holdCountSmoother);
 }
 
 template <typename Quad>
