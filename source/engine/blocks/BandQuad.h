@@ -5,11 +5,13 @@
 // and std::min, argument order included, and comparisons give what C++ gives for each lane.
 //
 // BandQuad is the baseline: two LanePairs. WideBandQuad holds all four lanes in one value of the
-// compiler's generic vector type; a function compiled for AVX runs each of its operations as one
-// instruction. It must only be used inside such functions (elsewhere it is correct but slow).
+// compiler's generic vector type, which a function compiled for AVX2 runs as one instruction per
+// operation; it is meant only for such functions, the stages' wide forms (elsewhere it is correct
+// but slow).
 
 #include "engine/blocks/DecayTowardsZero.h"
 #include "engine/blocks/FastMath.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LaneLog.h"
 #include "engine/blocks/LanePair.h"
 
@@ -73,14 +75,16 @@ struct BandQuad
     friend BandQuad log10Of (BandQuad x) noexcept { return { log10Lanes (x.low), log10Lanes (x.high) }; }
 };
 
-#if defined(__GNUC__) && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && defined(TESSALINE_LOG_IN_LANES) \
+#if TESSALINE_AVX_FORMS && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && defined(TESSALINE_LOG_IN_LANES) \
     && ! defined(_WIN32)
-    // The wide form needs the processor's AVX2, checked at run time. Not on Windows, where the
-    // compiler cannot be trusted to align the stack for 32-byte values.
+    // The wide form runs in functions compiled for AVX2: AVX alone has no 256-bit integer operations
+    // (the subnormal and logarithm steps use them). Not on Windows, where the compiler cannot be
+    // trusted to align the stack for 32-byte values. A wide function should take the values it
+    // broadcasts through memory: the compiler may keep a broadcast register argument by widening it
+    // with a form of vmovq that valgrind (and so the instruction counts) cannot run.
     #define TESSALINE_WIDE_BAND_QUAD 1
     #define TESSALINE_WIDE_INLINE __attribute__ ((always_inline)) inline
-    // Functions that run the wide form; call them only where wideBandQuadsAvailable().
-    #define TESSALINE_WIDE_TARGET __attribute__ ((target ("avx2")))
+    #define TESSALINE_WIDE_FORM __attribute__ ((target ("avx2")))
 
 struct WideBandQuad
 {
@@ -134,8 +138,9 @@ struct WideBandQuad
     friend TESSALINE_WIDE_INLINE Mask subnormalLanes (const WideBandQuad& value) noexcept
     {
         typedef unsigned long long UnsignedBits __attribute__ ((vector_size (32)));
+        constexpr unsigned long long smallestNormalBits = 0x0010000000000000ull;
         const auto moved = (Bits) (((UnsignedBits) value.v & (unsigned long long) magnitudeBits) + (unsigned long long) magnitudeBits);
-        return { moved < (long long) (0x8000000000000000ull + (unsigned long long) smallestNormalBits - 1u) };
+        return { (Bits) (moved < (long long) (0x8000000000000000ull + smallestNormalBits - 1u)) };
     }
 
     /** The expression in one operation while no lane is subnormal (read from the bits, as the
@@ -176,18 +181,25 @@ struct WideBandQuad
 
 private:
     static constexpr long long magnitudeBits = 0x7fffffffffffffffll;
-    static constexpr long long smallestNormalBits = 0x0010000000000000ll;
 };
-#endif
 
-/** Whether this processor runs WideBandQuad's operations (AVX2); false where the wide form is not built. */
-inline bool wideBandQuadsAvailable() noexcept
+namespace detail
 {
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") != 0;
-#else
-    return false;
-#endif
+    inline bool processorRunsAvx2() noexcept
+    {
+        __builtin_cpu_init(); // this may run before any constructor has done it
+        return __builtin_cpu_supports ("avx2") != 0;
+    }
+
+    // Settled before main; false (the plain forms) should anything run earlier.
+    inline const bool processorHasAvx2 = processorRunsAvx2();
+} // namespace detail
+
+/** Whether the stages run their wide forms: where the processor has AVX2, and while the AVX forms
+    are enabled (InstructionSet.h, which the tests switch). */
+inline bool wideFormsEnabled() noexcept
+{
+    return detail::processorHasAvx2 && avxFormsEnabled();
 }
+#endif
 } // namespace tessaline

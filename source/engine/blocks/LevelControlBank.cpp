@@ -76,7 +76,7 @@ struct LevelControlLanes
         return moved;
     }
 
-    TESSALINE_LANES_INLINE static void gainStep (LevelControlBank& bank, double rate, double gateToZero, const BandValues& bandGate,
+    TESSALINE_LANES_INLINE static void gainStep (LevelControlBank& bank, const BandValues& rate, double gateToZero, const BandValues& bandGate,
                           double density, LevelControlBank::GainStepOutput& out) noexcept
     {
         auto& st = bank.state;
@@ -89,7 +89,7 @@ struct LevelControlLanes
         {
             const auto hold = at (st.holdTracker[c]);
             const auto k = max (max (at (st.boostTracker[c]) - hold, zero), all (holdShare) * hold);
-            const auto inc = k * all (rate);
+            const auto inc = k * at (rate);
             const auto lv = at (st.excessTracker[c]) + inc;
             const auto t = max (lv, zero);
 
@@ -293,39 +293,37 @@ struct LevelControlLanes
 #if defined(TESSALINE_WIDE_BAND_QUAD)
 namespace
 {
-    TESSALINE_WIDE_TARGET void wideGainStep (LevelControlBank& bank, double rate, double gateToZero,
-                                                         const LevelControlBank::BandValues& bandGate, double density,
-                                                         LevelControlBank::GainStepOutput& out) noexcept
+    TESSALINE_WIDE_FORM void gainStepInWideForm (LevelControlBank& bank, const LevelControlBank::BandValues& rate, double gateToZero,
+                                                 const LevelControlBank::BandValues& bandGate, double density,
+                                                 LevelControlBank::GainStepOutput& out) noexcept
     {
         LevelControlLanes<WideBandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
     }
 
-    TESSALINE_WIDE_TARGET void wideDetectorUpdate (LevelControlBank& bank, const LevelControlBank::DetectorInputs& in) noexcept
+    TESSALINE_WIDE_FORM void detectorUpdateInWideForm (LevelControlBank& bank, const LevelControlBank::DetectorInputs& in) noexcept
     {
         LevelControlLanes<WideBandQuad>::detectorUpdate (bank, in);
     }
 } // namespace
 #endif
 
-bool LevelControlBank::wideLanesAvailable() noexcept
-{
-    return wideBandQuadsAvailable();
-}
-
 void LevelControlBank::gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept
 {
+    // Handed over in lanes: a wide form that broadcast a register argument of its own could be
+    // compiled with an instruction valgrind cannot run.
+    const BandValues rates { rate, rate, rate, rate };
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-    if (wideLanes)
-        return wideGainStep (*this, rate, gateToZero, bandGate, density, out);
+    if (wideFormsEnabled())
+        return gainStepInWideForm (*this, rates, gateToZero, bandGate, density, out);
 #endif
-    LevelControlLanes<BandQuad>::gainStep (*this, rate, gateToZero, bandGate, density, out);
+    LevelControlLanes<BandQuad>::gainStep (*this, rates, gateToZero, bandGate, density, out);
 }
 
 void LevelControlBank::detectorUpdate (const DetectorInputs& in) noexcept
 {
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-    if (wideLanes)
-        return wideDetectorUpdate (*this, in);
+    if (wideFormsEnabled())
+        return detectorUpdateInWideForm (*this, in);
 #endif
     LevelControlLanes<BandQuad>::detectorUpdate (*this, in);
 }

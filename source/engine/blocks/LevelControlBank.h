@@ -94,6 +94,8 @@ public:
                               f.crossRefSmoother, f.excessRateSmoother, f.gateFollowerSmoother, f.peakFastSmoother, f.peakSlowSmoother);
     }
 
+    /** Both steps run in their wide form, the four bands of a channel in one operation, where the
+        processor allows it (see BandQuad.h); the results are the same to the bit either way. */
     void gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept;
 
     void detectorUpdate (const DetectorInputs& in) noexcept;
@@ -101,16 +103,10 @@ public:
     State state;
     GainStepResults gainStepResults; // this sample's, for the detector update
 
-    /** Whether the four bands run in one operation where the processor allows it (the default);
-        off, they run as two pairs everywhere, with the same results. */
-    void useWideLanes (bool use) noexcept { wideLanes = use && wideLanesAvailable(); }
-    static bool wideLanesAvailable() noexcept;
-
 private:
     template <typename Quad>
     friend struct LevelControlLanes;
 
-    bool wideLanes = wideLanesAvailable();
 
     // Run on from construction; resetStates leaves them alone.
     struct FilterStates

@@ -322,14 +322,14 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
 void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
 {
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-    if (wideLanes)
-        return runWide (s, context, levelControls);
+    if (wideFormsEnabled())
+        return runInWideForm (s, context, levelControls);
 #endif
     run<BandQuad> (s, context, levelControls);
 }
 
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-TESSALINE_WIDE_TARGET void MeterValues::runWide (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+TESSALINE_WIDE_FORM void MeterValues::runInWideForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
 {
     run<WideBandQuad> (s, context, levelControls);
 }

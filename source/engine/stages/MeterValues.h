@@ -52,7 +52,7 @@ struct MeterValues
     MeterValues() noexcept;
 
     void initialise() noexcept;
-    /** Runs in wider vector instructions where the processor has them (see useWideLanes). */
+    /** Runs in its wide form where the processor allows it (see BandQuad.h), with the same results. */
     void step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
@@ -100,20 +100,15 @@ struct MeterValues
     std::array<OnePoleSection, numActivityBands> bandLevelSmoothers; // 0.2 Hz
     OnePoleSection holdCountSmoother;                                // 20 Hz
 
-    /** Whether the step runs in wider vector instructions where the processor has them (the
-        default); the results are the same to the bit either way. */
-    void useWideLanes (bool use) noexcept { wideLanes = use && LevelControlBank::wideLanesAvailable(); }
-
 private:
-    /** The step's arithmetic, compiled into step and runWide, each with its own four-lane form. */
+    /** The step's arithmetic, compiled into step and runInWideForm, each with its own four-lane form. */
     template <typename Quad>
     void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-    TESSALINE_WIDE_TARGET void runWide (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
+    TESSALINE_WIDE_FORM void runInWideForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
 #endif
 
     // The detector updates' inputs, their fixed per-band values set once.
     LevelControlBank::DetectorInputs detectorInputs;
-    bool wideLanes = LevelControlBank::wideLanesAvailable();
 };
 } // namespace tessaline

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+    #include <xmmintrin.h>
+#endif
+
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/GainDecibels.h"
-#include "engine/blocks/LevelControlBank.h"
+#include "engine/blocks/InstructionSet.h"
 
 namespace tessaline
 {
@@ -56,13 +61,31 @@ namespace
     }
 
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-    __attribute__ ((target ("avx2"))) void operateWide (const double* a, const double* b, const double* rates, Results& r) noexcept
+    TESSALINE_WIDE_FORM void operateWide (const double* a, const double* b, const double* rates, Results& r) noexcept
     {
         operate<WideBandQuad> (a, b, rates, r);
     }
 #endif
 
-    void expectScalarResults (const double* a, const double* b, const double* rates, const Results& r, const char* form)
+    bool subnormalBits (double x)
+    {
+        std::uint64_t bits;
+        std::memcpy (&bits, &x, sizeof bits);
+        const auto magnitude = bits & 0x7fffffffffffffffull;
+        return magnitude != 0 && magnitude < 0x0010000000000000ull;
+    }
+
+    /** Bit for bit; where subnormal inputs are taken as zero, a result may be a subnormal operand
+        where the scalar form gives it as zero, which compares equal there (as every later use sees it). */
+    bool same (double actual, double expected, bool subnormalsAreZero)
+    {
+        if (expected != expected)
+            return actual != actual;
+        return sameBits (actual, expected) || (subnormalsAreZero && actual == expected && (subnormalBits (actual) || subnormalBits (expected)));
+    }
+
+    void expectScalarResults (const double* a, const double* b, const double* rates, const Results& r, const char* form,
+                              bool subnormalsAreZero)
     {
         const auto anyLess = a[0] < b[0] || a[1] < b[1] || a[2] < b[2] || a[3] < b[3];
         for (int lane = 0; lane < 4; ++lane)
@@ -72,7 +95,7 @@ namespace
                 x + y, x - y, x * y, x / y, std::max (x, y), std::min (x, y), std::fabs (x),
                 x < y ? 1.0 : 0.0, x > y ? 1.0 : 0.0, x != y ? 1.0 : 0.0, x < y && y != 0.0 ? 1.0 : 0.0,
                 x < y || x > y ? 1.0 : 0.0, ! (x < y) ? 1.0 : 0.0, x < y ? x : y,
-                decayTowardsZero (x, rates[lane]), anyLess ? 1.0 : 0.0, std::fpclassify (x) == FP_SUBNORMAL ? 1.0 : 0.0,
+                decayTowardsZero (x, rates[lane]), anyLess ? 1.0 : 0.0, subnormalBits (x) ? 1.0 : 0.0,
                 log10Fast (x),
             };
             for (int k = 0; k < numResults; ++k)
@@ -83,15 +106,28 @@ namespace
                     EXPECT_NEAR (r[k][lane], expected[k], 4.5e-16 * std::fabs (expected[k])) << form << " log10 of " << x;
                     continue;
                 }
-                const auto same = expected[k] != expected[k] ? r[k][lane] != r[k][lane] : sameBits (r[k][lane], expected[k]);
-                EXPECT_TRUE (same) << form << " operation " << k << " lane " << lane << " of " << x << ", " << y;
+                EXPECT_TRUE (same (r[k][lane], expected[k], subnormalsAreZero)) << form << " operation " << k << " lane " << lane << " of " << x << ", " << y;
             }
         }
     }
 
+    void expectEveryOperationMatchesItsScalarForm (bool subnormalsAreZero);
+
     // Both forms against the scalar expressions, on signed zeros, subnormals, infinities and NaN in
-    // every lane position.
+    // every lane position; also as the audio thread runs them, with subnormal inputs taken as zero
+    // and subnormal results flushed.
     TEST (BandQuad, EveryOperationMatchesItsScalarFormBitForBit)
+    {
+        expectEveryOperationMatchesItsScalarForm (false);
+#if defined(__SSE2__)
+        const auto saved = _mm_getcsr();
+        _mm_setcsr (saved | 0x8040);
+        expectEveryOperationMatchesItsScalarForm (true);
+        _mm_setcsr (saved);
+#endif
+    }
+
+    void expectEveryOperationMatchesItsScalarForm (bool subnormalsAreZero)
     {
         const std::vector<double> values { 0.0, -0.0, 1.0, -2.5, 1e-310, -3e-320, 1e300, 0.1, 3.0,
                                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
@@ -105,12 +141,12 @@ namespace
                 const double b[4] { values[j], values[(j + 3) % n], values[(j + 2) % n], values[(j + 11) % n] };
                 Results r;
                 operateBaseline (a, b, rates, r);
-                expectScalarResults (a, b, rates, r, "pairs");
+                expectScalarResults (a, b, rates, r, "pairs", subnormalsAreZero);
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-                if (LevelControlBank::wideLanesAvailable())
+                if (wideFormsEnabled())
                 {
                     operateWide (a, b, rates, r);
-                    expectScalarResults (a, b, rates, r, "wide");
+                    expectScalarResults (a, b, rates, r, "wide", subnormalsAreZero);
                 }
 #endif
             }
@@ -121,7 +157,7 @@ namespace
     }
 
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-    __attribute__ ((target ("avx2"))) FourValues decibelsWide (const FourValues& gains) noexcept
+    TESSALINE_WIDE_FORM FourValues decibelsWide (const FourValues& gains) noexcept
     {
         return gainDecibelsIn<WideBandQuad> (gains, -0.0001, 1.0);
     }
@@ -136,7 +172,7 @@ namespace
         {
             std::vector<FourValues> results { decibelsBaseline (gains) };
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-            if (LevelControlBank::wideLanesAvailable())
+            if (wideFormsEnabled())
                 results.push_back (decibelsWide (gains));
 #endif
             for (const auto& db : results)

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "engine/blocks/BandLevelControl.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LevelControlBank.h"
 
 namespace tessaline
@@ -23,7 +24,7 @@ namespace
     class Drive
     {
     public:
-        explicit Drive (bool wideLanes) { bank.useWideLanes (wideLanes); }
+        Drive() = default;
 
         void run (int samples)
         {
@@ -155,13 +156,16 @@ namespace
 
     TEST (LevelControlBank, IsFourPlainControlsBitForBit)
     {
-        for (const auto wide : { false, true })
+        // The plain form, then the AVX form where the processor has AVX.
+        for (const auto avx : { false, true })
         {
-            Drive drive (wide);
+            enableAvxForms (avx);
+            Drive drive;
             drive.run (240000);
             drive.expectSameStates();
             EXPECT_GT (drive.subnormalSamples, 1000) << "the decays into subnormal values were not reached";
         }
+        enableAvxForms (true);
     }
 } // namespace
 } // namespace tessaline

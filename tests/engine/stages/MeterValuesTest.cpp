@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "engine/ProcessingModel.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/stages/MeterValues.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/ToneSupport.h"
@@ -214,13 +215,11 @@ namespace
             EXPECT_EQ (excessTracker[0][band], 0.0) << band;
     }
 
-    // The stage in wide vector instructions and in pairs: the same meters, flags, activity and level
+    // The stage in its AVX form and in its plain form: the same meters, flags, activity and level
     // controls to the bit, on a programme that moves every input the stage reads.
-    TEST (MeterValues, WideAndPairedStepsAgreeBitForBit)
+    TEST (MeterValues, AvxAndPlainFormsAgreeBitForBit)
     {
         StageHarness<MeterValues> wide, paired;
-        paired.stage.useWideLanes (false);
-        paired.levelControls.bank.useWideLanes (false);
         std::mt19937 random (9);
         std::uniform_real_distribution<double> unit (0.0, 1.0);
         for (int n = 0; n < 96000; ++n)
@@ -255,10 +254,12 @@ namespace
             std::array<DisplayPair, MeterValues::numMeters> widePairs, pairedPairs;
             for (auto* h : { &wide, &paired })
             {
+                enableAvxForms (h == &wide);
                 h->step (h->levelControls);
                 h->endOfSample();
                 h->nextSample();
             }
+            enableAvxForms (true);
             wide.stage.takeMeterPairs (widePairs);
             paired.stage.takeMeterPairs (pairedPairs);
             for (std::size_t m = 0; m < widePairs.size(); ++m)
