@@ -43,6 +43,12 @@ struct LanePair
         const auto mask = _mm_cmplt_pd (a.v, b.v);
         return { _mm_or_pd (_mm_and_pd (mask, whenTrue.v), _mm_andnot_pd (mask, whenFalse.v)) };
     }
+
+    /** Lane by lane: x's lane where a < b, otherwise +0 (selectLess with a zero, in fewer operations). */
+    friend LanePair whereLess (LanePair a, LanePair b, LanePair x) noexcept { return { _mm_and_pd (_mm_cmplt_pd (a.v, b.v), x.v) }; }
+
+    /** Lane by lane: +0 where a < b, otherwise x's lane (also where either is NaN). */
+    friend LanePair whereNotLess (LanePair a, LanePair b, LanePair x) noexcept { return { _mm_andnot_pd (_mm_cmplt_pd (a.v, b.v), x.v) }; }
 #else
     double v[2];
 
@@ -65,6 +71,16 @@ struct LanePair
     friend LanePair selectLess (LanePair a, LanePair b, LanePair whenTrue, LanePair whenFalse) noexcept
     {
         return { { a.v[0] < b.v[0] ? whenTrue.v[0] : whenFalse.v[0], a.v[1] < b.v[1] ? whenTrue.v[1] : whenFalse.v[1] } };
+    }
+
+    friend LanePair whereLess (LanePair a, LanePair b, LanePair x) noexcept
+    {
+        return { { a.v[0] < b.v[0] ? x.v[0] : 0.0, a.v[1] < b.v[1] ? x.v[1] : 0.0 } };
+    }
+
+    friend LanePair whereNotLess (LanePair a, LanePair b, LanePair x) noexcept
+    {
+        return { { a.v[0] < b.v[0] ? 0.0 : x.v[0], a.v[1] < b.v[1] ? 0.0 : x.v[1] } };
     }
 #endif
 };

@@ -11,7 +11,7 @@ namespace tessaline
 {
 namespace
 {
-    using Pair = BandCompressor::Pair;
+    using Pair = BandCompressorPair::Pair;
 
     constexpr double lowSplitHz = 95.0;
     constexpr double lowSplitOrder = 4.0;
@@ -92,8 +92,7 @@ double LowBandCompressors::pulseRampAt (std::uint32_t sampleCounter) noexcept
 void LowBandCompressors::initialise() noexcept
 {
     state = {};
-    subCompressor.reset();
-    bassCompressor.reset();
+    subAndBassCompressors.reset();
     lowSplit.setUp ({ lowSplitHz }, { lowSplitOrder }, modelRate);
     kWeighting.setUp (modelRate);
     lowEqualiser.setUp (ParametricEqFilter::Kind::centreDriven, 0.0, lowEqualiserBandwidthHz, 0.0);
@@ -168,9 +167,10 @@ void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noe
 
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
-    const BandCompressor::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
-    const auto& sub = subCompressor.process (pairOf (s.subBand), detector);
-    const auto& bass = bassCompressor.process (pairOf (s.bassBand), detector);
+    const BandCompressorPair::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
+    subAndBassCompressors.process (pairOf (s.subBand), pairOf (s.bassBand), detector);
+    const auto& sub = subAndBassCompressors.first();
+    const auto& bass = subAndBassCompressors.second();
     s.subCompressorGain = stereoOf (sub.gain);
     s.bassCompressorGain = stereoOf (bass.gain);
 
@@ -197,7 +197,7 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
     handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
 
     const auto reference = pairOf (s.bandReference);
-    subCompressor.endOfSample ({ s.subBand.left * s.bassScale, s.subBand.right * s.bassScale }, reference);
-    bassCompressor.endOfSample ({ s.bassBand.left * s.bassScale, s.bassBand.right * s.bassScale }, reference);
+    subAndBassCompressors.endOfSample ({ s.subBand.left * s.bassScale, s.subBand.right * s.bassScale },
+                                       { s.bassBand.left * s.bassScale, s.bassBand.right * s.bassScale }, reference);
 }
 } // namespace tessaline

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/BandCompressor.h"
+#include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
@@ -34,8 +34,7 @@ struct LowBandCompressors
     static double pulseRampAt (std::uint32_t sampleCounter) noexcept;
 
     State state;
-    BandCompressor subCompressor { lowBandSettings };
-    BandCompressor bassCompressor { lowBandSettings };
+    BandCompressorPair subAndBassCompressors { lowBandSettings, lowBandSettings };
 
     // Set up by initialise.
     CrossoverFilter<1> lowSplit; // 95 Hz

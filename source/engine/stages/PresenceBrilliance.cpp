@@ -83,10 +83,8 @@ double PresenceBrilliance::bandDriveGainFor (double densityControl) noexcept
 void PresenceBrilliance::initialise() noexcept
 {
     state = {};
-    midCompressor.reset();
-    presenceCompressor.reset();
-    highCompressor.reset();
-    brillianceCompressor.reset();
+    midAndPresenceCompressors.reset();
+    highAndBrillianceCompressors.reset();
 }
 
 void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
@@ -94,17 +92,20 @@ void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noe
     const auto bands = upperBandsOf (s);
     const BandCompressor::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
 
-    const auto& mid = midCompressor.process (bands.mid, detector);
-    const auto& presence = presenceCompressor.process (bands.presence, detector);
-    const auto& high = highCompressor.process (bands.high, detector);
-    const auto& brilliance = brillianceCompressor.process (bands.brilliance, detector);
+    midAndPresenceCompressors.process (bands.mid, bands.presence, detector);
+    highAndBrillianceCompressors.process (bands.high, bands.brilliance, detector);
+    const auto& mid = midAndPresenceCompressors.first();
+    const auto& presence = midAndPresenceCompressors.second();
+    const auto& high = highAndBrillianceCompressors.first();
+    const auto& brilliance = highAndBrillianceCompressors.second();
 
     s.midCompressorGain = stereoOf (mid.gain);
     s.presenceCompressorGain = stereoOf (presence.gain);
     s.highCompressorGain = stereoOf (high.gain);
     s.brillianceCompressorGain = stereoOf (brilliance.gain);
 
-    s.bassScale = bassScaleGain * bassScaleTrim * bandDriveGainFor (s.densityControl);
+    state.bandDriveGain = bandDriveGainFor (s.densityControl);
+    s.bassScale = bassScaleGain * bassScaleTrim * state.bandDriveGain;
 
     const auto presenceSetting = limitTo (context.inputs.presenceGain, presenceLowest, presenceHighest);
     const auto brillianceSetting = limitTo (context.inputs.brillianceGain, brillianceLowest, brillianceHighest);
@@ -131,16 +132,16 @@ void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext&
 
     // Each line input is the band times its make-up factors and the drive, in that order.
     const auto bands = upperBandsOf (s);
-    const auto d = bandDriveGainFor (s.densityControl);
+    const auto d = state.bandDriveGain;
     const auto reference = pairOf (s.bandReference);
 
     const auto lineInput = [d] (const Pair& band, double gain, double trim)
     {
         return Pair { band[0] * gain * trim * d, band[1] * gain * trim * d };
     };
-    midCompressor.endOfSample ({ bands.mid[0] * midLineGain * d, bands.mid[1] * midLineGain * d }, reference);
-    presenceCompressor.endOfSample (lineInput (bands.presence, presenceLineGain, presenceLineTrim), reference);
-    highCompressor.endOfSample (lineInput (bands.high, highLineGain, highLineTrim), reference);
-    brillianceCompressor.endOfSample (lineInput (bands.brilliance, brillianceLineGain, brillianceLineTrim), reference);
+    midAndPresenceCompressors.endOfSample ({ bands.mid[0] * midLineGain * d, bands.mid[1] * midLineGain * d },
+                                           lineInput (bands.presence, presenceLineGain, presenceLineTrim), reference);
+    highAndBrillianceCompressors.endOfSample (lineInput (bands.high, highLineGain, highLineTrim),
+                                              lineInput (bands.brilliance, brillianceLineGain, brillianceLineTrim), reference);
 }
 } // namespace tessaline

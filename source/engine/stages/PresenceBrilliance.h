@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/BandCompressor.h"
+#include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/DelayLine.h"
 
 namespace tessaline
@@ -22,6 +22,7 @@ struct PresenceBrilliance
     struct State
     {
         DelayLine<StereoPair, enhanceReturnDelayLength> enhanceReturnDelay;
+        double bandDriveGain = 0.0; // this sample's, from the step to the end of the sample
     };
 
     void initialise() noexcept;
@@ -32,9 +33,7 @@ struct PresenceBrilliance
     static double bandDriveGainFor (double densityControl) noexcept;
 
     State state;
-    BandCompressor midCompressor { midSettings };
-    BandCompressor presenceCompressor { presenceSettings };
-    BandCompressor highCompressor { highSettings };
-    BandCompressor brillianceCompressor { brillianceSettings };
+    BandCompressorPair midAndPresenceCompressors { midSettings, presenceSettings };
+    BandCompressorPair highAndBrillianceCompressors { highSettings, brillianceSettings };
 };
 } // namespace tessaline

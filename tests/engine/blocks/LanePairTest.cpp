@@ -47,6 +47,8 @@ namespace
                     { sqrt (x), std::sqrt (a), std::sqrt (b), "sqrt" },
                     { abs (x), std::fabs (a), std::fabs (b), "abs" },
                     { selectLess (x, y, LanePair::both (1.0), LanePair::both (2.0)), a < b ? 1.0 : 2.0, b < a ? 1.0 : 2.0, "selectLess" },
+                    { whereLess (x, y, x), a < b ? a : 0.0, b < a ? b : 0.0, "whereLess" },
+                    { whereNotLess (x, y, y), a < b ? 0.0 : b, b < a ? 0.0 : a, "whereNotLess" },
                 };
 
                 for (const auto& c : cases)
