@@ -3,9 +3,9 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CrossoverDesign.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/StereoCrossoverSplit.h"
 
 namespace tessaline
 {
@@ -19,7 +19,7 @@ struct LowBandCompressor
     /** Everything initialise resets. */
     struct State
     {
-        CrossoverDesign<1> crossover; // designed, states cleared, at the first sample
+        StereoCrossoverSplit crossover; // designed, states cleared
         double lowDivisor = 0.0;
         double slowLowLevel = 0.0;
     };
@@ -34,7 +34,7 @@ struct LowBandCompressor
     double divisorTarget = 0.0;
 
     // Runs on across initialise: the level analysis filters.
-    std::array<DirectFormSection, 2> lowBandHighPass45Hz {};
+    StereoDirectFormCascade<1> lowBandHighPass45Hz;
     OnePoleSection lowLevelSmoother;     // 0.33 Hz
     OnePoleSection highLevelSmootherSlow; // 0.33 Hz
     OnePoleSection highLevelSmootherFast; // 2 Hz

@@ -1,11 +1,13 @@
 #include "engine/stages/LowBandCompressors.h"
 
-#include "engine/blocks/ModelRate.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/ModelRate.h"
+#include "engine/blocks/ParametricEqDesign.h"
+#include "engine/blocks/PeriodRemainder.h"
 
 namespace tessaline
 {
@@ -16,8 +18,8 @@ namespace
     constexpr double lowSplitHz = 95.0;
     constexpr double lowSplitOrder = 4.0;
 
-    constexpr auto kHighPass170Hz = DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
-    constexpr auto spreadHighPass350Hz = DirectFormCoefficients::highPass (0.968122978730185, -1.9352295547067, 0.937262360214047);
+    constexpr auto kHighPass170Hz = StereoDirectFormCascade<1>::of ({ DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033) });
+    constexpr auto spreadHighPass350Hz = StereoDirectFormCascade<1>::of ({ DirectFormCoefficients::highPass (0.968122978730185, -1.9352295547067, 0.937262360214047) });
     constexpr OnePoleCoefficients smoother4Hz { 0.000261730872796467, 0.999476538254407 };
     constexpr OnePoleCoefficients smoother8Hz { 0.000523324811192075, 0.998953350377616 };
     constexpr OnePoleCoefficients smoother200Hz { 0.0129215645391595, 0.974156870921681 };
@@ -79,12 +81,25 @@ namespace
 
     Pair pairOf (const StereoPair& p) noexcept { return { p.left, p.right }; }
     StereoPair stereoOf (const Pair& p) noexcept { return { p[0], p[1] }; }
+
+    /** An equaliser section as the peaking filter designs and runs it at the model rate. */
+    PreparedSection equaliserSection (double centreHz, double bandwidthHz) noexcept
+    {
+        constexpr double nyquist = modelRate / 2.0;
+        const auto section = designParametricEq (equaliserGainDb, centreHz / nyquist, bandwidthHz / nyquist);
+        return prepareSection (section.b, section.a);
+    }
+
+    // Designed once, at program start.
+    const PreparedSection lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
+    const PreparedSection highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
+    const PeriodRemainder pulsePeriod { 1.0 / pulseHz };
 } // namespace
 
 double LowBandCompressors::pulseRampAt (std::uint32_t sampleCounter) noexcept
 {
     const auto t = (double) sampleCounter * secondsPerSample;
-    const auto position = remChecked (t, 1.0 / pulseHz);
+    const auto position = pulsePeriod.of (t);
     const auto ramp = ((pulseRampSlope * pulseHz * position) - pulseRampOffset) * pulseRampScale + pulseRampLift;
     return std::abs (std::max (0.0, ramp));
 }
@@ -93,39 +108,40 @@ void LowBandCompressors::initialise() noexcept
 {
     state = {};
     subAndBassCompressors.reset();
-    lowSplit.setUp ({ lowSplitHz }, { lowSplitOrder }, modelRate);
-    kWeighting.setUp (modelRate);
-    lowEqualiser.setUp (ParametricEqFilter::Kind::centreDriven, 0.0, lowEqualiserBandwidthHz, 0.0);
-    highEqualiser.setUp (ParametricEqFilter::Kind::centreDriven, 0.0, highEqualiserBandwidthHz, 0.0);
+    CrossoverSections lowSplitDesign;
+    designCrossoverSections (lowSplitHz, lowSplitOrder, modelRate, lowSplitDesign);
+    lowSplit.setUp (lowSplitDesign);
+    kWeighting.clear();
+    lowEqualiser = {};
+    highEqualiser = {};
 }
 
 void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
 {
     // 1. The 95 Hz split of band 1.
-    CrossoverFilter<1>::Bands halves;
-    lowSplit.processWithParameters ({ s.secondSplit[0].left, s.secondSplit[0].right }, lowSplitHz, lowSplitOrder, modelRate, halves);
-    s.subBand = { halves[0][0], halves[0][1] };
-    s.bassBand = { halves[1][0], halves[1][1] };
+    Pair subHalf, bassHalf;
+    lowSplit.process (s.secondSplit[0].left, s.secondSplit[0].right, subHalf, bassHalf);
+    s.subBand = stereoOf (subHalf);
+    s.bassBand = stereoOf (bassHalf);
 
-    // 2. The K-weighted level of the band-limited pair above 170 Hz.
-    const auto highLeft = kHighPass[0].process (s.bandLimited.left, kHighPass170Hz);
-    const auto highRight = kHighPass[1].process (s.bandLimited.right, kHighPass170Hz);
+    // 2. The K-weighted level of the band-limited pair above 170 Hz. The follower attacks when the
+    //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
+    auto highLeft = s.bandLimited.left, highRight = s.bandLimited.right;
+    kHighPass.process (highLeft, highRight, kHighPass170Hz);
     double weighted[2];
-    kWeighting.process (highLeft, highRight, modelRate, weighted[0], weighted[1]);
-
-    for (std::size_t c = 0; c < 2; ++c)
+    kWeighting.process (highLeft, highRight, weighted[0], weighted[1]);
     {
-        const auto v = std::abs (weighted[c]);
-        auto& follower = state.kFollower[c];
-        if (std::max (0.0, v - follower) > kFollowerStep)
-            follower += kFollowerAttack * (v - follower);
-        else
-            follower += kFollowerDecay * (0.0 - follower);
+        const auto v = abs (LanePair::load (weighted));
+        const auto follower = LanePair::load (state.kFollower.data());
+        const auto rise = v - follower;
+        const auto move = selectLess (LanePair::both (kFollowerStep), rise, LanePair::both (kFollowerAttack) * rise,
+                                      LanePair::both (kFollowerDecay) * (LanePair::both (0.0) - follower));
+        (follower + move).store (state.kFollower.data());
     }
 
     // 3. Stereo spread of the programme above 350 Hz.
-    const auto spreadLeft = spreadHighPass[0].process (spreadInputGain * s.codecOut.left, spreadHighPass350Hz);
-    const auto spreadRight = spreadHighPass[1].process (spreadInputGain * s.codecOut.right, spreadHighPass350Hz);
+    auto spreadLeft = spreadInputGain * s.codecOut.left, spreadRight = spreadInputGain * s.codecOut.right;
+    spreadHighPass.process (spreadLeft, spreadRight, spreadHighPass350Hz);
     const auto peak = std::max (spreadPeakFloor, std::max (std::abs (spreadPeakGain * spreadLeft), std::abs (spreadPeakGain * spreadRight)));
 
     auto& envelope = state.spreadEnvelope;
@@ -152,8 +168,9 @@ void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noe
     const auto heldMaximum = heldMaximum4Hz.lowPass (std::max (ratio4, state.heldRatio), smoother4Hz);
 
     s.spreadReference = spreadReferenceScale * limitTo (std::max (ratio8, heldMaximum), spreadRatioLowest, spreadReferenceHighest);
-    s.bandReference = { std::sqrt (std::max (s.spreadReference, state.kFollower[0]) + bandReferenceOffset),
-                        std::sqrt (std::max (s.spreadReference, state.kFollower[1]) + bandReferenceOffset) };
+    const auto bandReference = sqrt (max (LanePair::both (s.spreadReference), LanePair::load (state.kFollower.data()))
+                                     + LanePair::both (bandReferenceOffset));
+    s.bandReference = { bandReference.lane0(), bandReference.lane1() };
 
     // 4. The 65 Hz pulse that paces the releases of all six band compressors.
     s.pulseRamp = pulseRampAt (context.clock.sampleCounter);
@@ -182,9 +199,9 @@ void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noe
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
     const auto vLeft = levellerScale * s.recombinedPair.left;
     const auto vRight = levellerScale * s.recombinedPair.right;
-    double e1Left, e1Right, e2Left, e2Right;
-    lowEqualiser.processSample (vLeft, vRight, e1Left, e1Right, lowEqualiserHz, lowEqualiserBandwidthHz, equaliserGainDb);
-    highEqualiser.processSample (e1Left, e1Right, e2Left, e2Right, highEqualiserHz, highEqualiserBandwidthHz, equaliserGainDb);
+    auto e2Left = vLeft, e2Right = vRight;
+    stereoPreparedStep (lowEqualiserSection, e2Left, e2Right, lowEqualiser);
+    stereoPreparedStep (highEqualiserSection, e2Left, e2Right, highEqualiser);
     const auto equalised = s.codecIndex == equalisedCodec;
 
     const auto makeUp = limitTo (densityMakeUp / s.densityControl, densityMakeUpLowest, densityMakeUpHighest);

@@ -2,11 +2,10 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandCompressorPair.h"
-#include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/ParametricEqFilter.h"
+#include "engine/blocks/StereoCrossoverSplit.h"
 
 namespace tessaline
 {
@@ -36,15 +35,16 @@ struct LowBandCompressors
     State state;
     BandCompressorPair subAndBassCompressors { lowBandSettings, lowBandSettings };
 
-    // Set up by initialise.
-    CrossoverFilter<1> lowSplit; // 95 Hz
-    RateTrackingKWeightingFilter kWeighting;
-    ParametricEqFilter lowEqualiser;  // 250 Hz
-    ParametricEqFilter highEqualiser; // 4500 Hz
+    // Set up by initialise. The split's frequency and order and the equalisers' centres and gains
+    // never move, so each runs its one design.
+    StereoCrossoverSplit lowSplit; // 95 Hz
+    KWeightingStates kWeighting;
+    std::array<double, 4> lowEqualiser {};  // 250 Hz: z1 left, z2 left, z1 right, z2 right
+    std::array<double, 4> highEqualiser {}; // 4500 Hz
 
     // Run on across initialise.
-    std::array<DirectFormSection, 2> kHighPass;      // 170 Hz
-    std::array<DirectFormSection, 2> spreadHighPass; // 350 Hz
+    StereoDirectFormCascade<1> kHighPass;      // 170 Hz
+    StereoDirectFormCascade<1> spreadHighPass; // 350 Hz
     OnePoleSection spreadRatio8Hz;
     OnePoleSection spreadRatio4Hz;
     OnePoleSection sumLevel200Hz;
