@@ -3,6 +3,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LanePair.h"
 
 namespace tessaline
 {
@@ -76,5 +77,61 @@ inline LookAheadClipperResult runLookAheadClipper (LookAheadClipperLines& lines,
     lines.stageTwo.push (y1);
 
     return result;
+}
+
+/** The alignment lines of both channels of a stereo instance, left in lane 0 and right in lane 1. */
+struct StereoLookAheadClipperLines
+{
+    DelayLine<LanePair, lookAheadClipperStageOneDelay> stageOne;
+    DelayLine<LanePair, lookAheadClipperStageTwoDelay> stageTwo;
+};
+
+/** The excess low-pass states (w1, w2) of both channels, lane by lane. */
+struct StereoLookAheadClipperFilters
+{
+    LanePair stageOneW1 {}, stageOneW2 {};
+    LanePair stageTwoW1 {}, stageTwoW2 {};
+};
+
+namespace detail
+{
+    /** DirectFormSection::process on both channels at once. */
+    inline LanePair directFormStep (LanePair x, LanePair& w1, LanePair& w2, const DirectFormCoefficients& c) noexcept
+    {
+        const auto w = LanePair::both (c.g) * x - LanePair::both (c.a1) * w1 - LanePair::both (c.a2) * w2;
+        const auto y = w + LanePair::both (c.b1) * w1 + w2;
+        w2 = w1;
+        w1 = w;
+        return y;
+    }
+
+    /** limitTo lane by lane, for any lo and hi. */
+    inline LanePair limitLanes (LanePair x, LanePair lo, LanePair hi) noexcept
+    {
+        return selectLess (hi, x, hi, max (lo, x));
+    }
+} // namespace detail
+
+/** runLookAheadClipper on both channels of a stereo instance at once (one clip level and dither for
+    both): lane by lane exactly the arithmetic of the one-channel form. Returns the output pair. */
+inline LanePair runStereoLookAheadClipper (StereoLookAheadClipperLines& lines, StereoLookAheadClipperFilters& filters,
+                                           LanePair x, double clipLevel, double dither,
+                                           const LookAheadClipperDesign& design = lookAheadClipperDesign) noexcept
+{
+    const auto ditherTerm = LanePair::both (lookAheadClipperDitherScale * dither);
+    const auto hi = LanePair::both (clipLevel);
+    const auto lo = LanePair::both (-clipLevel);
+
+    const auto clipped1 = detail::limitLanes (x, lo, hi);
+    const auto stageOneExcess = detail::directFormStep (x - (ditherTerm + clipped1), filters.stageOneW1, filters.stageOneW2, design.stageOneLowPass);
+    const auto y1 = lines.stageOne.oldest() - stageOneExcess;
+    lines.stageOne.push (x);
+
+    const auto clipped2 = detail::limitLanes (y1, lo, hi);
+    const auto stageTwoExcess = detail::directFormStep (y1 - (ditherTerm + clipped2), filters.stageTwoW1, filters.stageTwoW2, design.stageTwoLowPass);
+    const auto output = lines.stageTwo.oldest() - stageTwoExcess;
+    lines.stageTwo.push (y1);
+
+    return output;
 }
 } // namespace tessaline

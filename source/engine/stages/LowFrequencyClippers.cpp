@@ -13,8 +13,8 @@ namespace
     constexpr double slowLevelShare = 0.79;
     constexpr OnePoleCoefficients smoother1Hz { 6.5445563641112835e-05, 0.9998691088727178 };
 
-    constexpr DirectFormCoefficients lowPass85Hz
-        = DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291);
+    constexpr auto lowPass85Hz = StereoDirectFormCascade<1>::of (
+        { DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291) });
     constexpr OnePoleCoefficients highPass85Hz { 0.9944674846269356, 0.9889349692538711 };
     constexpr OnePoleCoefficients highPass60Hz { 0.9960883500887534, 0.9921767001775069 };
     constexpr DirectFormCoefficients lowPass150Hz
@@ -41,8 +41,9 @@ void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) n
     const auto peak = std::max (std::abs (x.left), std::abs (x.right));
     const auto slowLevel = slowLevelSmoother.lowPass (std::max (slowLevelShare * reference, peak), smoother1Hz);
 
-    const auto lowPeak = std::max (std::abs (lowPeakLowPass[0].process (x.left, lowPass85Hz)),
-                                   std::abs (lowPeakLowPass[1].process (x.right, lowPass85Hz)));
+    auto lowLeft = x.left, lowRight = x.right;
+    lowPeakLowPass.process (lowLeft, lowRight, lowPass85Hz);
+    const auto lowPeak = std::max (std::abs (lowLeft), std::abs (lowRight));
     const auto fast = lowPeakHighPass85Hz.highPass (lowPeak, highPass85Hz);
 
     const auto h = bassOn ? std::min (reference, fast) : 0.0;
@@ -56,10 +57,9 @@ void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) n
 
     const auto& delayed = state.clipInputDelay.oldest();
     const auto dither = context.noise.clipperDither.value;
-    s.limiterInput = {
-        runLookAheadClipper (state.clipperLines[0], clipperFilters[0], delayed.left, clipLevel, dither).output,
-        runLookAheadClipper (state.clipperLines[1], clipperFilters[1], delayed.right, clipLevel, dither).output
-    };
+    const auto clipped = runStereoLookAheadClipper (state.clipperLines, clipperFilters, LanePair::of (delayed.left, delayed.right),
+                                                    clipLevel, dither);
+    s.limiterInput = { clipped.lane0(), clipped.lane1() };
 }
 
 void LowFrequencyClippers::endOfSample (const ChainSignals& s, const StageContext&, RandomSource& clipperDither) noexcept

@@ -26,7 +26,7 @@ struct LowFrequencyClippers
     struct State
     {
         DelayLine<StereoPair, clipInputDelayLength> clipInputDelay;
-        std::array<LookAheadClipperLines, 2> clipperLines {};
+        StereoLookAheadClipperLines clipperLines;
     };
 
     void initialise() noexcept;
@@ -39,9 +39,9 @@ struct LowFrequencyClippers
     double clipLevel = 0.0;
 
     // Runs on across initialise: the clipper's excess low-passes and the clip-level filters.
-    std::array<LookAheadClipperFilters, 2> clipperFilters {};
+    StereoLookAheadClipperFilters clipperFilters;
     OnePoleSection slowLevelSmoother; // 1 Hz
-    std::array<DirectFormSection, 2> lowPeakLowPass {}; // 85 Hz
+    StereoDirectFormCascade<1> lowPeakLowPass; // 85 Hz
     OnePoleSection lowPeakHighPass85Hz;
     OnePoleSection lowPeakHighPass60Hz;
     DirectFormSection clipLevelLowPass150Hz;
