@@ -9,46 +9,55 @@ namespace
 {
     using namespace bandCompressorDesign;
 
-    LanePair both (double x) noexcept { return LanePair::both (x); }
-
-    /** A one-pole's coefficients in both lanes. */
+    /** A one-pole's coefficients in every lane. */
+    template <typename Quad>
     struct LaneOnePole
     {
-        LanePair b, p;
+        Quad b, p;
+
+        explicit LaneOnePole (const OnePoleCoefficients& c) noexcept : b (Quad::all (c.b)), p (Quad::all (c.p)) {}
     };
 
-    LaneOnePole both (const OnePoleCoefficients& c) noexcept { return { both (c.b), both (c.p) }; }
+    /** The design's numbers in every lane, set up once at program start and kept in memory, so that the
+        arithmetic takes them as operands instead of building them in every sample. */
+    template <typename Quad>
+    struct LaneConstants
+    {
+        Quad zero = Quad::all (0.0);
+        Quad one = Quad::all (1.0);
+        LaneOnePole<Quad> smoother2Hz { bandCompressorDesign::smoother2Hz };
+        LaneOnePole<Quad> smoother3Hz { bandCompressorDesign::smoother3Hz };
+        LaneOnePole<Quad> smoother3_5Hz { bandCompressorDesign::smoother3_5Hz };
+        LaneOnePole<Quad> smoother5Hz { bandCompressorDesign::smoother5Hz };
+        LaneOnePole<Quad> smoother20Hz { bandCompressorDesign::smoother20Hz };
+        Quad halfWaveOffset = Quad::all (bandCompressorDesign::halfWaveOffset);
+        Quad halfWaveFollowerRate = Quad::all (bandCompressorDesign::halfWaveFollowerRate);
+        Quad gatedSmootherRise = Quad::all (bandCompressorDesign::gatedSmootherRise);
+        Quad gatedFollowerRise = Quad::all (tessaline::gatedFollowerRise);
+        Quad gatedFollowerFloor = Quad::all (tessaline::gatedFollowerFloor);
+        Quad overRatioThreshold = Quad::all (bandCompressorDesign::overRatioThreshold);
+        Quad channelCoupling = Quad::all (bandCompressorDesign::channelCoupling);
+        Quad pulseLevelLimit = Quad::all (bandCompressorDesign::pulseLevelLimit);
+        Quad pulseFlagLimit = Quad::all (bandCompressorDesign::pulseFlagLimit);
+        Quad pulseFlagThreshold = Quad::all (bandCompressorDesign::pulseFlagThreshold);
+        Quad pulseFlagOn = Quad::all (bandCompressorDesign::pulseFlagOn);
+        Quad pulseFlagOff = Quad::all (bandCompressorDesign::pulseFlagOff);
+        Quad scaledPulseFlagOn = Quad::all (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOn);
+        Quad scaledPulseFlagOff = Quad::all (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOff);
+        Quad releaseScale = Quad::all (bandCompressorDesign::releaseScale);
+        Quad followerStep = Quad::all (bandCompressorDesign::followerStep);
+        Quad slowTargetScale = Quad::all (bandCompressorDesign::slowTargetScale);
+        Quad slowTargetBlock = Quad::all (bandCompressorDesign::slowTargetBlock);
+        Quad averageWeight = Quad::all (bandCompressorDesign::averageWeight);
+        Quad reductionScale = Quad::all (bandCompressorDesign::reductionScale);
+    };
 
-    // The design's numbers in both lanes, set up once and kept in memory, so that the arithmetic takes
-    // them as operands instead of building them in every sample.
-    const LanePair zero = both (0.0);
-    const LanePair one = both (1.0);
-    const LaneOnePole lanes2Hz = both (smoother2Hz);
-    const LaneOnePole lanes3Hz = both (smoother3Hz);
-    const LaneOnePole lanes3_5Hz = both (smoother3_5Hz);
-    const LaneOnePole lanes5Hz = both (smoother5Hz);
-    const LaneOnePole lanes20Hz = both (smoother20Hz);
-    const LanePair lanesHalfWaveOffset = both (halfWaveOffset);
-    const LanePair lanesHalfWaveFollowerRate = both (halfWaveFollowerRate);
-    const LanePair lanesGatedSmootherRise = both (gatedSmootherRise);
-    const LanePair lanesOverRatioThreshold = both (overRatioThreshold);
-    const LanePair lanesChannelCoupling = both (channelCoupling);
-    const LanePair lanesPulseLevelLimit = both (pulseLevelLimit);
-    const LanePair lanesPulseFlagLimit = both (pulseFlagLimit);
-    const LanePair lanesPulseFlagThreshold = both (pulseFlagThreshold);
-    const LanePair lanesPulseFlagOn = both (pulseFlagOn);
-    const LanePair lanesPulseFlagOff = both (pulseFlagOff);
-    const LanePair lanesScaledPulseFlagOn = both (releaseScale * pulseFlagOn);
-    const LanePair lanesScaledPulseFlagOff = both (releaseScale * pulseFlagOff);
-    const LanePair lanesReleaseScale = both (releaseScale);
-    const LanePair lanesFollowerStep = both (followerStep);
-    const LanePair lanesSlowTargetScale = both (slowTargetScale);
-    const LanePair lanesSlowTargetBlock = both (slowTargetBlock);
-    const LanePair lanesAverageWeight = both (averageWeight);
-    const LanePair lanesReductionScale = both (reductionScale);
+    template <typename Quad>
+    const LaneConstants<Quad> laneConstants {};
 
-    /** OnePoleSection::lowPass on two states at once. */
-    LanePair lowPass (LanePair& w1, LanePair x, const LaneOnePole& c) noexcept
+    /** OnePoleSection::lowPass on every lane; w1 is loaded and stored by the caller. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad lowPass (Quad& w1, const Quad& x, const LaneOnePole<Quad>& c) noexcept
     {
         const auto w = c.b * x + c.p * w1;
         const auto y = w + w1;
@@ -56,34 +65,164 @@ namespace
         return y;
     }
 
-    /** The gated smoother of the plain form, lane by lane. Its rise, max (0, v - lastOutput), exceeds
-        the threshold exactly when v - lastOutput does. */
-    LanePair gatedSmoother (LanePair& w1, LanePair lastOutput, LanePair v, const LaneOnePole& c) noexcept
+    /** lowPass with its state in memory. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad lowPass (LaneQuadValues& state, const Quad& x, const LaneOnePole<Quad>& c) noexcept
     {
-        return lowPass (w1, whereLess (lanesGatedSmootherRise, v - lastOutput, v), c);
+        auto w1 = Quad::load (state);
+        const auto y = lowPass (w1, x, c);
+        w1.store (state);
+        return y;
+    }
+
+    /** gatedFollower on every lane. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad gatedFollowerLanes (const Quad& state, const Quad& x, const Quad& rate, const LaneConstants<Quad>& k) noexcept
+    {
+        const auto target = whereLess (k.gatedFollowerRise, x - state, x);
+        return state + rate * (max (k.gatedFollowerFloor, target) - state);
+    }
+
+    /** The gated smoother of the plain form on every lane. Its rise, max (0, v - lastOutput), exceeds
+        the threshold exactly when v - lastOutput does. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad gatedSmoother (LaneQuadValues& w1, const Quad& lastOutput, const Quad& v, const LaneOnePole<Quad>& c,
+                                               const LaneConstants<Quad>& k) noexcept
+    {
+        return lowPass (w1, whereLess (k.gatedSmootherRise, v - lastOutput, v), c);
     }
 
     /** A follower's value for the sample: f + (target - f) rate when the target exceeds it by more
         than the follower step (max (0, target - f) exceeds the step exactly when target - f does),
         otherwise f + (0 - f) releaseRate. */
-    LanePair followerStepTowards (LanePair follower, LanePair target, LanePair attackRate, LanePair releaseRate) noexcept
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad followerStepTowards (const Quad& follower, const Quad& target, const Quad& attackRate, const Quad& releaseRate,
+                                                     const LaneConstants<Quad>& k) noexcept
     {
         const auto towardsTarget = target - follower;
-        return follower + selectLess (lanesFollowerStep, towardsTarget, towardsTarget * attackRate, (zero - follower) * releaseRate);
+        return follower + selectLess (k.followerStep, towardsTarget, towardsTarget * attackRate, (k.zero - follower) * releaseRate);
+    }
+
+    /** The larger of the two halves' values, in both halves. The low half's max (left, right) is
+        std::max (left, right) exactly, ties and signed zeros included. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad largerOfHalves (const Quad& x) noexcept
+    {
+        return lowHalfTwice (max (x, swapHalves (x)));
+    }
+
+    /** One sample of both instances, written once for either quad form. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE void processLanes (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
+                                              const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& bandValues,
+                                              const BandCompressor::Detector& detector, LaneQuadValues& gain,
+                                              LaneQuadValues& outputValues) noexcept
+    {
+        const auto& k = laneConstants<Quad>;
+        const auto zero = k.zero;
+        const auto one = k.one;
+        const auto reference = Quad::of (detector.reference[0], detector.reference[0], detector.reference[1], detector.reference[1]);
+        const auto followerWeight = Quad::load (settings.followerWeight);
+
+        // The slow target looks at the followers as they stood before this sample moves them.
+        const auto fastBefore = Quad::load (st.fastFollower);
+        const auto slowBefore = Quad::load (st.slowFollower);
+
+        const auto y = Quad::load (bandValues);
+        const auto x = Quad::load (settings.detectorGain) * y;
+
+        // The halves followed are max (0, |max (x, 0)| - offset) and max (0, |min (x, 0)| - offset):
+        // the same values, signed zeros and NaN included, as max (0, x - offset) and max (0, -x - offset).
+        const auto upper = gatedFollowerLanes (Quad::load (st.upperFollower), max (zero, x - k.halfWaveOffset), k.halfWaveFollowerRate, k);
+        const auto lower = gatedFollowerLanes (Quad::load (st.lowerFollower), max (zero, (zero - x) - k.halfWaveOffset), k.halfWaveFollowerRate, k);
+        upper.store (st.upperFollower);
+        lower.store (st.lowerFollower);
+        const auto asymmetry = lowPass (sm.asymmetry, upper - lower, k.smoother3Hz);
+        const auto asymmetryWeight = abs (asymmetry) + one;
+
+        const auto m = max (Quad::load (settings.referenceFactor) * reference, abs (asymmetryWeight * x));
+        const auto bandLevel = gatedSmoother (sm.bandLevel, Quad::load (st.bandLevel), m, k.smoother3_5Hz, k);
+        bandLevel.store (st.bandLevel);
+
+        const auto numerator = selectLess (zero, Quad::load (settings.asymmetryWeighted), asymmetryWeight * y, y);
+        const auto overRatio = max (one, abs (numerator) / (k.overRatioThreshold * bandLevel)) - one;
+
+        // Left half: sum + 1.35 (GL - GR); right half: sum + 1.35 (GR - GL), which is exactly
+        // sum - 1.35 (GL - GR). Both sums are GL + GR.
+        const auto sum = overRatio + swapHalves (overRatio);
+        const auto coupled = k.channelCoupling * (overRatio - swapHalves (overRatio));
+        const auto drive = max (zero, sum + coupled);
+        const auto largerDrive = sum + abs (coupled);
+
+        // The flag is on where the ramp less q, limited to [0.07, 0.10025], exceeds 0.1: exactly where
+        // the ramp less q itself does.
+        const auto pulseLevel = min (k.pulseLevelLimit, max (zero, Quad::load (settings.pulseGain) * Quad::load (st.pulseLevel)));
+        const auto q = min (k.pulseFlagLimit, max (zero, pulseLevel / Quad::all (detector.pulseScale)));
+        const auto flagOnAt = Quad::all (detector.pulseRamp) - q;
+        const auto flag = max (k.pulseFlagOff, whereLess (k.pulseFlagThreshold, flagOnAt, k.pulseFlagOn));
+        const auto scaledFlag = max (k.scaledPulseFlagOff, whereLess (k.pulseFlagThreshold, flagOnAt, k.scaledPulseFlagOn));
+
+        // The release rates are smoothed flags (0.1 or 1) times 0.009, so they always lie in (0, 0.0091]
+        // and their limit to [0, 0.8] never acts.
+        const auto release = lowPass (sm.release, k.releaseScale * lowPass (sm.pulse, flag, k.smoother5Hz), k.smoother20Hz);
+        const auto slowRelease = lowPass (sm.slowRelease, scaledFlag, k.smoother20Hz);
+
+        const auto fast = followerStepTowards (fastBefore, drive, Quad::load (settings.attackRate), release, k);
+        fast.store (st.fastFollower);
+
+        const auto averageFollower = gatedSmoother (sm.average, Quad::load (st.averageFollower), largerOfHalves (followerWeight * fast),
+                                                    k.smoother2Hz, k);
+        averageFollower.store (st.averageFollower);
+
+        const auto excess = k.slowTargetScale * largerOfHalves (max (zero, fastBefore - slowBefore));
+        const auto slowTarget = whereNotLess (k.slowTargetBlock, excess, max (zero, largerDrive));
+
+        const auto slow = followerStepTowards (slowBefore, slowTarget, Quad::load (settings.slowAttackRate), slowRelease, k);
+        slow.store (st.slowFollower);
+
+        const auto reductionDrive = max (max (k.averageWeight * averageFollower, followerWeight * fast), slow);
+        const auto reduction = lowPass (sm.reduction, max (zero, k.reductionScale * reductionDrive), k.smoother20Hz);
+
+        const auto divisor = one + reduction;
+        (one / divisor).store (gain);
+        (Quad::load (st.lookAheadLine.oldest()) / divisor).store (outputValues);
+    }
+
+#if TESSALINE_HAS_WIDE_LANES
+    __attribute__ ((target ("avx"))) void processWide (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
+                                                       const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& band,
+                                                       const BandCompressor::Detector& detector, LaneQuadValues& gain,
+                                                       LaneQuadValues& output) noexcept
+    {
+        processLanes<WideLaneQuad> (st, sm, settings, band, detector, gain, output);
+    }
+#endif
+
+    LaneQuadValues lanesOf (double firstLeft, double secondLeft, double firstRight, double secondRight) noexcept
+    {
+        return { { firstLeft, secondLeft, firstRight, secondRight } };
     }
 } // namespace
 
+bool BandCompressorPair::wideLanesAvailable() noexcept
+{
+#if TESSALINE_HAS_WIDE_LANES
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx");
+#else
+    return false;
+#endif
+}
+
 BandCompressorPair::BandCompressorPair (const Settings& a, const Settings& b) noexcept
-    : settings { LanePair::of (a.detectorGain, b.detectorGain),
-                 LanePair::of (a.referenceFactor, b.referenceFactor),
-                 LanePair::of (a.pulseGain, b.pulseGain),
-                 LanePair::of (a.attackRate, b.attackRate),
-                 LanePair::of (a.slowAttackRate, b.slowAttackRate),
-                 LanePair::of (a.followerWeight, b.followerWeight),
-                 LanePair::of (a.asymmetryWeightedOverRatio ? 1.0 : 0.0, b.asymmetryWeightedOverRatio ? 1.0 : 0.0) },
-      weighting (a.asymmetryWeightedOverRatio != b.asymmetryWeightedOverRatio ? OverRatioWeighting::mixed
-                 : a.asymmetryWeightedOverRatio                              ? OverRatioWeighting::both
-                                                                             : OverRatioWeighting::none)
+    : settings { lanesOf (a.detectorGain, b.detectorGain, a.detectorGain, b.detectorGain),
+                 lanesOf (a.referenceFactor, b.referenceFactor, a.referenceFactor, b.referenceFactor),
+                 lanesOf (a.pulseGain, b.pulseGain, a.pulseGain, b.pulseGain),
+                 lanesOf (a.attackRate, b.attackRate, a.attackRate, b.attackRate),
+                 lanesOf (a.slowAttackRate, b.slowAttackRate, a.slowAttackRate, b.slowAttackRate),
+                 lanesOf (a.followerWeight, b.followerWeight, a.followerWeight, b.followerWeight),
+                 lanesOf (a.asymmetryWeightedOverRatio ? 1.0 : 0.0, b.asymmetryWeightedOverRatio ? 1.0 : 0.0,
+                          a.asymmetryWeightedOverRatio ? 1.0 : 0.0, b.asymmetryWeightedOverRatio ? 1.0 : 0.0) }
 {
 }
 
@@ -96,96 +235,31 @@ void BandCompressorPair::reset() noexcept
 
 void BandCompressorPair::process (const Pair& firstBand, const Pair& secondBand, const Detector& detector) noexcept
 {
-    auto& st = state;
-    auto& sm = smoothers;
-    const auto& k = settings;
+    const auto band = lanesOf (firstBand[0], secondBand[0], firstBand[1], secondBand[1]);
+    LaneQuadValues gain;
 
-    const Channels band { LanePair::of (firstBand[0], secondBand[0]), LanePair::of (firstBand[1], secondBand[1]) };
+#if TESSALINE_HAS_WIDE_LANES
+    if (useWideLanes)
+        processWide (state, smoothers, settings, band, detector, gain, output);
+    else
+#endif
+        processLanes<LaneQuad> (state, smoothers, settings, band, detector, gain, output);
 
-    // The slow target looks at the followers as they stood before this sample moves them.
-    const auto fastBefore = st.fastFollower;
-    const auto slowBefore = st.slowFollower;
-
-    Channels overRatio;
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        const auto y = band[c];
-        const auto x = k.detectorGain * y;
-
-        // The halves followed are max (0, |max (x, 0)| - offset) and max (0, |min (x, 0)| - offset):
-        // the same values, signed zeros and NaN included, as max (0, x - offset) and max (0, -x - offset).
-        const auto upperHalf = max (zero, x - lanesHalfWaveOffset);
-        const auto lowerHalf = max (zero, (zero - x) - lanesHalfWaveOffset);
-        st.upperFollower[c] = gatedFollower (st.upperFollower[c], upperHalf, lanesHalfWaveFollowerRate);
-        st.lowerFollower[c] = gatedFollower (st.lowerFollower[c], lowerHalf, lanesHalfWaveFollowerRate);
-        const auto asymmetry = lowPass (sm.asymmetry[c], st.upperFollower[c] - st.lowerFollower[c], lanes3Hz);
-        const auto asymmetryWeight = abs (asymmetry) + one;
-
-        const auto m = max (k.referenceFactor * both (detector.reference[c]), abs (asymmetryWeight * x));
-        st.bandLevel[c] = gatedSmoother (sm.bandLevel[c], st.bandLevel[c], m, lanes3_5Hz);
-
-        const auto numerator = weighting == OverRatioWeighting::none   ? y
-                             : weighting == OverRatioWeighting::both   ? asymmetryWeight * y
-                                                                       : selectLess (zero, k.asymmetryWeighted, asymmetryWeight * y, y);
-        overRatio[c] = max (one, abs (numerator) / (lanesOverRatioThreshold * st.bandLevel[c])) - one;
-    }
-
-    const auto sum = overRatio[0] + overRatio[1];
-    const auto coupled = lanesChannelCoupling * (overRatio[0] - overRatio[1]);
-    const Channels drive { max (zero, sum + coupled), max (zero, sum - coupled) };
-    const auto largerDrive = sum + abs (coupled);
-
-    Channels slowRelease;
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        // The flag is on where the ramp less q, limited to [0.07, 0.10025], exceeds 0.1: exactly where
-        // the ramp less q itself does.
-        const auto pulseLevel = min (lanesPulseLevelLimit, max (zero, k.pulseGain * st.pulseLevel[c]));
-        const auto q = min (lanesPulseFlagLimit, max (zero, pulseLevel / both (detector.pulseScale)));
-        const auto flagOnAt = both (detector.pulseRamp) - q;
-        const auto flag = max (lanesPulseFlagOff, whereLess (lanesPulseFlagThreshold, flagOnAt, lanesPulseFlagOn));
-        const auto scaledFlag = max (lanesScaledPulseFlagOff, whereLess (lanesPulseFlagThreshold, flagOnAt, lanesScaledPulseFlagOn));
-
-        // The release rates are smoothed flags (0.1 or 1) times 0.009, so they always lie in (0, 0.0091]
-        // and their limit to [0, 0.8] never acts.
-        const auto release = lowPass (sm.release[c], lanesReleaseScale * lowPass (sm.pulse[c], flag, lanes5Hz), lanes20Hz);
-        slowRelease[c] = lowPass (sm.slowRelease[c], scaledFlag, lanes20Hz);
-
-        st.fastFollower[c] = followerStepTowards (st.fastFollower[c], drive[c], k.attackRate, release);
-    }
-
-    const auto weightedFast = max (k.followerWeight * st.fastFollower[0], k.followerWeight * st.fastFollower[1]);
-    st.averageFollower = gatedSmoother (sm.average, st.averageFollower, weightedFast, lanes2Hz);
-
-    const auto excess = lanesSlowTargetScale * max (max (zero, fastBefore[0] - slowBefore[0]), max (zero, fastBefore[1] - slowBefore[1]));
-    const auto slowTarget = whereNotLess (lanesSlowTargetBlock, excess, max (zero, largerDrive));
-
-    const auto& delayed = st.lookAheadLine.oldest();
-    const auto averageTerm = lanesAverageWeight * st.averageFollower;
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        st.slowFollower[c] = followerStepTowards (st.slowFollower[c], slowTarget, k.slowAttackRate, slowRelease[c]);
-
-        const auto reductionDrive = max (max (averageTerm, k.followerWeight * st.fastFollower[c]), st.slowFollower[c]);
-        const auto reduction = lowPass (sm.reduction[c], max (zero, lanesReductionScale * reductionDrive), lanes20Hz);
-
-        const auto divisor = one + reduction;
-        const auto gain = one / divisor;
-        output[c] = delayed[c] / divisor;
-
-        results[0].gain[c] = gain.lane0();
-        results[1].gain[c] = gain.lane1();
-        results[0].output[c] = output[c].lane0();
-        results[1].output[c] = output[c].lane1();
-    }
+    results[0].gain = { gain.lanes[0], gain.lanes[2] };
+    results[1].gain = { gain.lanes[1], gain.lanes[3] };
+    results[0].output = { output.lanes[0], output.lanes[2] };
+    results[1].output = { output.lanes[1], output.lanes[3] };
 }
 
 void BandCompressorPair::endOfSample (const Pair& firstLineInput, const Pair& secondLineInput, const Pair& reference) noexcept
 {
-    for (std::size_t c = 0; c < 2; ++c)
-        state.pulseLevel[c] = (settings.referenceFactor * both (reference[c]) / state.bandLevel[c]) * state.outputPeak;
+    // Small enough to stay in lane pairs whatever the processor.
+    const auto bandLevel = LaneQuad::load (state.bandLevel);
+    const auto references = LaneQuad::of (reference[0], reference[0], reference[1], reference[1]);
+    const auto peak = LaneQuad::load (state.outputPeak);
+    ((LaneQuad::load (settings.referenceFactor) * references / bandLevel) * peak).store (state.pulseLevel);
 
-    state.outputPeak = max (output[0], output[1]);
-    state.lookAheadLine.push ({ LanePair::of (firstLineInput[0], secondLineInput[0]), LanePair::of (firstLineInput[1], secondLineInput[1]) });
+    largerOfHalves (LaneQuad::load (output)).store (state.outputPeak);
+    state.lookAheadLine.push (lanesOf (firstLineInput[0], secondLineInput[0], firstLineInput[1], secondLineInput[1]));
 }
 } // namespace tessaline

@@ -4,19 +4,22 @@
 
 #include "engine/blocks/BandCompressor.h"
 #include "engine/blocks/DelayLine.h"
-#include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneQuad.h"
 
 namespace tessaline
 {
-/** Two instances of the band compressor run side by side: every value is held in a LanePair whose
-    lane 0 belongs to the first instance and lane 1 to the second, one such pair per channel. Each
-    lane does exactly the arithmetic of its own BandCompressor, so both give the same results bit for
-    bit; the channel coupling (the drives, the average follower, the slow target, the output peak)
-    works between the left and right pairs, lane by lane, and needs no shuffling.
+/** Two instances of the band compressor run side by side: every value of both instances and both
+    channels is held as four lanes, the first instance's left channel, the second's left, the first's
+    right and the second's right. Each lane does exactly the arithmetic of its own BandCompressor, so
+    both forms give the same results bit for bit; the channel coupling (the drives, the average
+    follower, the slow target, the output peak) works between the two halves.
 
     The plain form leaves followers resting below 2^-60 out of some arithmetic to spare the processor
     subnormal operands. This form always does the arithmetic (the outcome is the same); the processor
     runs the engine with subnormals flushed, where that costs nothing.
+
+    Where the processor has AVX the four lanes go through one 256-bit operation, otherwise through two
+    lane pairs; the results are the same.
 
     Per sample: process() with both band pairs and the shared detector values, then, once every stage
     of the sample has run, endOfSample() with both line inputs and the same reference pair. */
@@ -30,33 +33,38 @@ public:
 
     static constexpr std::size_t lookAheadLength = BandCompressor::lookAheadLength;
 
-    /** A value of both instances, left channel first. */
-    using Channels = std::array<LanePair, 2>;
-
-    /** What a reset clears, as in BandCompressor::State. */
+    /** What a reset clears, as in BandCompressor::State (the average follower and the output peak,
+        one per instance, sit in both halves). */
     struct State
     {
-        Channels upperFollower {};
-        Channels lowerFollower {};
-        Channels bandLevel {};
-        Channels pulseLevel {};
-        Channels fastFollower {};
-        Channels slowFollower {};
-        LanePair averageFollower {};
-        LanePair outputPeak {};
-        DelayLine<Channels, lookAheadLength> lookAheadLine;
+        LaneQuadValues upperFollower;
+        LaneQuadValues lowerFollower;
+        LaneQuadValues bandLevel;
+        LaneQuadValues pulseLevel;
+        LaneQuadValues fastFollower;
+        LaneQuadValues slowFollower;
+        LaneQuadValues averageFollower;
+        LaneQuadValues outputPeak;
+        DelayLine<LaneQuadValues, lookAheadLength> lookAheadLine;
     };
 
     /** The one-pole states (w1), which run on across a reset, as in BandCompressor::Smoothers. */
     struct Smoothers
     {
-        Channels asymmetry {};
-        Channels bandLevel {};
-        Channels pulse {};
-        Channels release {};
-        Channels slowRelease {};
-        LanePair average {};
-        Channels reduction {};
+        LaneQuadValues asymmetry;
+        LaneQuadValues bandLevel;
+        LaneQuadValues pulse;
+        LaneQuadValues release;
+        LaneQuadValues slowRelease;
+        LaneQuadValues average;
+        LaneQuadValues reduction;
+    };
+
+    /** The instances' settings, lane by lane. */
+    struct LaneSettings
+    {
+        LaneQuadValues detectorGain, referenceFactor, pulseGain, attackRate, slowAttackRate, followerWeight;
+        LaneQuadValues asymmetryWeighted; // 1 where the over-ratio numerator is weighted, 0 where not
     };
 
     BandCompressorPair (const Settings& first, const Settings& second) noexcept;
@@ -72,27 +80,18 @@ public:
     const Result& first() const noexcept { return results[0]; }
     const Result& second() const noexcept { return results[1]; }
 
+    /** Whether this processor runs the four lanes as one operation. */
+    static bool wideLanesAvailable() noexcept;
+
+    /** Set where wideLanesAvailable(); a test clears it to run the two-pair form on the same processor. */
+    bool useWideLanes = wideLanesAvailable();
+
     State state;
     Smoothers smoothers;
 
 private:
-    /** The instances' settings, lane by lane. */
-    struct LaneSettings
-    {
-        LanePair detectorGain, referenceFactor, pulseGain, attackRate, slowAttackRate, followerWeight;
-        LanePair asymmetryWeighted; // 1 where the over-ratio numerator is weighted, 0 where not
-    };
-
-    enum class OverRatioWeighting
-    {
-        none,
-        both,
-        mixed
-    };
-
     LaneSettings settings;
-    OverRatioWeighting weighting;
-    Channels output {};
+    LaneQuadValues output;
     std::array<Result, 2> results {};
 };
 } // namespace tessaline

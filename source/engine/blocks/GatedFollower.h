@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/blocks/LanePair.h"
-
 namespace tessaline
 {
 /** How far the input must exceed the follower before it moves towards the input. */
@@ -17,12 +15,5 @@ constexpr double gatedFollower (double state, double x, double rate) noexcept
     const auto target = x - state > gatedFollowerRise ? x : 0.0;
     const auto raised = gatedFollowerFloor < target ? target : gatedFollowerFloor;
     return state + rate * (raised - state);
-}
-
-/** The same update on two followers at once, each lane exactly as the scalar form. */
-inline LanePair gatedFollower (LanePair state, LanePair x, LanePair rate) noexcept
-{
-    const auto target = whereLess (LanePair::both (gatedFollowerRise), x - state, x);
-    return state + rate * (max (LanePair::both (gatedFollowerFloor), target) - state);
 }
 } // namespace tessaline

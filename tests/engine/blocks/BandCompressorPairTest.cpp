@@ -68,8 +68,9 @@ namespace
         }
     }
 
-    // Both lanes against their own plain compressors over two cycles of the test band (some seven seconds), sample by sample and bit
-    // for bit, with different settings in the two lanes (including the weighted over-ratio in one).
+    // Both instances against their own plain compressors over two cycles of the test band (some seven
+    // seconds), sample by sample and bit for bit, with different settings in the two (including the
+    // weighted over-ratio in one), in lane pairs and, where the processor has them, in wide lanes.
     TEST (BandCompressorPair, EachLaneGivesItsPlainCompressorsResultsBitForBit)
     {
         struct Case
@@ -78,10 +79,15 @@ namespace
         };
         const Case cases[] = { { midSettings, presenceSettings }, { lowSettings, lowSettings }, { brillianceSettings, lowSettings } };
 
+        for (const auto wide : { false, true })
         for (const auto& settings : cases)
         {
+            if (wide && ! BandCompressorPair::wideLanesAvailable())
+                continue;
+
             BandCompressor plainFirst { settings.first }, plainSecond { settings.second };
             BandCompressorPair pair { settings.first, settings.second };
+            pair.useWideLanes = wide;
             TestBand bandA { 1u }, bandB { 7u };
 
             bool sawSubnormalFollower = false;
@@ -117,15 +123,15 @@ namespace
             pair.process ({ 1.0, 0.5 }, { -2.0, 3.0 }, detectorAt (n));
             pair.endOfSample ({ 1.0, 0.5 }, { -2.0, 3.0 }, detectorAt (n).reference);
         }
-        const auto smoothedAsymmetry = pair.smoothers.asymmetry[0].lane1();
+        const auto smoothedAsymmetry = pair.smoothers.asymmetry.lanes[1];
         ASSERT_NE (smoothedAsymmetry, 0.0);
 
         pair.reset();
         EXPECT_EQ (pair.first().gain[0], 1.0);
         EXPECT_EQ (pair.second().output[1], 0.0);
-        EXPECT_EQ (pair.state.fastFollower[1].lane1(), 0.0);
-        EXPECT_EQ (pair.state.lookAheadLine.oldest()[0].lane0(), 0.0);
-        EXPECT_EQ (pair.smoothers.asymmetry[0].lane1(), smoothedAsymmetry);
+        EXPECT_EQ (pair.state.fastFollower.lanes[3], 0.0);
+        EXPECT_EQ (pair.state.lookAheadLine.oldest().lanes[0], 0.0);
+        EXPECT_EQ (pair.smoothers.asymmetry.lanes[1], smoothedAsymmetry);
 
         // After the reset the lines are empty: the first 80 outputs are 0 whatever goes in.
         for (int n = 0; n < 80; ++n)

@@ -246,7 +246,7 @@ namespace
         const auto ratioSmoother = h.stage.spreadRatio8Hz.state();
         h.stage.initialise();
         EXPECT_EQ (h.stage.state.spreadEnvelope, 0.0);
-        EXPECT_EQ (h.stage.subAndBassCompressors.state.lookAheadLine.oldest()[0].lane0(), 0.0);
+        EXPECT_EQ (h.stage.subAndBassCompressors.state.lookAheadLine.oldest().lanes[0], 0.0);
         EXPECT_EQ (h.stage.spreadRatio8Hz.state(), ratioSmoother);
 
         h.signals.secondSplit[0] = {};
