@@ -140,7 +140,8 @@ namespace
         const auto asymmetry = lowPass (sm.asymmetry, upper - lower, k.smoother3Hz);
         const auto asymmetryWeight = abs (asymmetry) + one;
 
-        const auto m = max (Quad::load (settings.referenceFactor) * reference, abs (asymmetryWeight * x));
+        const auto referenceLevel = Quad::load (settings.referenceFactor) * reference;
+        const auto m = max (referenceLevel, abs (asymmetryWeight * x));
         const auto bandLevel = gatedSmoother (sm.bandLevel, Quad::load (st.bandLevel), m, k.smoother3_5Hz, k);
         bandLevel.store (st.bandLevel);
 
@@ -185,7 +186,13 @@ namespace
 
         const auto divisor = one + reduction;
         (one / divisor).store (gain);
-        (Quad::load (st.lookAheadLine.oldest()) / divisor).store (outputValues);
+        const auto output = Quad::load (st.lookAheadLine.oldest()) / divisor;
+        output.store (outputValues);
+
+        // For the next sample: the pulse level from the output peak kept from the previous sample, then
+        // the peak of this sample's outputs.
+        ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel);
+        largerOfHalves (output).store (st.outputPeak);
     }
 
 #if TESSALINE_HAS_WIDE_LANES
@@ -198,10 +205,6 @@ namespace
     }
 #endif
 
-    LaneQuadValues lanesOf (double firstLeft, double secondLeft, double firstRight, double secondRight) noexcept
-    {
-        return { { firstLeft, secondLeft, firstRight, secondRight } };
-    }
 } // namespace
 
 bool BandCompressorPair::wideLanesAvailable() noexcept
@@ -215,51 +218,31 @@ bool BandCompressorPair::wideLanesAvailable() noexcept
 }
 
 BandCompressorPair::BandCompressorPair (const Settings& a, const Settings& b) noexcept
-    : settings { lanesOf (a.detectorGain, b.detectorGain, a.detectorGain, b.detectorGain),
-                 lanesOf (a.referenceFactor, b.referenceFactor, a.referenceFactor, b.referenceFactor),
-                 lanesOf (a.pulseGain, b.pulseGain, a.pulseGain, b.pulseGain),
-                 lanesOf (a.attackRate, b.attackRate, a.attackRate, b.attackRate),
-                 lanesOf (a.slowAttackRate, b.slowAttackRate, a.slowAttackRate, b.slowAttackRate),
-                 lanesOf (a.followerWeight, b.followerWeight, a.followerWeight, b.followerWeight),
-                 lanesOf (a.asymmetryWeightedOverRatio ? 1.0 : 0.0, b.asymmetryWeightedOverRatio ? 1.0 : 0.0,
-                          a.asymmetryWeightedOverRatio ? 1.0 : 0.0, b.asymmetryWeightedOverRatio ? 1.0 : 0.0) }
+    : settings { lanesOf ({ a.detectorGain, a.detectorGain }, { b.detectorGain, b.detectorGain }),
+                 lanesOf ({ a.referenceFactor, a.referenceFactor }, { b.referenceFactor, b.referenceFactor }),
+                 lanesOf ({ a.pulseGain, a.pulseGain }, { b.pulseGain, b.pulseGain }),
+                 lanesOf ({ a.attackRate, a.attackRate }, { b.attackRate, b.attackRate }),
+                 lanesOf ({ a.slowAttackRate, a.slowAttackRate }, { b.slowAttackRate, b.slowAttackRate }),
+                 lanesOf ({ a.followerWeight, a.followerWeight }, { b.followerWeight, b.followerWeight }),
+                 lanesOf ({ a.asymmetryWeightedOverRatio ? 1.0 : 0.0, a.asymmetryWeightedOverRatio ? 1.0 : 0.0 },
+                          { b.asymmetryWeightedOverRatio ? 1.0 : 0.0, b.asymmetryWeightedOverRatio ? 1.0 : 0.0 }) }
 {
 }
 
 void BandCompressorPair::reset() noexcept
 {
     state = State {};
+    gain = { { 1.0, 1.0, 1.0, 1.0 } };
     output = {};
-    results = {};
 }
 
-void BandCompressorPair::process (const Pair& firstBand, const Pair& secondBand, const Detector& detector) noexcept
+void BandCompressorPair::process (const LaneQuadValues& bands, const Detector& detector) noexcept
 {
-    const auto band = lanesOf (firstBand[0], secondBand[0], firstBand[1], secondBand[1]);
-    LaneQuadValues gain;
-
 #if TESSALINE_HAS_WIDE_LANES
     if (useWideLanes)
-        processWide (state, smoothers, settings, band, detector, gain, output);
+        processWide (state, smoothers, settings, bands, detector, gain, output);
     else
 #endif
-        processLanes<LaneQuad> (state, smoothers, settings, band, detector, gain, output);
-
-    results[0].gain = { gain.lanes[0], gain.lanes[2] };
-    results[1].gain = { gain.lanes[1], gain.lanes[3] };
-    results[0].output = { output.lanes[0], output.lanes[2] };
-    results[1].output = { output.lanes[1], output.lanes[3] };
-}
-
-void BandCompressorPair::endOfSample (const Pair& firstLineInput, const Pair& secondLineInput, const Pair& reference) noexcept
-{
-    // Small enough to stay in lane pairs whatever the processor.
-    const auto bandLevel = LaneQuad::load (state.bandLevel);
-    const auto references = LaneQuad::of (reference[0], reference[0], reference[1], reference[1]);
-    const auto peak = LaneQuad::load (state.outputPeak);
-    ((LaneQuad::load (settings.referenceFactor) * references / bandLevel) * peak).store (state.pulseLevel);
-
-    largerOfHalves (LaneQuad::load (output)).store (state.outputPeak);
-    state.lookAheadLine.push (lanesOf (firstLineInput[0], secondLineInput[0], firstLineInput[1], secondLineInput[1]));
+        processLanes<LaneQuad> (state, smoothers, settings, bands, detector, gain, output);
 }
 } // namespace tessaline

@@ -22,7 +22,7 @@ namespace tessaline
     lane pairs; the results are the same.
 
     Per sample: process() with both band pairs and the shared detector values, then, once every stage
-    of the sample has run, endOfSample() with both line inputs and the same reference pair. */
+    of the sample has run, endOfSample() with both line inputs. */
 class BandCompressorPair
 {
 public:
@@ -71,14 +71,28 @@ public:
 
     void reset() noexcept;
 
-    /** One sample of both bands: moves the detectors and works out both instances' gains and outputs. */
-    void process (const Pair& firstBand, const Pair& secondBand, const Detector& detector) noexcept;
+    /** Two pairs (the instances' band samples or line inputs) as the four lanes. */
+    static LaneQuadValues lanesOf (const Pair& first, const Pair& second) noexcept
+    {
+        return { { first[0], second[0], first[1], second[1] } };
+    }
 
-    /** After every reader of the sample: the pulse levels, the output peaks and the line inputs. */
-    void endOfSample (const Pair& firstLineInput, const Pair& secondLineInput, const Pair& reference) noexcept;
+    /** One sample of both bands (lanesOf the two band pairs): moves the detectors, works out both
+        instances' gains and outputs, and from them the pulse levels and output peaks that the next
+        sample reads (with this sample's reference, as the plain form's endOfSample takes it). */
+    void process (const LaneQuadValues& bands, const Detector& detector) noexcept;
 
-    const Result& first() const noexcept { return results[0]; }
-    const Result& second() const noexcept { return results[1]; }
+    /** After every reader of the sample: the line inputs (lanesOf the two) become the newest entries
+        of the look-ahead lines. */
+    void endOfSample (const LaneQuadValues& lineInputs) noexcept { state.lookAheadLine.push (lineInputs); }
+
+    /** This sample's gains 1 / (1 + K) and outputs, lane by lane. */
+    const LaneQuadValues& gains() const noexcept { return gain; }
+    const LaneQuadValues& outputs() const noexcept { return output; }
+
+    /** The same, per instance. */
+    Result first() const noexcept { return { { gain.lanes[0], gain.lanes[2] }, { output.lanes[0], output.lanes[2] } }; }
+    Result second() const noexcept { return { { gain.lanes[1], gain.lanes[3] }, { output.lanes[1], output.lanes[3] } }; }
 
     /** Whether this processor runs the four lanes as one operation. */
     static bool wideLanesAvailable() noexcept;
@@ -91,7 +105,7 @@ public:
 
 private:
     LaneSettings settings;
+    LaneQuadValues gain { { 1.0, 1.0, 1.0, 1.0 } };
     LaneQuadValues output;
-    std::array<Result, 2> results {};
 };
 } // namespace tessaline

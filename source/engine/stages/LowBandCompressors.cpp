@@ -185,16 +185,16 @@ void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noe
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
     const BandCompressorPair::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
-    subAndBassCompressors.process (pairOf (s.subBand), pairOf (s.bassBand), detector);
-    const auto& sub = subAndBassCompressors.first();
-    const auto& bass = subAndBassCompressors.second();
-    s.subCompressorGain = stereoOf (sub.gain);
-    s.bassCompressorGain = stereoOf (bass.gain);
+    subAndBassCompressors.process (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand)), detector);
+    const auto& gain = subAndBassCompressors.gains().lanes; // sub left, bass left, sub right, bass right
+    s.subCompressorGain = { gain[0], gain[2] };
+    s.bassCompressorGain = { gain[1], gain[3] };
 
     // 7. Recombination with the upper bands, 178 samples late.
     const auto& upper = context.feedback.presenceBrilliance.enhanceReturnDelayed;
-    s.recombinedPair = { lowBandsWeight * (subWeight * sub.output[0] + bass.output[0]) + upper.left,
-                         lowBandsWeight * (subWeight * sub.output[1] + bass.output[1]) + upper.right };
+    const auto& output = subAndBassCompressors.outputs().lanes;
+    s.recombinedPair = { lowBandsWeight * (subWeight * output[0] + output[1]) + upper.left,
+                         lowBandsWeight * (subWeight * output[2] + output[3]) + upper.right };
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
     const auto vLeft = levellerScale * s.recombinedPair.left;
@@ -213,8 +213,8 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
 {
     handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
 
-    const auto reference = pairOf (s.bandReference);
-    subAndBassCompressors.endOfSample ({ s.subBand.left * s.bassScale, s.subBand.right * s.bassScale },
-                                       { s.bassBand.left * s.bassScale, s.bassBand.right * s.bassScale }, reference);
+    LaneQuadValues lineInputs;
+    (LaneQuad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))) * LaneQuad::all (s.bassScale)).store (lineInputs);
+    subAndBassCompressors.endOfSample (lineInputs);
 }
 } // namespace tessaline

@@ -22,7 +22,7 @@ struct PresenceBrilliance
     struct State
     {
         DelayLine<StereoPair, enhanceReturnDelayLength> enhanceReturnDelay;
-        double bandDriveGain = 0.0; // this sample's, from the step to the end of the sample
+        std::array<LaneQuadValues, 2> lineInputs {}; // this sample's, from the step to the end of the sample
     };
 
     void initialise() noexcept;

@@ -99,14 +99,14 @@ namespace
 
                 plainFirst.process (a, detector);
                 plainSecond.process (b, detector);
-                pair.process (a, b, detector);
+                pair.process (BandCompressorPair::lanesOf (a, b), detector);
                 expectSameBits (plainFirst, pair.first(), n, "first");
                 expectSameBits (plainSecond, pair.second(), n, "second");
 
                 const Pair lineA { 1.7 * a[0], 1.7 * a[1] }, lineB { -b[1], b[0] };
                 plainFirst.endOfSample (lineA, detector.reference);
                 plainSecond.endOfSample (lineB, detector.reference);
-                pair.endOfSample (lineA, lineB, detector.reference);
+                pair.endOfSample (BandCompressorPair::lanesOf (lineA, lineB));
 
                 const auto f = std::fabs (plainFirst.state.fastFollower[0]);
                 sawSubnormalFollower |= f > 0.0 && f < 2.2250738585072014e-308;
@@ -120,8 +120,8 @@ namespace
         BandCompressorPair pair { midSettings, lowSettings };
         for (int n = 0; n < 1000; ++n)
         {
-            pair.process ({ 1.0, 0.5 }, { -2.0, 3.0 }, detectorAt (n));
-            pair.endOfSample ({ 1.0, 0.5 }, { -2.0, 3.0 }, detectorAt (n).reference);
+            pair.process (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (n));
+            pair.endOfSample (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }));
         }
         const auto smoothedAsymmetry = pair.smoothers.asymmetry.lanes[1];
         ASSERT_NE (smoothedAsymmetry, 0.0);
@@ -136,12 +136,12 @@ namespace
         // After the reset the lines are empty: the first 80 outputs are 0 whatever goes in.
         for (int n = 0; n < 80; ++n)
         {
-            pair.process ({ 1.0, 0.5 }, { -2.0, 3.0 }, detectorAt (n));
+            pair.process (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (n));
             EXPECT_EQ (pair.first().output[0], 0.0) << n;
             EXPECT_EQ (pair.second().output[1], 0.0) << n;
-            pair.endOfSample ({ 1.0, 0.5 }, { -2.0, 3.0 }, detectorAt (n).reference);
+            pair.endOfSample (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }));
         }
-        pair.process ({ 1.0, 0.5 }, { -2.0, 3.0 }, detectorAt (80));
+        pair.process (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (80));
         EXPECT_NE (pair.second().output[1], 0.0);
     }
 } // namespace
