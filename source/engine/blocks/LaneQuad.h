@@ -28,6 +28,17 @@
     #define TESSALINE_HAS_WIDE_LANES 0
 #endif
 
+// A function marked TESSALINE_ALSO_BUILT_FOR_AVX is built twice, for the baseline and for AVX, and the
+// loader picks the build the processor can run (where the platform has a loader that can: ELF). The
+// AVX build encodes the same operations with three operands, which spares most register copies, and
+// widens nothing on its own account that would change a result (no fused multiply-add is used), so
+// both builds give the same results.
+#if TESSALINE_HAS_WIDE_LANES && defined(__ELF__)
+    #define TESSALINE_ALSO_BUILT_FOR_AVX __attribute__ ((target_clones ("avx", "default")))
+#else
+    #define TESSALINE_ALSO_BUILT_FOR_AVX
+#endif
+
 namespace tessaline
 {
 /** Four doubles in memory, aligned for either quad form: lanes 0 and 1 are the low half, 2 and 3 the

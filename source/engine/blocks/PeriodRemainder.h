@@ -9,44 +9,49 @@ namespace tessaline
 {
 /** remChecked (t, period) for one fixed period, to the last bit, without the C library's fmod.
 
-    fmod's remainder t - n period (n the whole part of t / period) is exact. Here n comes from the
-    rounded quotient and is put right by one where that rounding crossed a whole number; the product
-    n period is taken in two exact parts (the period split into a high half of 26 bits and the rest),
-    so for n of at most 2^26 the difference is exact too. Outside that range, and for quotients below
-    4 where the split difference is not known to be exact, it asks remChecked itself. */
+    fmod's remainder t - n period (n the whole part of t / period) is exact. Here n is the previous
+    call's (a clock's times move on by much less than a period per call) or the rounded quotient, put
+    right by one where needed; the product n period is taken in two exact parts (the period split into
+    a high half of 26 bits and the rest), so for n below 2^26 the difference is exact. remChecked gives
+    zero where the quotient is whole to within one rounding unit; that can only happen where the
+    remainder lies within a millionth of a period of 0 or of the period, and there the quotient is
+    looked at as remChecked does. Quotients below 4 (where the split difference is not known to be
+    exact) or above 2^26, and periods that are not positive or whole, go to remChecked itself. */
 class PeriodRemainder
 {
 public:
     explicit PeriodRemainder (double periodToUse) noexcept
-        : period (periodToUse), periodHigh (highHalfOf (periodToUse)), periodLow (periodToUse - periodHigh)
+        : period (periodToUse),
+          periodHigh (highHalfOf (periodToUse)),
+          periodLow (periodToUse - periodHigh),
+          nearZero (periodToUse * edgeShare),
+          nearPeriod (periodToUse - periodToUse * edgeShare),
+          usable (periodToUse > 0.0 && periodToUse != std::trunc (periodToUse))
     {
     }
 
-    double of (double t) const noexcept
+    /** Keeps the whole number of periods of the last time for the next call, hence not const. */
+    double of (double t) noexcept
     {
         constexpr double smallestQuotient = 4.0;
         constexpr double largestQuotient = 0x1p26;
-        constexpr double wholeTolerance = 2.220446049250313e-16; // remChecked's
 
-        const auto q = t / period;
-        if (! (q >= smallestQuotient && q < largestQuotient) || ! (period > 0.0) || period == std::trunc (period))
-            return remChecked (t, period);
+        if (usable && t >= smallestQuotient * period && t < largestQuotient * period)
+        {
+            auto r = remainderFor (t, wholePeriods);
+            if (r >= period && r < period + period)
+                r = remainderFor (t, ++wholePeriods);
 
-        // remChecked's rule: a quotient that is whole to within one rounding unit gives zero.
-        const auto nearest = (double) (std::int64_t) (q + 0.5); // floor, q being positive
-        if (std::fabs (q - nearest) <= wholeTolerance * q)
-            return t * 0.0;
-
-        auto n = (double) (std::int64_t) q;
-        auto r = remainderFor (t, n);
-        if (r < 0.0)
-            r = remainderFor (t, n - 1.0);
-        else if (r >= period)
-            r = remainderFor (t, n + 1.0);
-        return r;
+            if (r > nearZero && r < nearPeriod && wholePeriods >= smallestQuotient)
+                return r;
+        }
+        return fromQuotient (t);
     }
 
 private:
+    static constexpr double edgeShare = 1e-6;
+    static constexpr double wholeTolerance = 2.220446049250313e-16; // remChecked's
+
     static double highHalfOf (double x) noexcept
     {
         int exponent = 0;
@@ -57,6 +62,29 @@ private:
     /** t - n period, exact while it lies within (-period, period). */
     double remainderFor (double t, double n) const noexcept { return (t - n * periodHigh) - n * periodLow; }
 
+    double fromQuotient (double t) noexcept
+    {
+        const auto q = t / period;
+        if (! usable || ! (q >= 4.0 && q < 0x1p26))
+            return remChecked (t, period);
+
+        // remChecked's rule: a quotient that is whole to within one rounding unit gives zero.
+        const auto nearest = (double) (std::int64_t) (q + 0.5); // floor, q being positive
+        if (std::fabs (q - nearest) <= wholeTolerance * q)
+            return t * 0.0;
+
+        wholePeriods = (double) (std::int64_t) q;
+        auto r = remainderFor (t, wholePeriods);
+        if (r < 0.0)
+            r = remainderFor (t, --wholePeriods);
+        else if (r >= period)
+            r = remainderFor (t, ++wholePeriods);
+        return r;
+    }
+
     double period, periodHigh, periodLow;
+    double nearZero, nearPeriod;
+    bool usable;
+    double wholePeriods = 0.0;
 };
 } // namespace tessaline

@@ -1,5 +1,7 @@
 #include "engine/stages/LowBandCompressor.h"
 
+#include "engine/blocks/LaneQuad.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -66,7 +68,7 @@ void LowBandCompressor::initialise() noexcept
     state.crossover.setUp (crossoverDesign);
 }
 
-void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 

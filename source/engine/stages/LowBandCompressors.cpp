@@ -7,7 +7,6 @@
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/ParametricEqDesign.h"
-#include "engine/blocks/PeriodRemainder.h"
 
 namespace tessaline
 {
@@ -51,7 +50,6 @@ namespace
 
     constexpr double bandReferenceOffset = 2.0;
 
-    constexpr double pulseHz = 65.0;
     constexpr double secondsPerSample = 2.08333333333333e-05; // 1 / 48000
     constexpr double pulseRampSlope = 2.0;
     constexpr double pulseRampOffset = 1.0;
@@ -93,15 +91,20 @@ namespace
     // Designed once, at program start.
     const PreparedSection lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
     const PreparedSection highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
-    const PeriodRemainder pulsePeriod { 1.0 / pulseHz };
+
+    double timeOf (std::uint32_t sampleCounter) noexcept { return (double) sampleCounter * secondsPerSample; }
+
+    double pulseRampFrom (double position) noexcept
+    {
+        const auto ramp = ((pulseRampSlope * LowBandCompressors::pulseHz * position) - pulseRampOffset) * pulseRampScale + pulseRampLift;
+        return std::abs (std::max (0.0, ramp));
+    }
 } // namespace
 
 double LowBandCompressors::pulseRampAt (std::uint32_t sampleCounter) noexcept
 {
-    const auto t = (double) sampleCounter * secondsPerSample;
-    const auto position = pulsePeriod.of (t);
-    const auto ramp = ((pulseRampSlope * pulseHz * position) - pulseRampOffset) * pulseRampScale + pulseRampLift;
-    return std::abs (std::max (0.0, ramp));
+    PeriodRemainder position { 1.0 / pulseHz };
+    return pulseRampFrom (position.of (timeOf (sampleCounter)));
 }
 
 void LowBandCompressors::initialise() noexcept
@@ -116,7 +119,7 @@ void LowBandCompressors::initialise() noexcept
     highEqualiser = {};
 }
 
-void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
 {
     // 1. The 95 Hz split of band 1.
     Pair subHalf, bassHalf;
@@ -173,7 +176,7 @@ void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noe
     s.bandReference = { bandReference.lane0(), bandReference.lane1() };
 
     // 4. The 65 Hz pulse that paces the releases of all six band compressors.
-    s.pulseRamp = pulseRampAt (context.clock.sampleCounter);
+    s.pulseRamp = pulseRampFrom (pulsePosition.of (timeOf (context.clock.sampleCounter)));
     s.pulseScale = std::max (pulseScaleLowest, std::min (pulseScaleHighest, std::max (0.0, pulseScaleDensity * s.densityControl)));
 
     // 5. Band gains of controls 2 to 4 for the level-control bands; the fourth is limited where it is used.

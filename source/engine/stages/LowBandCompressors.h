@@ -5,6 +5,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/PeriodRemainder.h"
 #include "engine/blocks/StereoCrossoverSplit.h"
 
 namespace tessaline
@@ -29,6 +30,9 @@ struct LowBandCompressors
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept;
 
+    /** The pulse that paces the releases of all six band compressors. */
+    static constexpr double pulseHz = 65.0;
+
     /** `pulseRamp` for a sample count: 4 times the position within the current 65 Hz period. */
     static double pulseRampAt (std::uint32_t sampleCounter) noexcept;
 
@@ -49,5 +53,9 @@ struct LowBandCompressors
     OnePoleSection spreadRatio4Hz;
     OnePoleSection sumLevel200Hz;
     OnePoleSection heldMaximum4Hz;
+
+    // The position within the pulse period, kept with the last whole number of periods so that the
+    // next sample's position takes no division.
+    PeriodRemainder pulsePosition { 1.0 / pulseHz };
 };
 } // namespace tessaline

@@ -1,5 +1,7 @@
 #include "engine/stages/LowFrequencyClippers.h"
 
+#include "engine/blocks/LaneQuad.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,7 @@ void LowFrequencyClippers::initialise() noexcept
     state = {};
 }
 
-void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto bassOn = context.inputs.tessalineBass > bassSwitchThreshold;
     const auto& x = s.bassStageOut; // undelayed, for the level

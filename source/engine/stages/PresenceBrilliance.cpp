@@ -101,7 +101,7 @@ void PresenceBrilliance::initialise() noexcept
     highAndBrillianceCompressors.reset();
 }
 
-void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto bands = upperBandsOf (s);
     const BandCompressor::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };

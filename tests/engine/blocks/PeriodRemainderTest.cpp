@@ -16,15 +16,16 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    // The remainder against remChecked bit for bit: times of a sample clock from its start, around
-    // the top of a 32-bit counter and beyond the range the split product covers, for the 65 Hz pulse
-    // period and a few others.
+    // The remainder against remChecked bit for bit: times of a sample clock from its start and around
+    // the top of a 32-bit counter (each from the last whole number of periods), times jumping back
+    // to the start and far beyond the range the split product covers (each from the quotient), for
+    // the 65 Hz pulse period and a few others.
     TEST (PeriodRemainder, GivesRemCheckedsResultBitForBit)
     {
         constexpr double secondsPerSample = 2.08333333333333e-05;
         for (const auto period : { 1.0 / 65.0, 0.1, 1.0 / 3.0, 0.0153, 7.25 })
         {
-            const PeriodRemainder remainder { period };
+            PeriodRemainder remainder { period };
             const auto check = [&] (double t)
             {
                 ASSERT_TRUE (sameBits (remainder.of (t), remChecked (t, period))) << period << " at " << t;
@@ -36,12 +37,14 @@ namespace
                 check ((double) n * secondsPerSample);
             for (double t = 1e-9; t < 1e12; t *= 1.0007)
                 check (t);
+            for (std::uint64_t n = 0; n < 20000; ++n)
+                check ((double) (n % 3 == 0 ? 0xffffffffull - n : n * 997) * secondsPerSample);
         }
     }
 
     TEST (PeriodRemainder, KeepsRemCheckedsSpecialCases)
     {
-        const PeriodRemainder remainder { 1.0 / 65.0 };
+        PeriodRemainder remainder { 1.0 / 65.0 };
         const auto infinity = std::numeric_limits<double>::infinity();
         for (const auto t : { 0.0, -0.0, -0.5, -1e6, infinity, -infinity, std::numeric_limits<double>::quiet_NaN(), 20.0 / 65.0 })
         {
