@@ -22,7 +22,9 @@
     #define TESSALINE_LANES_INLINE inline
 #endif
 
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+// TESSALINE_BASELINE_ONLY (a compiler definition) leaves the AVX forms out, to measure or check the
+// baseline on a processor that has AVX.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(TESSALINE_BASELINE_ONLY)
     #define TESSALINE_HAS_WIDE_LANES 1
 #else
     #define TESSALINE_HAS_WIDE_LANES 0

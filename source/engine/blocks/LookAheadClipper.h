@@ -4,6 +4,7 @@
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/StereoSections.h"
 
 namespace tessaline
 {
@@ -86,25 +87,15 @@ struct StereoLookAheadClipperLines
     DelayLine<LanePair, lookAheadClipperStageTwoDelay> stageTwo;
 };
 
-/** The excess low-pass states (w1, w2) of both channels, lane by lane. */
+/** The excess low-pass states of both channels, lane by lane. */
 struct StereoLookAheadClipperFilters
 {
-    LanePair stageOneW1 {}, stageOneW2 {};
-    LanePair stageTwoW1 {}, stageTwoW2 {};
+    StereoDirectForm::State stageOneLowPass;
+    StereoDirectForm::State stageTwoLowPass;
 };
 
 namespace detail
 {
-    /** DirectFormSection::process on both channels at once. */
-    inline LanePair directFormStep (LanePair x, LanePair& w1, LanePair& w2, const DirectFormCoefficients& c) noexcept
-    {
-        const auto w = LanePair::both (c.g) * x - LanePair::both (c.a1) * w1 - LanePair::both (c.a2) * w2;
-        const auto y = w + LanePair::both (c.b1) * w1 + w2;
-        w2 = w1;
-        w1 = w;
-        return y;
-    }
-
     /** limitTo lane by lane, for any lo and hi. */
     inline LanePair limitLanes (LanePair x, LanePair lo, LanePair hi) noexcept
     {
@@ -123,12 +114,12 @@ inline LanePair runStereoLookAheadClipper (StereoLookAheadClipperLines& lines, S
     const auto lo = LanePair::both (-clipLevel);
 
     const auto clipped1 = detail::limitLanes (x, lo, hi);
-    const auto stageOneExcess = detail::directFormStep (x - (ditherTerm + clipped1), filters.stageOneW1, filters.stageOneW2, design.stageOneLowPass);
+    const auto stageOneExcess = StereoDirectForm::of (design.stageOneLowPass).process (x - (ditherTerm + clipped1), filters.stageOneLowPass);
     const auto y1 = lines.stageOne.oldest() - stageOneExcess;
     lines.stageOne.push (x);
 
     const auto clipped2 = detail::limitLanes (y1, lo, hi);
-    const auto stageTwoExcess = detail::directFormStep (y1 - (ditherTerm + clipped2), filters.stageTwoW1, filters.stageTwoW2, design.stageTwoLowPass);
+    const auto stageTwoExcess = StereoDirectForm::of (design.stageTwoLowPass).process (y1 - (ditherTerm + clipped2), filters.stageTwoLowPass);
     const auto output = lines.stageTwo.oldest() - stageTwoExcess;
     lines.stageTwo.push (y1);
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstddef>
 
-#include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/StereoSections.h"
 
 namespace tessaline
 {
@@ -38,20 +38,10 @@ public:
     }
 
 private:
-    struct Section
-    {
-        LanePair b0, b1, b2, a1, a2;
-    };
-
-    struct SectionState
-    {
-        LanePair z1, z2;
-    };
-
     struct Cascade
     {
-        std::array<Section, 4> sections {};
-        std::array<SectionState, 4> states {};
+        std::array<StereoBiquad, 4> sections {};
+        std::array<StereoBiquad::State, 4> states {};
         std::size_t size = 0;
 
         void setUp (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators) noexcept
@@ -62,22 +52,14 @@ private:
             {
                 const auto p = prepareSection (numerators[k], denominators[k]);
                 if (! p.identity)
-                    sections[size++] = { LanePair::load (p.b0.value), LanePair::load (p.b1.value), LanePair::load (p.b2.value),
-                                         LanePair::load (p.a1.value), LanePair::load (p.a2.value) };
+                    sections[size++] = StereoBiquad::of (p);
             }
         }
 
         LanePair process (LanePair x) noexcept
         {
             for (std::size_t k = 0; k < size; ++k)
-            {
-                const auto& c = sections[k];
-                auto& z = states[k];
-                const auto y = c.b0 * x + z.z1;
-                z.z1 = c.b1 * x + z.z2 - c.a1 * y;
-                z.z2 = c.b2 * x - c.a2 * y;
-                x = y;
-            }
+                x = sections[k].process (x, states[k]);
             return x;
         }
     };

@@ -19,8 +19,8 @@ namespace
     constexpr OnePoleCoefficients smoother0_33Hz { 2.1597983013842977e-05, 0.9999568040339722 };
     constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
     constexpr OnePoleCoefficients smoother2_5Hz { 0.00016359785019882893, 0.9996728042996023 };
-    constexpr auto highPass45Hz = StereoDirectFormCascade<1>::of (
-        { DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045) });
+    const auto highPass45Hz = StereoDirectForm::of (
+        DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045));
 
     // Level analysis: the louder of the mono sum and the (raised) side.
     constexpr double sideWeight = 1.35;
@@ -77,8 +77,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressor::step (ChainSignals& s, cons
     state.crossover.process (s.levelledPair.left, s.levelledPair.right, lo, hi);
 
     // Low-band level
-    auto l45Left = lo[0], l45Right = lo[1];
-    lowBandHighPass45Hz.process (l45Left, l45Right, highPass45Hz);
+    const auto l45 = highPass45Hz.process (LanePair::load (lo.data()), lowBandHighPass45Hz);
+    const auto l45Left = l45.lane0(), l45Right = l45.lane1();
     const auto a = std::max (louderOfSumAndSide (l45Left, l45Right), lowLevelFloor);
     const auto lowLevel = std::max (lowLevelInstant * a, lowLevelSmoother.lowPass (a, smoother0_33Hz));
 

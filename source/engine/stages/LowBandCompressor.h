@@ -6,6 +6,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/StereoCrossoverSplit.h"
+#include "engine/blocks/StereoSections.h"
 
 namespace tessaline
 {
@@ -34,7 +35,7 @@ struct LowBandCompressor
     double divisorTarget = 0.0;
 
     // Runs on across initialise: the level analysis filters.
-    StereoDirectFormCascade<1> lowBandHighPass45Hz;
+    StereoDirectForm::State lowBandHighPass45Hz;
     OnePoleSection lowLevelSmoother;     // 0.33 Hz
     OnePoleSection highLevelSmootherSlow; // 0.33 Hz
     OnePoleSection highLevelSmootherFast; // 2 Hz

@@ -5,6 +5,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/ParametricEqDesign.h"
 
@@ -17,8 +18,8 @@ namespace
     constexpr double lowSplitHz = 95.0;
     constexpr double lowSplitOrder = 4.0;
 
-    constexpr auto kHighPass170Hz = StereoDirectFormCascade<1>::of ({ DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033) });
-    constexpr auto spreadHighPass350Hz = StereoDirectFormCascade<1>::of ({ DirectFormCoefficients::highPass (0.968122978730185, -1.9352295547067, 0.937262360214047) });
+    constexpr auto kHighPass170Hz = DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
+    constexpr auto spreadHighPass350Hz = DirectFormCoefficients::highPass (0.968122978730185, -1.9352295547067, 0.937262360214047);
     constexpr OnePoleCoefficients smoother4Hz { 0.000261730872796467, 0.999476538254407 };
     constexpr OnePoleCoefficients smoother8Hz { 0.000523324811192075, 0.998953350377616 };
     constexpr OnePoleCoefficients smoother200Hz { 0.0129215645391595, 0.974156870921681 };
@@ -88,9 +89,15 @@ namespace
         return prepareSection (section.b, section.a);
     }
 
-    // Designed once, at program start.
-    const PreparedSection lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
-    const PreparedSection highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
+    // The sections in lane pairs, designed once, at program start.
+    const auto kHighPassSection = StereoDirectForm::of (kHighPass170Hz);
+    const auto kWeightingShelf = StereoBiquad::of (kWeightingPreFilter);
+    const auto kWeightingHighPassSection = StereoBiquad::of (kWeightingHighPass);
+    const auto spreadHighPassSection = StereoDirectForm::of (spreadHighPass350Hz);
+    const auto lowEqualiserSection = StereoBiquad::of (equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz));
+    const auto highEqualiserSection = StereoBiquad::of (equaliserSection (highEqualiserHz, highEqualiserBandwidthHz));
+
+    LanePair lanesOf (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
 
     double timeOf (std::uint32_t sampleCounter) noexcept { return (double) sampleCounter * secondsPerSample; }
 
@@ -114,7 +121,7 @@ void LowBandCompressors::initialise() noexcept
     CrossoverSections lowSplitDesign;
     designCrossoverSections (lowSplitHz, lowSplitOrder, modelRate, lowSplitDesign);
     lowSplit.setUp (lowSplitDesign);
-    kWeighting.clear();
+    kWeighting = {};
     lowEqualiser = {};
     highEqualiser = {};
 }
@@ -129,12 +136,10 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, con
 
     // 2. The K-weighted level of the band-limited pair above 170 Hz. The follower attacks when the
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
-    auto highLeft = s.bandLimited.left, highRight = s.bandLimited.right;
-    kHighPass.process (highLeft, highRight, kHighPass170Hz);
-    double weighted[2];
-    kWeighting.process (highLeft, highRight, weighted[0], weighted[1]);
+    const auto highPassed = kHighPassSection.process (lanesOf (s.bandLimited), kHighPass);
+    const auto weighted = kWeightingHighPassSection.process (kWeightingShelf.process (highPassed, kWeighting[0]), kWeighting[1]);
     {
-        const auto v = abs (LanePair::load (weighted));
+        const auto v = abs (weighted);
         const auto follower = LanePair::load (state.kFollower.data());
         const auto rise = v - follower;
         const auto move = selectLess (LanePair::both (kFollowerStep), rise, LanePair::both (kFollowerAttack) * rise,
@@ -143,8 +148,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, con
     }
 
     // 3. Stereo spread of the programme above 350 Hz.
-    auto spreadLeft = spreadInputGain * s.codecOut.left, spreadRight = spreadInputGain * s.codecOut.right;
-    spreadHighPass.process (spreadLeft, spreadRight, spreadHighPass350Hz);
+    const auto spread = spreadHighPassSection.process (LanePair::both (spreadInputGain) * lanesOf (s.codecOut), spreadHighPass);
+    const auto spreadLeft = spread.lane0(), spreadRight = spread.lane1();
     const auto peak = std::max (spreadPeakFloor, std::max (std::abs (spreadPeakGain * spreadLeft), std::abs (spreadPeakGain * spreadRight)));
 
     auto& envelope = state.spreadEnvelope;
@@ -153,8 +158,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, con
                                                                          : 0.0;
     envelope += envelopeRate * (peak - envelope);
 
-    const auto normalisedLeft = spreadLeft / (spreadNormalisation * envelope);
-    const auto normalisedRight = spreadRight / (spreadNormalisation * envelope);
+    const auto normalised = spread / LanePair::both (spreadNormalisation * envelope);
+    const auto normalisedLeft = normalised.lane0(), normalisedRight = normalised.lane1();
     const auto sumMagnitude = std::abs (normalisedLeft + normalisedRight);
     const auto ratio = limitTo (std::max (spreadRatioFloor, spreadDifferenceGain * std::abs (normalisedRight - normalisedLeft))
                                     / std::max (spreadRatioFloor, sumMagnitude),
@@ -200,16 +205,13 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, con
                          lowBandsWeight * (subWeight * output[2] + output[3]) + upper.right };
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
-    const auto vLeft = levellerScale * s.recombinedPair.left;
-    const auto vRight = levellerScale * s.recombinedPair.right;
-    auto e2Left = vLeft, e2Right = vRight;
-    stereoPreparedStep (lowEqualiserSection, e2Left, e2Right, lowEqualiser);
-    stereoPreparedStep (highEqualiserSection, e2Left, e2Right, highEqualiser);
+    const auto v = LanePair::both (levellerScale) * lanesOf (s.recombinedPair);
+    const auto e2 = highEqualiserSection.process (lowEqualiserSection.process (v, lowEqualiser), highEqualiser);
     const auto equalised = s.codecIndex == equalisedCodec;
 
     const auto makeUp = limitTo (densityMakeUp / s.densityControl, densityMakeUpLowest, densityMakeUpHighest);
-    s.levellerInput = { (equalised ? e2Left : vLeft) * makeUp * levellerWeight,
-                        (equalised ? e2Right : vRight) * makeUp * levellerWeight };
+    const auto levellerInput = (equalised ? e2 : v) * LanePair::both (makeUp) * LanePair::both (levellerWeight);
+    s.levellerInput = { levellerInput.lane0(), levellerInput.lane1() };
 }
 
 void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept

@@ -2,11 +2,10 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandCompressorPair.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/PeriodRemainder.h"
 #include "engine/blocks/StereoCrossoverSplit.h"
+#include "engine/blocks/StereoSections.h"
 
 namespace tessaline
 {
@@ -42,13 +41,13 @@ struct LowBandCompressors
     // Set up by initialise. The split's frequency and order and the equalisers' centres and gains
     // never move, so each runs its one design.
     StereoCrossoverSplit lowSplit; // 95 Hz
-    KWeightingStates kWeighting;
-    std::array<double, 4> lowEqualiser {};  // 250 Hz: z1 left, z2 left, z1 right, z2 right
-    std::array<double, 4> highEqualiser {}; // 4500 Hz
+    std::array<StereoBiquad::State, 2> kWeighting {}; // the loudness-weighting shelf and high-pass
+    StereoBiquad::State lowEqualiser;  // 250 Hz
+    StereoBiquad::State highEqualiser; // 4500 Hz
 
     // Run on across initialise.
-    StereoDirectFormCascade<1> kHighPass;      // 170 Hz
-    StereoDirectFormCascade<1> spreadHighPass; // 350 Hz
+    StereoDirectForm::State kHighPass;      // 170 Hz
+    StereoDirectForm::State spreadHighPass; // 350 Hz
     OnePoleSection spreadRatio8Hz;
     OnePoleSection spreadRatio4Hz;
     OnePoleSection sumLevel200Hz;

@@ -15,8 +15,8 @@ namespace
     constexpr double slowLevelShare = 0.79;
     constexpr OnePoleCoefficients smoother1Hz { 6.5445563641112835e-05, 0.9998691088727178 };
 
-    constexpr auto lowPass85Hz = StereoDirectFormCascade<1>::of (
-        { DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291) });
+    const auto lowPass85Hz = StereoDirectForm::of (
+        DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291));
     constexpr OnePoleCoefficients highPass85Hz { 0.9944674846269356, 0.9889349692538711 };
     constexpr OnePoleCoefficients highPass60Hz { 0.9960883500887534, 0.9921767001775069 };
     constexpr DirectFormCoefficients lowPass150Hz
@@ -43,9 +43,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowFrequencyClippers::step (ChainSignals& s, c
     const auto peak = std::max (std::abs (x.left), std::abs (x.right));
     const auto slowLevel = slowLevelSmoother.lowPass (std::max (slowLevelShare * reference, peak), smoother1Hz);
 
-    auto lowLeft = x.left, lowRight = x.right;
-    lowPeakLowPass.process (lowLeft, lowRight, lowPass85Hz);
-    const auto lowPeak = std::max (std::abs (lowLeft), std::abs (lowRight));
+    const auto low = abs (lowPass85Hz.process (LanePair::of (x.left, x.right), lowPeakLowPass));
+    const auto lowPeak = std::max (low.lane0(), low.lane1());
     const auto fast = lowPeakHighPass85Hz.highPass (lowPeak, highPass85Hz);
 
     const auto h = bassOn ? std::min (reference, fast) : 0.0;

@@ -7,6 +7,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LookAheadClipper.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/StereoSections.h"
 
 namespace tessaline
 {
@@ -41,7 +42,7 @@ struct LowFrequencyClippers
     // Runs on across initialise: the clipper's excess low-passes and the clip-level filters.
     StereoLookAheadClipperFilters clipperFilters;
     OnePoleSection slowLevelSmoother; // 1 Hz
-    StereoDirectFormCascade<1> lowPeakLowPass; // 85 Hz
+    StereoDirectForm::State lowPeakLowPass; // 85 Hz
     OnePoleSection lowPeakHighPass85Hz;
     OnePoleSection lowPeakHighPass60Hz;
     DirectFormSection clipLevelLowPass150Hz;
