@@ -8,6 +8,7 @@
 
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneTestValues.h"
 
 namespace tessaline
 {
@@ -18,14 +19,7 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    const std::vector<double>& awkwardValues()
-    {
-        static const std::vector<double> values { 0.0, -0.0, 1.0, -2.5, 1e-310, -1e-310, 1e300,
-                                                  std::numeric_limits<double>::infinity(),
-                                                  -std::numeric_limits<double>::infinity(),
-                                                  std::numeric_limits<double>::quiet_NaN(), 0.1, 3.0 };
-        return values;
-    }
+    using test::awkwardValues;
 
     // Every lane operation against the scalar expression it stands for, on every pair of awkward
     // values in both lanes: signed zeros, subnormals, infinities and NaN in either argument.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/blocks/LaneQuad.h"
+#include "engine/blocks/LaneTestValues.h"
 
 namespace tessaline
 {
@@ -19,14 +20,7 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
     }
 
-    const std::vector<double>& awkwardValues()
-    {
-        static const std::vector<double> values { 0.0, -0.0, 1.0, -2.5, 1e-310, -1e-310, 1e300,
-                                                  std::numeric_limits<double>::infinity(),
-                                                  -std::numeric_limits<double>::infinity(),
-                                                  std::numeric_limits<double>::quiet_NaN(), 0.1, 3.0 };
-        return values;
-    }
+    using test::awkwardValues;
 
     template <typename Quad>
     LaneQuadValues valuesOf (const Quad& q)
