@@ -22,6 +22,8 @@ struct LanePair
     __m128d v;
 
     static LanePair load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    /** load from an address that is a multiple of 16 bytes, which lets the arithmetic read memory directly. */
+    static LanePair loadAligned (const double* p) noexcept { return { _mm_load_pd (p) }; }
     static LanePair of (double lane0, double lane1) noexcept { return { _mm_set_pd (lane1, lane0) }; }
     static LanePair both (double x) noexcept { return { _mm_set1_pd (x) }; }
     void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
@@ -53,6 +55,7 @@ struct LanePair
     double v[2];
 
     static LanePair load (const double* p) noexcept { return { { p[0], p[1] } }; }
+    static LanePair loadAligned (const double* p) noexcept { return load (p); }
     static LanePair of (double lane0, double lane1) noexcept { return { { lane0, lane1 } }; }
     static LanePair both (double x) noexcept { return { { x, x } }; }
     void store (double* p) const noexcept { p[0] = v[0]; p[1] = v[1]; }

@@ -54,7 +54,10 @@ struct LaneQuad
 {
     LanePair low, high;
 
-    static TESSALINE_LANES_INLINE LaneQuad load (const LaneQuadValues& p) noexcept { return { LanePair::load (p.lanes), LanePair::load (p.lanes + 2) }; }
+    static TESSALINE_LANES_INLINE LaneQuad load (const LaneQuadValues& p) noexcept
+    {
+        return { LanePair::loadAligned (p.lanes), LanePair::loadAligned (p.lanes + 2) };
+    }
     static TESSALINE_LANES_INLINE LaneQuad of (double a, double b, double c, double d) noexcept { return { LanePair::of (a, b), LanePair::of (c, d) }; }
     static TESSALINE_LANES_INLINE LaneQuad all (double x) noexcept { return { LanePair::both (x), LanePair::both (x) }; }
     TESSALINE_LANES_INLINE void store (LaneQuadValues& p) const noexcept

@@ -60,6 +60,9 @@ namespace
         LanePair::load (in).store (out);
         EXPECT_EQ (out[0], 1.5);
         EXPECT_EQ (out[1], -7.25);
+        alignas (16) const double aligned[2] { -3.0, 0.125 };
+        EXPECT_EQ (LanePair::loadAligned (aligned).lane0(), -3.0);
+        EXPECT_EQ (LanePair::loadAligned (aligned).lane1(), 0.125);
         EXPECT_EQ (LanePair::both (4.0).lane1(), 4.0);
     }
 
