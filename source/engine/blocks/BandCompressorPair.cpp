@@ -2,6 +2,7 @@
 
 #include "engine/blocks/BandCompressorDesign.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -234,6 +235,8 @@ void BandCompressorPair::reset() noexcept
     state = State {};
     gain = { { 1.0, 1.0, 1.0, 1.0 } };
     output = {};
+    clearNonFiniteStates (smoothers.asymmetry, smoothers.bandLevel, smoothers.pulse, smoothers.release,
+                          smoothers.slowRelease, smoothers.average, smoothers.reduction);
 }
 
 void BandCompressorPair::process (const LaneQuadValues& bands, const Detector& detector) noexcept

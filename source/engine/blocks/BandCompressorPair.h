@@ -69,6 +69,7 @@ public:
 
     BandCompressorPair (const Settings& first, const Settings& second) noexcept;
 
+    /** Clears what State holds, and any smoother state that is no longer finite. */
     void reset() noexcept;
 
     /** Two pairs (the instances' band samples or line inputs) as the four lanes. */

@@ -14,6 +14,8 @@
 // the function built for AVX (hence TESSALINE_LANES_INLINE), or they would be compiled for the
 // baseline.
 
+#include <cmath>
+
 #include "engine/blocks/LanePair.h"
 
 #if defined(__GNUC__)
@@ -48,6 +50,13 @@ namespace tessaline
 struct alignas (32) LaneQuadValues
 {
     double lanes[4] {};
+
+    /** For lanes that are state words of four filters: each one that is not finite is cleared. */
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& lane : lanes)
+            lane = std::isfinite (lane) ? lane : 0.0;
+    }
 };
 
 struct LaneQuad

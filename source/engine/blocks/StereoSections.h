@@ -1,11 +1,28 @@
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LanePair.h"
 
 namespace tessaline
 {
+/** A section's two state words per channel, a channel at a time: where either of a channel's words is
+    not finite both are cleared; finite ones stay exactly as they were. */
+inline void clearChannelsIfNotFinite (LanePair& first, LanePair& second) noexcept
+{
+    double a[2], b[2];
+    first.store (a);
+    second.store (b);
+    for (std::size_t ch = 0; ch < 2; ++ch)
+        if (! (std::isfinite (a[ch]) && std::isfinite (b[ch])))
+            a[ch] = b[ch] = 0.0;
+    first = LanePair::load (a);
+    second = LanePair::load (b);
+}
+
 /** A prepared second-order section (transposed direct form II) with both channels in one lane pair:
     channel by channel the arithmetic of stereoPreparedStep, with the states kept as lane pairs so
     that a chain of sections needs no shuffling between them. */
@@ -17,6 +34,8 @@ struct StereoBiquad
     struct State
     {
         LanePair z1 {}, z2 {};
+
+        void clearIfNotFinite() noexcept { clearChannelsIfNotFinite (z1, z2); }
     };
 
     static StereoBiquad of (const PreparedSection& p) noexcept
@@ -45,6 +64,8 @@ struct StereoDirectForm
     struct State
     {
         LanePair w1 {}, w2 {};
+
+        void clearIfNotFinite() noexcept { clearChannelsIfNotFinite (w1, w2); }
     };
 
     static StereoDirectForm of (const DirectFormCoefficients& c) noexcept

@@ -8,6 +8,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/ModelRate.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -66,6 +67,8 @@ void LowBandCompressor::initialise() noexcept
     CrossoverSections crossoverDesign;
     designCrossoverSections (crossoverFrequency, crossoverOrder, modelRate, crossoverDesign);
     state.crossover.setUp (crossoverDesign);
+    clearNonFiniteStates (lowBandHighPass45Hz, lowLevelSmoother, highLevelSmootherSlow, highLevelSmootherFast,
+                          lowPeakSmoother, slowLevelInputSmoother);
 }
 
 TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept

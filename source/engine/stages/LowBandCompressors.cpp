@@ -7,6 +7,7 @@
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/ModelRate.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/ParametricEqDesign.h"
 
 namespace tessaline
@@ -124,6 +125,7 @@ void LowBandCompressors::initialise() noexcept
     kWeighting = {};
     lowEqualiser = {};
     highEqualiser = {};
+    clearNonFiniteStates (kHighPass, spreadHighPass, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
 
 TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept

@@ -1,4 +1,5 @@
 #include "engine/stages/LowFrequencyClippers.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 #include "engine/blocks/LaneQuad.h"
 
@@ -32,6 +33,9 @@ namespace
 void LowFrequencyClippers::initialise() noexcept
 {
     state = {};
+    clearNonFiniteStates (slowLevelSmoother, lowPeakLowPass, lowPeakHighPass85Hz, lowPeakHighPass60Hz,
+                          clipLevelLowPass150Hz, clipLevelLowPass500Hz);
+    clearNonFiniteStates (clipperFilters.stageOneLowPass, clipperFilters.stageTwoLowPass);
 }
 
 TESSALINE_ALSO_BUILT_FOR_AVX void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) noexcept
