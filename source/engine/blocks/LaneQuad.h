@@ -25,8 +25,9 @@
 #endif
 
 // TESSALINE_BASELINE_ONLY (a compiler definition) leaves the AVX forms out, to measure or check the
-// baseline on a processor that has AVX.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(TESSALINE_BASELINE_ONLY)
+// baseline on a processor that has AVX. Windows builds leave them out too: the compiler there does not
+// align its stack for 256-bit values it sets aside.
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(_WIN32) && ! defined(TESSALINE_BASELINE_ONLY)
     #define TESSALINE_HAS_WIDE_LANES 1
 #else
     #define TESSALINE_HAS_WIDE_LANES 0
