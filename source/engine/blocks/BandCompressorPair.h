@@ -18,8 +18,8 @@ namespace tessaline
     subnormal operands. This form always does the arithmetic (the outcome is the same); the processor
     runs the engine with subnormals flushed, where that costs nothing.
 
-    Where the processor has AVX the four lanes go through one 256-bit operation, otherwise through two
-    lane pairs; the results are the same.
+    Where the AVX forms run (InstructionSet.h) the four lanes go through one 256-bit operation,
+    otherwise through two lane pairs; the results are the same.
 
     Per sample: process() with both band pairs and the shared detector values, then, once every stage
     of the sample has run, endOfSample() with both line inputs. */
@@ -94,12 +94,6 @@ public:
     /** The same, per instance. */
     Result first() const noexcept { return { { gain.lanes[0], gain.lanes[2] }, { output.lanes[0], output.lanes[2] } }; }
     Result second() const noexcept { return { { gain.lanes[1], gain.lanes[3] }, { output.lanes[1], output.lanes[3] } }; }
-
-    /** Whether this processor runs the four lanes as one operation. */
-    static bool wideLanesAvailable() noexcept;
-
-    /** Set where wideLanesAvailable(); a test clears it to run the two-pair form on the same processor. */
-    bool useWideLanes = wideLanesAvailable();
 
     State state;
     Smoothers smoothers;

@@ -1,54 +1,26 @@
 #pragma once
 
-// Four doubles handled as one value: the two channels of two bands, say, laid out as two halves of
-// two lanes. Two forms with the same operations, each lane rounding exactly as its scalar expression
-// (max and min follow std::max and std::min, argument order included, as LanePair's do):
+// Four doubles handled together: two lane pairs side by side, usually both channels of two filters
+// that run on the same signal. On x86 with GNU compilers it is a 32-byte vector, which code compiled
+// for AVX runs as one operation and other code as two SSE2 operations on its pairs; elsewhere it is
+// two lane pairs. Either way every lane rounds exactly as its scalar form would.
 //
-// - LaneQuad, two LanePairs: SSE2 on every x86-64 processor, plain arithmetic elsewhere.
-// - WideLaneQuad, one 256-bit vector of the compiler's generic vectors, where the compiler has them.
-//   Inside a function built for AVX each operation is one instruction. Elsewhere the compiler takes
-//   it apart lane by lane, correct but slow: it is meant only for code that runs after a check that
-//   the processor has AVX.
+// The vector keeps the 16-byte alignment of a lane pair, so the structures that hold quads need no
+// more alignment than those that hold pairs.
 //
-// Code written once as a template over the quad type serves both; its helpers must be inlined into
-// the function built for AVX (hence TESSALINE_LANES_INLINE), or they would be compiled for the
-// baseline.
+// Comparisons, selections, max and min of the vector come apart lane by lane in code compiled for the
+// baseline (only arithmetic stays in SSE2 pairs there), so code that leans on them and also runs on
+// the baseline takes SplitLaneQuad there: the same lanes and operations as two lane pairs. max and min
+// follow std::max and std::min, argument order included, as LanePair's do.
 
 #include <cmath>
 
 #include "engine/blocks/LanePair.h"
 
-#if defined(__GNUC__)
-    #define TESSALINE_LANES_INLINE inline __attribute__ ((always_inline))
-#else
-    #define TESSALINE_LANES_INLINE inline
-#endif
-
-// TESSALINE_BASELINE_ONLY (a compiler definition) leaves the AVX forms out, to measure or check the
-// baseline on a processor that has AVX. Windows builds leave them out too: the compiler there does not
-// align its stack for 256-bit values it sets aside.
-#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__) && ! defined(_WIN32) && ! defined(TESSALINE_BASELINE_ONLY)
-    #define TESSALINE_HAS_WIDE_LANES 1
-#else
-    #define TESSALINE_HAS_WIDE_LANES 0
-#endif
-
-// A function marked TESSALINE_ALSO_BUILT_FOR_AVX is built twice, for the baseline and for AVX, and the
-// loader picks the build the processor can run (where the platform has a loader that can: ELF). The
-// AVX build encodes the same operations with three operands, which spares most register copies, and
-// widens nothing on its own account that would change a result (no fused multiply-add is used), so
-// both builds give the same results.
-#if TESSALINE_HAS_WIDE_LANES && defined(__ELF__)
-    #define TESSALINE_ALSO_BUILT_FOR_AVX __attribute__ ((target_clones ("avx", "default")))
-#else
-    #define TESSALINE_ALSO_BUILT_FOR_AVX
-#endif
-
 namespace tessaline
 {
-/** Four doubles in memory, aligned for either quad form: lanes 0 and 1 are the low half, 2 and 3 the
-    high half. */
-struct alignas (32) LaneQuadValues
+/** Four doubles in memory, as either quad form loads and stores them. */
+struct alignas (16) LaneQuadValues
 {
     double lanes[4] {};
 
@@ -60,96 +32,116 @@ struct alignas (32) LaneQuadValues
     }
 };
 
-struct LaneQuad
+/** The four lanes of LaneQuad as two lane pairs, with its operations: for code compiled for the
+    baseline that compares and selects (and LaneQuad itself where there is no vector form). */
+struct SplitLaneQuad
 {
-    LanePair low, high;
+    LanePair pairs[2];
 
-    static TESSALINE_LANES_INLINE LaneQuad load (const LaneQuadValues& p) noexcept
+    static SplitLaneQuad of (LanePair first, LanePair second) noexcept { return { { first, second } }; }
+    static SplitLaneQuad both (double x) noexcept { return of (LanePair::both (x), LanePair::both (x)); }
+    static SplitLaneQuad load (const double* p) noexcept { return of (LanePair::load (p), LanePair::load (p + 2)); }
+    static SplitLaneQuad load (const LaneQuadValues& values) noexcept
     {
-        return { LanePair::loadAligned (p.lanes), LanePair::loadAligned (p.lanes + 2) };
-    }
-    static TESSALINE_LANES_INLINE LaneQuad of (double a, double b, double c, double d) noexcept { return { LanePair::of (a, b), LanePair::of (c, d) }; }
-    static TESSALINE_LANES_INLINE LaneQuad all (double x) noexcept { return { LanePair::both (x), LanePair::both (x) }; }
-    TESSALINE_LANES_INLINE void store (LaneQuadValues& p) const noexcept
-    {
-        low.store (p.lanes);
-        high.store (p.lanes + 2);
+        return of (LanePair::loadAligned (values.lanes), LanePair::loadAligned (values.lanes + 2));
     }
 
-    friend TESSALINE_LANES_INLINE LaneQuad operator+ (LaneQuad a, LaneQuad b) noexcept { return { a.low + b.low, a.high + b.high }; }
-    friend TESSALINE_LANES_INLINE LaneQuad operator- (LaneQuad a, LaneQuad b) noexcept { return { a.low - b.low, a.high - b.high }; }
-    friend TESSALINE_LANES_INLINE LaneQuad operator* (LaneQuad a, LaneQuad b) noexcept { return { a.low * b.low, a.high * b.high }; }
-    friend TESSALINE_LANES_INLINE LaneQuad operator/ (LaneQuad a, LaneQuad b) noexcept { return { a.low / b.low, a.high / b.high }; }
-    friend TESSALINE_LANES_INLINE LaneQuad max (LaneQuad a, LaneQuad b) noexcept { return { max (a.low, b.low), max (a.high, b.high) }; }
-    friend TESSALINE_LANES_INLINE LaneQuad min (LaneQuad a, LaneQuad b) noexcept { return { min (a.low, b.low), min (a.high, b.high) }; }
-    friend TESSALINE_LANES_INLINE LaneQuad abs (LaneQuad a) noexcept { return { abs (a.low), abs (a.high) }; }
-
-    /** Lane by lane: whenTrue's lane where a < b, otherwise whenFalse's (also where either is NaN). */
-    friend TESSALINE_LANES_INLINE LaneQuad selectLess (LaneQuad a, LaneQuad b, LaneQuad whenTrue, LaneQuad whenFalse) noexcept
+    void store (double* p) const noexcept
     {
-        return { selectLess (a.low, b.low, whenTrue.low, whenFalse.low), selectLess (a.high, b.high, whenTrue.high, whenFalse.high) };
+        pairs[0].store (p);
+        pairs[1].store (p + 2);
     }
 
-    /** Lane by lane: x's lane where a < b, otherwise +0. */
-    friend TESSALINE_LANES_INLINE LaneQuad whereLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept
+    LanePair first() const noexcept { return pairs[0]; }
+    LanePair second() const noexcept { return pairs[1]; }
+
+    friend SplitLaneQuad operator+ (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (a.pairs[0] + b.pairs[0], a.pairs[1] + b.pairs[1]); }
+    friend SplitLaneQuad operator- (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (a.pairs[0] - b.pairs[0], a.pairs[1] - b.pairs[1]); }
+    friend SplitLaneQuad operator* (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (a.pairs[0] * b.pairs[0], a.pairs[1] * b.pairs[1]); }
+    friend SplitLaneQuad operator/ (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (a.pairs[0] / b.pairs[0], a.pairs[1] / b.pairs[1]); }
+    friend SplitLaneQuad max (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (max (a.pairs[0], b.pairs[0]), max (a.pairs[1], b.pairs[1])); }
+    friend SplitLaneQuad min (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (min (a.pairs[0], b.pairs[0]), min (a.pairs[1], b.pairs[1])); }
+    friend SplitLaneQuad abs (SplitLaneQuad a) noexcept { return of (abs (a.pairs[0]), abs (a.pairs[1])); }
+
+    friend SplitLaneQuad selectLess (SplitLaneQuad a, SplitLaneQuad b, SplitLaneQuad whenTrue, SplitLaneQuad whenFalse) noexcept
     {
-        return { whereLess (a.low, b.low, x.low), whereLess (a.high, b.high, x.high) };
+        return of (selectLess (a.pairs[0], b.pairs[0], whenTrue.pairs[0], whenFalse.pairs[0]),
+                   selectLess (a.pairs[1], b.pairs[1], whenTrue.pairs[1], whenFalse.pairs[1]));
     }
 
-    /** Lane by lane: +0 where a < b, otherwise x's lane (also where either is NaN). */
-    friend TESSALINE_LANES_INLINE LaneQuad whereNotLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept
+    friend SplitLaneQuad whereLess (SplitLaneQuad a, SplitLaneQuad b, SplitLaneQuad x) noexcept
     {
-        return { whereNotLess (a.low, b.low, x.low), whereNotLess (a.high, b.high, x.high) };
+        return of (whereLess (a.pairs[0], b.pairs[0], x.pairs[0]), whereLess (a.pairs[1], b.pairs[1], x.pairs[1]));
     }
 
-    /** The halves swapped: lanes 2, 3, 0, 1. */
-    friend TESSALINE_LANES_INLINE LaneQuad swapHalves (LaneQuad a) noexcept { return { a.high, a.low }; }
+    friend SplitLaneQuad whereNotLess (SplitLaneQuad a, SplitLaneQuad b, SplitLaneQuad x) noexcept
+    {
+        return of (whereNotLess (a.pairs[0], b.pairs[0], x.pairs[0]), whereNotLess (a.pairs[1], b.pairs[1], x.pairs[1]));
+    }
 
-    /** The low half in both halves: lanes 0, 1, 0, 1. */
-    friend TESSALINE_LANES_INLINE LaneQuad lowHalfTwice (LaneQuad a) noexcept { return { a.low, a.low }; }
+    friend SplitLaneQuad swapPairs (SplitLaneQuad a) noexcept { return of (a.pairs[1], a.pairs[0]); }
+    friend SplitLaneQuad firstPairTwice (SplitLaneQuad a) noexcept { return of (a.pairs[0], a.pairs[0]); }
 };
 
-#if TESSALINE_HAS_WIDE_LANES
-struct WideLaneQuad
+#if defined(__GNUC__) && defined(__SSE2__)
+struct LaneQuad
 {
-    using Vector = double __attribute__ ((vector_size (32)));
-    using Mask = long long __attribute__ ((vector_size (32)));
-
+    typedef double Vector __attribute__ ((vector_size (32), aligned (16)));
+    typedef long long Mask __attribute__ ((vector_size (32), aligned (16)));
     Vector v;
 
-    static TESSALINE_LANES_INLINE WideLaneQuad load (const LaneQuadValues& p) noexcept { return { *reinterpret_cast<const Vector*> (p.lanes) }; }
-    static TESSALINE_LANES_INLINE WideLaneQuad of (double a, double b, double c, double d) noexcept { return { Vector { a, b, c, d } }; }
-    static TESSALINE_LANES_INLINE WideLaneQuad all (double x) noexcept { return { Vector { x, x, x, x } }; }
-    TESSALINE_LANES_INLINE void store (LaneQuadValues& p) const noexcept { *reinterpret_cast<Vector*> (p.lanes) = v; }
+    LaneQuad() = default;
+    LaneQuad (Vector x) noexcept : v (x) {}
 
-    friend TESSALINE_LANES_INLINE WideLaneQuad operator+ (const WideLaneQuad& a, const WideLaneQuad& b) noexcept { return { a.v + b.v }; }
-    friend TESSALINE_LANES_INLINE WideLaneQuad operator- (const WideLaneQuad& a, const WideLaneQuad& b) noexcept { return { a.v - b.v }; }
-    friend TESSALINE_LANES_INLINE WideLaneQuad operator* (const WideLaneQuad& a, const WideLaneQuad& b) noexcept { return { a.v * b.v }; }
-    friend TESSALINE_LANES_INLINE WideLaneQuad operator/ (const WideLaneQuad& a, const WideLaneQuad& b) noexcept { return { a.v / b.v }; }
-    friend TESSALINE_LANES_INLINE WideLaneQuad max (const WideLaneQuad& a, const WideLaneQuad& b) noexcept { return { a.v < b.v ? b.v : a.v }; }
-    friend TESSALINE_LANES_INLINE WideLaneQuad min (const WideLaneQuad& a, const WideLaneQuad& b) noexcept { return { b.v < a.v ? b.v : a.v }; }
-    friend TESSALINE_LANES_INLINE WideLaneQuad abs (const WideLaneQuad& a) noexcept
+    // Copied as one vector: the implicit copy of a structure holding this under-aligned vector goes
+    // through memory in pieces.
+    LaneQuad (const LaneQuad& other) noexcept : v (other.v) {}
+
+    LaneQuad& operator= (const LaneQuad& other) noexcept
     {
-        return { (Vector) ((Mask) a.v & ~(Mask) Vector { -0.0, -0.0, -0.0, -0.0 }) };
+        v = other.v;
+        return *this;
     }
 
-    friend TESSALINE_LANES_INLINE WideLaneQuad selectLess (const WideLaneQuad& a, const WideLaneQuad& b, const WideLaneQuad& whenTrue, const WideLaneQuad& whenFalse) noexcept
+    static LaneQuad of (LanePair first, LanePair second) noexcept
+    {
+        return { Vector { first.lane0(), first.lane1(), second.lane0(), second.lane1() } };
+    }
+
+    static LaneQuad both (double x) noexcept { return { Vector { x, x, x, x } }; }
+    static LaneQuad load (const double* p) noexcept { return { Vector { p[0], p[1], p[2], p[3] } }; }
+    static LaneQuad load (const LaneQuadValues& values) noexcept { return load (values.lanes); }
+    void store (double* p) const noexcept { p[0] = v[0]; p[1] = v[1]; p[2] = v[2]; p[3] = v[3]; }
+    LanePair first() const noexcept { return LanePair::of (v[0], v[1]); }
+    LanePair second() const noexcept { return LanePair::of (v[2], v[3]); }
+
+    friend LaneQuad operator+ (LaneQuad a, LaneQuad b) noexcept { return { a.v + b.v }; }
+    friend LaneQuad operator- (LaneQuad a, LaneQuad b) noexcept { return { a.v - b.v }; }
+    friend LaneQuad operator* (LaneQuad a, LaneQuad b) noexcept { return { a.v * b.v }; }
+    friend LaneQuad operator/ (LaneQuad a, LaneQuad b) noexcept { return { a.v / b.v }; }
+    friend LaneQuad max (LaneQuad a, LaneQuad b) noexcept { return { a.v < b.v ? b.v : a.v }; }
+    friend LaneQuad min (LaneQuad a, LaneQuad b) noexcept { return { b.v < a.v ? b.v : a.v }; }
+    friend LaneQuad abs (LaneQuad a) noexcept { return { (Vector) ((Mask) a.v & ~(Mask) both (-0.0).v) }; }
+
+    /** Lane by lane: whenTrue's lane where a < b, otherwise whenFalse's (also where either is NaN). */
+    friend LaneQuad selectLess (LaneQuad a, LaneQuad b, LaneQuad whenTrue, LaneQuad whenFalse) noexcept
     {
         return { a.v < b.v ? whenTrue.v : whenFalse.v };
     }
 
-    friend TESSALINE_LANES_INLINE WideLaneQuad whereLess (const WideLaneQuad& a, const WideLaneQuad& b, const WideLaneQuad& x) noexcept
-    {
-        return { (Vector) ((a.v < b.v) & (Mask) x.v) };
-    }
+    /** Lane by lane: x's lane where a < b, otherwise +0. */
+    friend LaneQuad whereLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) ((Mask) (a.v < b.v) & (Mask) x.v) }; }
 
-    friend TESSALINE_LANES_INLINE WideLaneQuad whereNotLess (const WideLaneQuad& a, const WideLaneQuad& b, const WideLaneQuad& x) noexcept
-    {
-        return { (Vector) (~(a.v < b.v) & (Mask) x.v) };
-    }
+    /** Lane by lane: +0 where a < b, otherwise x's lane (also where either is NaN). */
+    friend LaneQuad whereNotLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) (~(Mask) (a.v < b.v) & (Mask) x.v) }; }
 
-    friend TESSALINE_LANES_INLINE WideLaneQuad swapHalves (const WideLaneQuad& a) noexcept { return { __builtin_shuffle (a.v, Mask { 2, 3, 0, 1 }) }; }
-    friend TESSALINE_LANES_INLINE WideLaneQuad lowHalfTwice (const WideLaneQuad& a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 1, 0, 1 }) }; }
+    /** The pairs swapped: lanes 2, 3, 0, 1. */
+    friend LaneQuad swapPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 2, 3, 0, 1 }) }; }
+
+    /** The first pair in both places: lanes 0, 1, 0, 1. */
+    friend LaneQuad firstPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 1, 0, 1 }) }; }
 };
+#else
+using LaneQuad = SplitLaneQuad;
 #endif
 } // namespace tessaline

@@ -4,7 +4,7 @@
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LanePair.h"
-#include "engine/blocks/StereoSections.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -87,21 +87,12 @@ struct StereoLookAheadClipperLines
     DelayLine<LanePair, lookAheadClipperStageTwoDelay> stageTwo;
 };
 
-/** The excess low-pass states of both channels, lane by lane. */
+/** The excess low-passes of both channels, lane by lane. */
 struct StereoLookAheadClipperFilters
 {
-    StereoDirectForm::State stageOneLowPass;
-    StereoDirectForm::State stageTwoLowPass;
+    LaneDirectFormSection stageOneLowPass;
+    LaneDirectFormSection stageTwoLowPass;
 };
-
-namespace detail
-{
-    /** limitTo lane by lane, for any lo and hi. */
-    inline LanePair limitLanes (LanePair x, LanePair lo, LanePair hi) noexcept
-    {
-        return selectLess (hi, x, hi, max (lo, x));
-    }
-} // namespace detail
 
 /** runLookAheadClipper on both channels of a stereo instance at once (one clip level and dither for
     both): lane by lane exactly the arithmetic of the one-channel form. Returns the output pair. */
@@ -113,13 +104,13 @@ inline LanePair runStereoLookAheadClipper (StereoLookAheadClipperLines& lines, S
     const auto hi = LanePair::both (clipLevel);
     const auto lo = LanePair::both (-clipLevel);
 
-    const auto clipped1 = detail::limitLanes (x, lo, hi);
-    const auto stageOneExcess = StereoDirectForm::of (design.stageOneLowPass).process (x - (ditherTerm + clipped1), filters.stageOneLowPass);
+    const auto clipped1 = limitTo (x, lo, hi);
+    const auto stageOneExcess = filters.stageOneLowPass.process (x - (ditherTerm + clipped1), LaneDirectFormSection::Coefficients::of (design.stageOneLowPass));
     const auto y1 = lines.stageOne.oldest() - stageOneExcess;
     lines.stageOne.push (x);
 
-    const auto clipped2 = detail::limitLanes (y1, lo, hi);
-    const auto stageTwoExcess = StereoDirectForm::of (design.stageTwoLowPass).process (y1 - (ditherTerm + clipped2), filters.stageTwoLowPass);
+    const auto clipped2 = limitTo (y1, lo, hi);
+    const auto stageTwoExcess = filters.stageTwoLowPass.process (y1 - (ditherTerm + clipped2), LaneDirectFormSection::Coefficients::of (design.stageTwoLowPass));
     const auto output = lines.stageTwo.oldest() - stageTwoExcess;
     lines.stageTwo.push (y1);
 

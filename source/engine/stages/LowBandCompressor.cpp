@@ -1,12 +1,11 @@
 #include "engine/stages/LowBandCompressor.h"
 
-#include "engine/blocks/LaneQuad.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/NonFiniteStates.h"
 
@@ -20,8 +19,18 @@ namespace
     constexpr OnePoleCoefficients smoother0_33Hz { 2.1597983013842977e-05, 0.9999568040339722 };
     constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
     constexpr OnePoleCoefficients smoother2_5Hz { 0.00016359785019882893, 0.9996728042996023 };
-    const auto highPass45Hz = StereoDirectForm::of (
+    const auto highPass45Hz = LaneDirectFormSection::Coefficients::of (
         DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045));
+
+    /** The 100 Hz point as the split runs it, designed once at program start. */
+    LaneCrossoverPoint<FirstOrderSectionLanes> crossoverPointOf (double frequency, double order) noexcept
+    {
+        CrossoverSections design;
+        designCrossoverSections (frequency, order, modelRate, design);
+        return LaneCrossoverPoint<FirstOrderSectionLanes>::of (design);
+    }
+
+    const auto crossoverPoint = crossoverPointOf (crossoverFrequency, crossoverOrder);
 
     // Level analysis: the louder of the mono sum and the (raised) side.
     constexpr double sideWeight = 1.35;
@@ -64,23 +73,26 @@ namespace
 void LowBandCompressor::initialise() noexcept
 {
     state = {};
-    CrossoverSections crossoverDesign;
-    designCrossoverSections (crossoverFrequency, crossoverOrder, modelRate, crossoverDesign);
-    state.crossover.setUp (crossoverDesign);
     clearNonFiniteStates (lowBandHighPass45Hz, lowLevelSmoother, highLevelSmootherSlow, highLevelSmootherFast,
                           lowPeakSmoother, slowLevelInputSmoother);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept
+void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void LowBandCompressor::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
     // The 100 Hz split: lo + hi is an all-pass copy of the pair.
-    StereoCrossoverSplit::Pair lo, hi;
-    state.crossover.process (s.levelledPair.left, s.levelledPair.right, lo, hi);
+    const auto bands = state.crossover.process (LanePair::of (s.levelledPair.left, s.levelledPair.right), crossoverPoint);
+    const auto lowBand = bands.first(), highBand = crossoverPoint.polarity * bands.second();
+    const double lo[2] { lowBand.lane0(), lowBand.lane1() }, hi[2] { highBand.lane0(), highBand.lane1() };
 
     // Low-band level
-    const auto l45 = highPass45Hz.process (LanePair::load (lo.data()), lowBandHighPass45Hz);
+    const auto l45 = lowBandHighPass45Hz.process (lowBand, highPass45Hz);
     const auto l45Left = l45.lane0(), l45Right = l45.lane1();
     const auto a = std::max (louderOfSumAndSide (l45Left, l45Right), lowLevelFloor);
     const auto lowLevel = std::max (lowLevelInstant * a, lowLevelSmoother.lowPass (a, smoother0_33Hz));

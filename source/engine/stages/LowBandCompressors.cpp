@@ -5,6 +5,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/NonFiniteStates.h"
@@ -80,23 +81,29 @@ namespace
     constexpr double levellerWeight = 0.944;
 
     Pair pairOf (const StereoPair& p) noexcept { return { p.left, p.right }; }
-    StereoPair stereoOf (const Pair& p) noexcept { return { p[0], p[1] }; }
 
     /** An equaliser section as the peaking filter designs and runs it at the model rate. */
-    PreparedSection equaliserSection (double centreHz, double bandwidthHz) noexcept
+    LaneTransposedSection::Coefficients equaliserSection (double centreHz, double bandwidthHz) noexcept
     {
         constexpr double nyquist = modelRate / 2.0;
-        const auto section = designParametricEq (equaliserGainDb, centreHz / nyquist, bandwidthHz / nyquist);
-        return prepareSection (section.b, section.a);
+        return LaneTransposedSection::Coefficients::of (designParametricEq (equaliserGainDb, centreHz / nyquist, bandwidthHz / nyquist));
+    }
+
+    LaneCrossoverPoint<TransposedSectionLanes> lowSplitPointOf (double frequency, double order) noexcept
+    {
+        CrossoverSections design;
+        designCrossoverSections (frequency, order, modelRate, design);
+        return LaneCrossoverPoint<TransposedSectionLanes>::of (design);
     }
 
     // The sections in lane pairs, designed once, at program start.
-    const auto kHighPassSection = StereoDirectForm::of (kHighPass170Hz);
-    const auto kWeightingShelf = StereoBiquad::of (kWeightingPreFilter);
-    const auto kWeightingHighPassSection = StereoBiquad::of (kWeightingHighPass);
-    const auto spreadHighPassSection = StereoDirectForm::of (spreadHighPass350Hz);
-    const auto lowEqualiserSection = StereoBiquad::of (equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz));
-    const auto highEqualiserSection = StereoBiquad::of (equaliserSection (highEqualiserHz, highEqualiserBandwidthHz));
+    const auto lowSplitPoint = lowSplitPointOf (lowSplitHz, lowSplitOrder);
+    const auto kHighPassSection = LaneDirectFormSection::Coefficients::of (kHighPass170Hz);
+    const auto kWeightingShelf = LaneTransposedSection::Coefficients::of (kWeightingPreFilter);
+    const auto kWeightingHighPassSection = LaneTransposedSection::Coefficients::of (kWeightingHighPass);
+    const auto spreadHighPassSection = LaneDirectFormSection::Coefficients::of (spreadHighPass350Hz);
+    const auto lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
+    const auto highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
 
     LanePair lanesOf (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
 
@@ -119,27 +126,30 @@ void LowBandCompressors::initialise() noexcept
 {
     state = {};
     subAndBassCompressors.reset();
-    CrossoverSections lowSplitDesign;
-    designCrossoverSections (lowSplitHz, lowSplitOrder, modelRate, lowSplitDesign);
-    lowSplit.setUp (lowSplitDesign);
+    lowSplit = {};
     kWeighting = {};
     lowEqualiser = {};
     highEqualiser = {};
     clearNonFiniteStates (kHighPass, spreadHighPass, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
+void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void LowBandCompressors::run (ChainSignals& s, const StageContext& context) noexcept
 {
     // 1. The 95 Hz split of band 1.
-    Pair subHalf, bassHalf;
-    lowSplit.process (s.secondSplit[0].left, s.secondSplit[0].right, subHalf, bassHalf);
-    s.subBand = stereoOf (subHalf);
-    s.bassBand = stereoOf (bassHalf);
+    const auto halves = lowSplit.process (lanesOf (s.secondSplit[0]), lowSplitPoint);
+    const auto sub = halves.first(), bass = lowSplitPoint.polarity * halves.second();
+    s.subBand = { sub.lane0(), sub.lane1() };
+    s.bassBand = { bass.lane0(), bass.lane1() };
 
     // 2. The K-weighted level of the band-limited pair above 170 Hz. The follower attacks when the
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
-    const auto highPassed = kHighPassSection.process (lanesOf (s.bandLimited), kHighPass);
-    const auto weighted = kWeightingHighPassSection.process (kWeightingShelf.process (highPassed, kWeighting[0]), kWeighting[1]);
+    const auto highPassed = kHighPass.process (lanesOf (s.bandLimited), kHighPassSection);
+    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed, kWeightingShelf), kWeightingHighPassSection);
     {
         const auto v = abs (weighted);
         const auto follower = LanePair::load (state.kFollower.data());
@@ -150,7 +160,7 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, con
     }
 
     // 3. Stereo spread of the programme above 350 Hz.
-    const auto spread = spreadHighPassSection.process (LanePair::both (spreadInputGain) * lanesOf (s.codecOut), spreadHighPass);
+    const auto spread = spreadHighPass.process (LanePair::both (spreadInputGain) * lanesOf (s.codecOut), spreadHighPassSection);
     const auto spreadLeft = spread.lane0(), spreadRight = spread.lane1();
     const auto peak = std::max (spreadPeakFloor, std::max (std::abs (spreadPeakGain * spreadLeft), std::abs (spreadPeakGain * spreadRight)));
 
@@ -208,7 +218,7 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowBandCompressors::step (ChainSignals& s, con
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
     const auto v = LanePair::both (levellerScale) * lanesOf (s.recombinedPair);
-    const auto e2 = highEqualiserSection.process (lowEqualiserSection.process (v, lowEqualiser), highEqualiser);
+    const auto e2 = highEqualiser.process (lowEqualiser.process (v, lowEqualiserSection), highEqualiserSection);
     const auto equalised = s.codecIndex == equalisedCodec;
 
     const auto makeUp = limitTo (densityMakeUp / s.densityControl, densityMakeUpLowest, densityMakeUpHighest);
@@ -221,7 +231,7 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
     handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
 
     LaneQuadValues lineInputs;
-    (LaneQuad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))) * LaneQuad::all (s.bassScale)).store (lineInputs);
+    (LaneQuad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
     subAndBassCompressors.endOfSample (lineInputs);
 }
 } // namespace tessaline

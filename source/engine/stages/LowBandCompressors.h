@@ -4,8 +4,8 @@
 #include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/PeriodRemainder.h"
-#include "engine/blocks/StereoCrossoverSplit.h"
-#include "engine/blocks/StereoSections.h"
+#include "engine/blocks/LaneCrossoverSplits.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -27,6 +27,9 @@ struct LowBandCompressors
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept;
 
     /** The pulse that paces the releases of all six band compressors. */
@@ -40,14 +43,14 @@ struct LowBandCompressors
 
     // Set up by initialise. The split's frequency and order and the equalisers' centres and gains
     // never move, so each runs its one design.
-    StereoCrossoverSplit lowSplit; // 95 Hz
-    std::array<StereoBiquad::State, 2> kWeighting {}; // the loudness-weighting shelf and high-pass
-    StereoBiquad::State lowEqualiser;  // 250 Hz
-    StereoBiquad::State highEqualiser; // 4500 Hz
+    LaneCrossoverPair<TransposedSectionLanes> lowSplit; // 95 Hz
+    std::array<LaneTransposedSection, 2> kWeighting {}; // the loudness-weighting shelf and high-pass
+    LaneTransposedSection lowEqualiser;  // 250 Hz
+    LaneTransposedSection highEqualiser; // 4500 Hz
 
     // Run on across initialise.
-    StereoDirectForm::State kHighPass;      // 170 Hz
-    StereoDirectForm::State spreadHighPass; // 350 Hz
+    LaneDirectFormSection kHighPass;      // 170 Hz
+    LaneDirectFormSection spreadHighPass; // 350 Hz
     OnePoleSection spreadRatio8Hz;
     OnePoleSection spreadRatio4Hz;
     OnePoleSection sumLevel200Hz;

@@ -1,10 +1,10 @@
 #include "engine/stages/LowFrequencyClippers.h"
-#include "engine/blocks/NonFiniteStates.h"
-
-#include "engine/blocks/LaneQuad.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -16,7 +16,7 @@ namespace
     constexpr double slowLevelShare = 0.79;
     constexpr OnePoleCoefficients smoother1Hz { 6.5445563641112835e-05, 0.9998691088727178 };
 
-    const auto lowPass85Hz = StereoDirectForm::of (
+    const auto lowPass85Hz = LaneDirectFormSection::Coefficients::of (
         DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291));
     constexpr OnePoleCoefficients highPass85Hz { 0.9944674846269356, 0.9889349692538711 };
     constexpr OnePoleCoefficients highPass60Hz { 0.9960883500887534, 0.9921767001775069 };
@@ -38,7 +38,12 @@ void LowFrequencyClippers::initialise() noexcept
     clearNonFiniteStates (clipperFilters.stageOneLowPass, clipperFilters.stageTwoLowPass);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) noexcept
+void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void LowFrequencyClippers::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto bassOn = context.inputs.tessalineBass > bassSwitchThreshold;
     const auto& x = s.bassStageOut; // undelayed, for the level
@@ -47,7 +52,7 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LowFrequencyClippers::step (ChainSignals& s, c
     const auto peak = std::max (std::abs (x.left), std::abs (x.right));
     const auto slowLevel = slowLevelSmoother.lowPass (std::max (slowLevelShare * reference, peak), smoother1Hz);
 
-    const auto low = abs (lowPass85Hz.process (LanePair::of (x.left, x.right), lowPeakLowPass));
+    const auto low = abs (lowPeakLowPass.process (LanePair::of (x.left, x.right), lowPass85Hz));
     const auto lowPeak = std::max (low.lane0(), low.lane1());
     const auto fast = lowPeakHighPass85Hz.highPass (lowPeak, highPass85Hz);
 

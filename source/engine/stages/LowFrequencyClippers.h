@@ -7,7 +7,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LookAheadClipper.h"
 #include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/StereoSections.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -32,6 +32,9 @@ struct LowFrequencyClippers
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& clipperDither) noexcept;
 
     State state;
@@ -42,7 +45,7 @@ struct LowFrequencyClippers
     // Runs on across initialise: the clipper's excess low-passes and the clip-level filters.
     StereoLookAheadClipperFilters clipperFilters;
     OnePoleSection slowLevelSmoother; // 1 Hz
-    StereoDirectForm::State lowPeakLowPass; // 85 Hz
+    LaneDirectFormSection lowPeakLowPass; // 85 Hz
     OnePoleSection lowPeakHighPass85Hz;
     OnePoleSection lowPeakHighPass60Hz;
     DirectFormSection clipLevelLowPass150Hz;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 
 namespace tessaline
 {
@@ -78,9 +79,9 @@ namespace
                                  double secondTrim, double drive) noexcept
     {
         LaneQuadValues lineInputs;
-        ((LaneQuad::load (bands) * LaneQuad::of (firstGain, secondGain, firstGain, secondGain))
-         * LaneQuad::of (firstTrim, secondTrim, firstTrim, secondTrim) * LaneQuad::all (drive))
-            .store (lineInputs);
+        const auto gains = LanePair::of (firstGain, secondGain), trims = LanePair::of (firstTrim, secondTrim);
+        ((LaneQuad::load (bands) * LaneQuad::of (gains, gains)) * LaneQuad::of (trims, trims) * LaneQuad::both (drive))
+            .store (lineInputs.lanes);
         return lineInputs;
     }
 
@@ -101,7 +102,12 @@ void PresenceBrilliance::initialise() noexcept
     highAndBrillianceCompressors.reset();
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
+void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto bands = upperBandsOf (s);
     const BandCompressor::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/blocks/BandCompressorPair.h"
+#include "engine/blocks/InstructionSet.h"
 
 namespace tessaline
 {
@@ -70,7 +71,7 @@ namespace
 
     // Both instances against their own plain compressors over two cycles of the test band (some seven
     // seconds), sample by sample and bit for bit, with different settings in the two (including the
-    // weighted over-ratio in one), in lane pairs and, where the processor has them, in wide lanes.
+    // weighted over-ratio in one), in the baseline form and, where the processor has AVX, in its form.
     TEST (BandCompressorPair, EachLaneGivesItsPlainCompressorsResultsBitForBit)
     {
         struct Case
@@ -79,15 +80,15 @@ namespace
         };
         const Case cases[] = { { midSettings, presenceSettings }, { lowSettings, lowSettings }, { brillianceSettings, lowSettings } };
 
-        for (const auto wide : { false, true })
+        for (const auto avx : { false, true })
         for (const auto& settings : cases)
         {
-            if (wide && ! BandCompressorPair::wideLanesAvailable())
+            if (avx && ! avxAvailable())
                 continue;
 
+            enableAvxForms (avx);
             BandCompressor plainFirst { settings.first }, plainSecond { settings.second };
             BandCompressorPair pair { settings.first, settings.second };
-            pair.useWideLanes = wide;
             TestBand bandA { 1u }, bandB { 7u };
 
             bool sawSubnormalFollower = false;
@@ -113,6 +114,7 @@ namespace
             }
             EXPECT_TRUE (sawSubnormalFollower);
         }
+        enableAvxForms (true);
     }
 
     TEST (BandCompressorPair, AResetClearsTheLinesAndFollowersButNotTheSmoothers)

@@ -26,7 +26,7 @@ namespace
     LaneQuadValues valuesOf (const Quad& q)
     {
         LaneQuadValues v;
-        q.store (v);
+        q.store (v.lanes);
         return v;
     }
 
@@ -40,8 +40,8 @@ namespace
             {
                 const double xs[4] { a, b, -a, 0.5 * b };
                 const double ys[4] { b, a, 0.5 * b, -a };
-                const auto x = Quad::of (xs[0], xs[1], xs[2], xs[3]);
-                const auto y = Quad::of (ys[0], ys[1], ys[2], ys[3]);
+                const auto x = Quad::load (xs);
+                const auto y = Quad::load (ys);
 
                 struct Case
                 {
@@ -57,7 +57,7 @@ namespace
                     { valuesOf (max (x, y)), [] (double p, double q) { return std::max (p, q); }, "max" },
                     { valuesOf (min (x, y)), [] (double p, double q) { return std::min (p, q); }, "min" },
                     { valuesOf (abs (x)), [] (double p, double) { return std::fabs (p); }, "abs" },
-                    { valuesOf (selectLess (x, y, Quad::all (1.0), Quad::all (2.0))), [] (double p, double q) { return p < q ? 1.0 : 2.0; }, "selectLess" },
+                    { valuesOf (selectLess (x, y, Quad::both (1.0), Quad::both (2.0))), [] (double p, double q) { return p < q ? 1.0 : 2.0; }, "selectLess" },
                     { valuesOf (whereLess (x, y, x)), [] (double p, double q) { return p < q ? p : 0.0; }, "whereLess" },
                     { valuesOf (whereNotLess (x, y, y)), [] (double p, double q) { return p < q ? 0.0 : q; }, "whereNotLess" },
                 };
@@ -70,37 +70,42 @@ namespace
     }
 
     template <typename Quad>
-    void expectHalvesMoveAsDocumented()
+    void expectPairsMoveAsDocumented()
     {
         LaneQuadValues in { { 1.0, -2.0, 3.5, -0.0 } };
         const auto q = Quad::load (in);
         EXPECT_EQ (valuesOf (q).lanes[3], -0.0);
-        const auto swapped = valuesOf (swapHalves (q));
-        const auto lowTwice = valuesOf (lowHalfTwice (q));
+        const auto swapped = valuesOf (swapPairs (q));
+        const auto firstTwice = valuesOf (firstPairTwice (q));
         const double expectedSwapped[4] { 3.5, -0.0, 1.0, -2.0 };
-        const double expectedLowTwice[4] { 1.0, -2.0, 1.0, -2.0 };
+        const double expectedFirstTwice[4] { 1.0, -2.0, 1.0, -2.0 };
         for (int lane = 0; lane < 4; ++lane)
         {
             EXPECT_TRUE (sameBits (swapped.lanes[lane], expectedSwapped[lane])) << lane;
-            EXPECT_TRUE (sameBits (lowTwice.lanes[lane], expectedLowTwice[lane])) << lane;
-            EXPECT_EQ (valuesOf (Quad::all (4.0)).lanes[lane], 4.0);
+            EXPECT_TRUE (sameBits (firstTwice.lanes[lane], expectedFirstTwice[lane])) << lane;
+            EXPECT_EQ (valuesOf (Quad::both (4.0)).lanes[lane], 4.0);
         }
     }
 
+    // Both forms. Compiled here for the baseline, the vector form's comparisons come apart lane by
+    // lane: their results are the ones the processor's AVX operations give, which the band compressor
+    // pair checks again in its AVX form.
     TEST (LaneQuad, EveryOperationMatchesItsScalarFormBitForBit)
     {
         expectEveryOperationMatchesItsScalarForm<LaneQuad>();
-        expectHalvesMoveAsDocumented<LaneQuad>();
+        expectPairsMoveAsDocumented<LaneQuad>();
+        expectEveryOperationMatchesItsScalarForm<SplitLaneQuad>();
+        expectPairsMoveAsDocumented<SplitLaneQuad>();
     }
 
-#if TESSALINE_HAS_WIDE_LANES
-    // Compiled here for the baseline, the wide form is taken apart lane by lane: the results are the
-    // ones the processor's 256-bit operations give (those are checked through the band compressors).
-    TEST (WideLaneQuad, EveryOperationMatchesItsScalarFormBitForBit)
+    TEST (LaneQuad, StoredStateWordsThatAreNotFiniteAreClearedOneByOne)
     {
-        expectEveryOperationMatchesItsScalarForm<WideLaneQuad>();
-        expectHalvesMoveAsDocumented<WideLaneQuad>();
+        LaneQuadValues words { { 1e-300, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity(), -4.0 } };
+        words.clearIfNotFinite();
+        EXPECT_EQ (words.lanes[0], 1e-300);
+        EXPECT_EQ (words.lanes[1], 0.0);
+        EXPECT_EQ (words.lanes[2], 0.0);
+        EXPECT_EQ (words.lanes[3], -4.0);
     }
-#endif
 } // namespace
 } // namespace tessaline
