@@ -3,6 +3,7 @@
 #include "engine/blocks/CrossoverDesign.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -65,6 +66,9 @@ public:
         Values sortedFrequencies, sortedOrders;
         sortWrittenValues (sortedFrequencies, sortedOrders);
         design.setUp (sortedFrequencies, sortedOrders, sampleRate);
+        clearCascades();
+        planCascades();
+        samplesToSettle = 0;
 
         isInitialized = 1;
         isSetUp = true;
@@ -117,48 +121,67 @@ public:
     void updateDesign() noexcept
     {
         applyPendingChanges();
+
+        // The design starts afresh (states cleared) when it was never set up or was released.
+        const auto fresh = design.isInitialized != 1;
+        const auto redesigned = fresh || design.designChanged;
         design.update();
+
+        if (fresh)
+            clearCascades();
+
+        if (redesigned)
+        {
+            planCascades();
+            samplesToSettle = samplesToSettleAfterRedesign;
+        }
     }
 
     /** Splits one stereo sample; bands[0] is the lowest band. */
     void processSample (const Pair& input, Bands& bands) noexcept
     {
+        // Sections a redesign left with states to run out have settled by now.
+        if (samplesToSettle > 0 && --samplesToSettle == 0)
+            planCascades();
+
         updateDesign();
+
+        const auto x = LanePair::of (input[0], input[1]);
 
         if constexpr (NumCrossovers == 1)
         {
-            bands[0] = lowPass (0, 0, input);
-            bands[1] = scaled (polarity (0), highPass (0, 1, input));
+            store (bands[0], lowPass (0, 0, x));
+            store (bands[1], scaled (polarity (0), highPass (0, 1, x)));
         }
         else if constexpr (NumCrossovers == 2)
         {
-            const auto below = lowPass (1, 0, input);
-            const auto above = highPass (1, 1, input);
-            bands[0] = lowPass (0, 2, below);
-            bands[1] = scaled (polarity (0), highPass (0, 3, below));
-            bands[2] = scaled (polarity (1), allPass (0, 4, above));
+            const auto below = lowPass (1, 0, x);
+            const auto above = highPass (1, 1, x);
+            store (bands[0], lowPass (0, 2, below));
+            store (bands[1], scaled (polarity (0), highPass (0, 3, below)));
+            store (bands[2], scaled (polarity (1), allPass (0, 4, above)));
         }
         else if constexpr (NumCrossovers == 3)
         {
-            const auto low = allPass (2, 0, lowPass (1, 2, input));
-            bands[0] = lowPass (0, 3, low);
-            bands[1] = scaled (polarity (0), highPass (0, 4, low));
+            const auto low = allPass (2, 0, lowPass (1, 2, x));
+            store (bands[0], lowPass (0, 3, low));
+            store (bands[1], scaled (polarity (0), highPass (0, 4, low)));
 
-            const auto high = allPass (0, 5, highPass (1, 7, input));
-            bands[2] = scaled (polarity (1), lowPass (2, 8, high));
-            bands[3] = scaled (polarity (1) * polarity (2), highPass (2, 9, high));
+            const auto high = allPass (0, 5, highPass (1, 7, x));
+            store (bands[2], scaled (polarity (1), lowPass (2, 8, high)));
+            store (bands[3], scaled (polarity (1) * polarity (2), highPass (2, 9, high)));
         }
         else
         {
-            const auto low = allPass (3, 0, lowPass (2, 2, input));
+            const auto low = allPass (3, 0, lowPass (2, 2, x));
             const auto middle = lowPass (1, 3, low);
-            bands[0] = lowPass (0, 4, middle);
-            bands[1] = scaled (polarity (0), highPass (0, 5, middle));
-            bands[2] = scaled (polarity (1), allPass (0, 6, highPass (1, 8, low)));
+            store (bands[0], lowPass (0, 4, middle));
+            store (bands[1], scaled (polarity (0), highPass (0, 5, middle)));
+            store (bands[2], scaled (polarity (1), allPass (0, 6, highPass (1, 8, low))));
 
-            const auto high = allPass (1, 9, allPass (0, 11, highPass (2, 13, input)));
-            bands[3] = scaled (polarity (2), lowPass (3, 14, high));
-            bands[4] = scaled (polarity (2) * polarity (3), highPass (3, 15, high));
+            const auto high = allPass (1, 9, allPass (0, 11, highPass (2, 13, x)));
+            store (bands[3], scaled (polarity (2), lowPass (3, 14, high)));
+            store (bands[4], scaled (polarity (2) * polarity (3), highPass (3, 15, high)));
         }
     }
 
@@ -261,27 +284,67 @@ private:
 
     double polarity (size_t k) const noexcept { return design.sections[k].polarity; }
 
-    static Pair scaled (double factor, const Pair& x) noexcept { return { factor * x[0], factor * x[1] }; }
+    static LanePair scaled (double factor, LanePair x) noexcept { return LanePair::both (factor) * x; }
 
-    Pair lowPass (size_t k, size_t cascade, Pair x) noexcept
+    static void store (Pair& band, LanePair x) noexcept { x.store (band.data()); }
+
+    // k names the crossover whose sections the cascade was planned with (cascadeSources).
+    LanePair lowPass ([[maybe_unused]] size_t k, size_t cascade, LanePair x) noexcept
     {
-        stereoPreparedCascadeStep (design.prepared[k].low, x[0], x[1], design.states[cascade]);
-        return x;
+        assert (cascadeSources()[cascade].point == k && cascadeSources()[cascade].high == 0);
+        return cascades[cascade].process (x);
     }
 
-    Pair highPass (size_t k, size_t cascade, Pair x) noexcept
+    LanePair highPass ([[maybe_unused]] size_t k, size_t cascade, LanePair x) noexcept
     {
-        stereoPreparedCascadeStep (design.prepared[k].high, x[0], x[1], design.states[cascade]);
-        return x;
+        assert (cascadeSources()[cascade].point == k && cascadeSources()[cascade].high == 1);
+        return cascades[cascade].process (x);
     }
 
     /** Low plus polarity times high of crossover k, using cascades `cascade` and `cascade + 1`. */
-    Pair allPass (size_t k, size_t cascade, const Pair& x) noexcept
+    LanePair allPass (size_t k, size_t cascade, LanePair x) noexcept
     {
-        const auto low = lowPass (k, cascade, x);
-        const auto high = scaled (polarity (k), highPass (k, cascade + 1, x));
-        return { low[0] + high[0], low[1] + high[1] };
+        return lowPass (k, cascade, x) + scaled (polarity (k), highPass (k, cascade + 1, x));
     }
+
+    /** Which crossover point, and which of its cascades (0 low, 1 high), each cascade of the split
+        runs: the same pairing as processSample's calls. */
+    struct CascadeSource
+    {
+        std::uint8_t point, high;
+    };
+
+    static constexpr std::array<CascadeSource, (size_t) Design::numCascades> cascadeSources() noexcept
+    {
+        if constexpr (NumCrossovers == 1)
+            return { { { 0, 0 }, { 0, 1 } } };
+        else if constexpr (NumCrossovers == 2)
+            return { { { 1, 0 }, { 1, 1 }, { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 1 } } };
+        else if constexpr (NumCrossovers == 3)
+            return { { { 2, 0 }, { 2, 1 }, { 1, 0 }, { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 1 }, { 1, 1 }, { 2, 0 }, { 2, 1 } } };
+        else
+            return { { { 3, 0 }, { 3, 1 }, { 2, 0 }, { 1, 0 }, { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 },
+                       { 1, 1 }, { 0, 0 }, { 0, 1 }, { 2, 1 }, { 3, 0 }, { 3, 1 } } };
+    }
+
+    void clearCascades() noexcept
+    {
+        for (auto& c : cascades)
+            c.clear();
+    }
+
+    void planCascades() noexcept
+    {
+        constexpr auto sources = cascadeSources();
+        for (size_t c = 0; c < cascades.size(); ++c)
+        {
+            const auto& point = design.prepared[sources[c].point];
+            cascades[c].plan (sources[c].high != 0 ? point.high : point.low);
+        }
+    }
+
+    /** Samples a section needs to run out the states a redesign left it (z2, then z1). */
+    static constexpr int samplesToSettleAfterRedesign = 2;
 
     bool released = false;
     std::int32_t isInitialized = 0; // 0 constructed, 1 set up, 2 released
@@ -291,5 +354,7 @@ private:
     std::array<double, numSlots> writtenFrequencies {};
     std::array<double, numSlots> writtenOrders {};
     Design design;
+    std::array<StereoCascade, (size_t) Design::numCascades> cascades {};
+    int samplesToSettle = 0;
 };
 } // namespace tessaline

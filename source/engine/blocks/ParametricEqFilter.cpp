@@ -64,8 +64,7 @@ void ParametricEqFilter::redesign() noexcept
     prepared = prepareSection (section.b, section.a);
 }
 
-void ParametricEqFilter::processSample (double inLeft, double inRight, double& outLeft, double& outRight,
-                                        double centreHz, double bandwidthHz, double newGainDb) noexcept
+void ParametricEqFilter::takeValues (double centreHz, double bandwidthHz, double newGainDb) noexcept
 {
     writeFrequency (centreFrequency, centreHz, kind == Kind::centreDriven);
     writeFrequency (bandwidth, bandwidthHz, false);
@@ -80,13 +79,8 @@ void ParametricEqFilter::processSample (double inLeft, double inRight, double& o
     if (filterInitialised != 1)
     {
         filterInitialised = 1;
-        state.fill (initialConditionValue);
+        state.z1 = state.z2 = ChannelPair::both (initialConditionValue);
     }
-
-    // The design always stores a0 = 1, so the section step's normalisation never divides here.
-    outLeft = inLeft;
-    outRight = inRight;
-    stereoPreparedStep (prepared, outLeft, outRight, state);
 }
 
 void ParametricEqFilter::release() noexcept
