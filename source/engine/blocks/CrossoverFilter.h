@@ -89,7 +89,8 @@ public:
 
     void setCrossoverFrequency (int slot, double frequencyHz) noexcept
     {
-        if (! isSlot (slot) || ! isUsableFrequency (frequencyHz))
+        // The stored values are all usable, so an equal one is no change.
+        if (! isSlot (slot) || frequencyHz == writtenFrequencies[(size_t) slot - 1] || ! isUsableFrequency (frequencyHz))
             return;
 
         write (writtenFrequencies[(size_t) slot - 1], frequencyHz, CrossoverCompare::plain);
@@ -238,9 +239,7 @@ private:
 
     void write (double& stored, double value, CrossoverCompare rule) noexcept
     {
-        const auto bothNaN = std::isnan (stored) && std::isnan (value);
-
-        if (stored == value || (rule == CrossoverCompare::nanTolerant && bothNaN))
+        if (stored == value || (rule == CrossoverCompare::nanTolerant && std::isnan (stored) && std::isnan (value)))
             return;
 
         if (isInitialized == 1)

@@ -1,6 +1,7 @@
 #include "engine/stages/BandAnalysis.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/FastMath.h"
 #include "engine/blocks/LevelFollowers.h"
 
 #include <algorithm>
@@ -98,22 +99,29 @@ namespace
 
     double sumMagnitude (const StereoPair& p) noexcept { return std::abs (p.left) + std::abs (p.right); }
     double maxMagnitude (const StereoPair& p) noexcept { return std::max (std::abs (p.left), std::abs (p.right)); }
-    StereoPair scaled (double k, const StereoPair& p) noexcept { return { k * p.left, k * p.right }; }
+
+    LanePair lanes (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
+
+    double sumMagnitude (LanePair p) noexcept
+    {
+        const auto m = abs (p);
+        return m.lane0() + m.lane1();
+    }
 } // namespace
 
 double BandAnalysis::splitFrequencyA (double splitControlA) noexcept
 {
-    return std::round (limitTo (splitShrink * (splitAScale * splitControlA + splitAOffsetHz), splitAMinHz, splitAMaxHz));
+    return roundHalfAway (limitTo (splitShrink * (splitAScale * splitControlA + splitAOffsetHz), splitAMinHz, splitAMaxHz));
 }
 
 double BandAnalysis::splitFrequencyB (double splitControlB) noexcept
 {
-    return std::round (limitTo (splitShrink * (splitBScale * splitControlB + splitBOffsetHz), splitBMinHz, splitBMaxHz));
+    return roundHalfAway (limitTo (splitShrink * (splitBScale * splitControlB + splitBOffsetHz), splitBMinHz, splitBMaxHz));
 }
 
 double BandAnalysis::splitFrequencyC (double splitControlC) noexcept
 {
-    return splitCStepHz * std::round (splitCStepFraction * limitTo (splitCScale * splitControlC + splitCOffsetHz, splitCMinHz, splitCMaxHz));
+    return splitCStepHz * roundHalfAway (splitCStepFraction * limitTo (splitCScale * splitControlC + splitCOffsetHz, splitCMinHz, splitCMaxHz));
 }
 
 void BandAnalysis::initialise() noexcept
@@ -140,10 +148,11 @@ void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
     for (std::size_t k = 0; k < numDetailBands; ++k)
         applied[k] = limitTo (st.detailGain[k], unityGain, std::max (unityGain, mostLift));
 
-    const auto root4 = std::sqrt (applied[3]);
-    const auto root5 = std::sqrt (applied[4]);
-    s.detailSum = { applied[1] * b[1].left + applied[0] * b[0].left + applied[2] * b[2].left + root4 * b[3].left + root5 * b[4].left,
-                    applied[1] * b[1].right + applied[0] * b[0].right + applied[2] * b[2].right + root4 * b[3].right + root5 * b[4].right };
+    const auto roots45 = sqrt (LanePair::of (applied[3], applied[4]));
+    const auto detailSum = LanePair::both (applied[1]) * lanes (b[1]) + LanePair::both (applied[0]) * lanes (b[0])
+                         + LanePair::both (applied[2]) * lanes (b[2]) + LanePair::both (roots45.lane0()) * lanes (b[3])
+                         + LanePair::both (roots45.lane1()) * lanes (b[4]);
+    s.detailSum = { detailSum.lane0(), detailSum.lane1() };
 
     // Bass measurements.
     const auto lb = levelScale * bassWeight * (std::abs (bHighScale * s.crossoverBHigh.left) + std::abs (bHighScale * s.crossoverBHigh.right));
@@ -167,25 +176,22 @@ void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
     st.next.crossoverControlA = splitControlScale * crossoverASmoother.lowPass (
         crossoverABias + std::max (controlFloor, st.lowDifference) - std::max (controlFloor, st.upperDifference), splitControlSmoother);
 
-    StereoPair subBass;
-    subBass.left = subBassFirstOrder[0].lowPass (subBassLowPass[0].process (s.peak90Out.left, subBassLowPassCoefficients), subBassFirstOrderCoefficients);
-    subBass.right = subBassFirstOrder[1].lowPass (subBassLowPass[1].process (s.peak90Out.right, subBassLowPassCoefficients), subBassFirstOrderCoefficients);
+    const auto subBass = subBassFirstOrder.lowPass (subBassLowPass.process (lanes (s.peak90Out), subBassLowPassCoefficients),
+                                                    subBassFirstOrderCoefficients);
     const auto ls = levelScale * sumMagnitude (subBass);
     st.subBassMean = meanFollower (st.subBassMean, std::max (meanInputFloor, ls));
     const auto clippedLs = clippedLevel (ls, st.subBassMean);
 
     const auto lowsWeight = limitTo (s.lowsRamped, lowsMinimum, lowsMaximum);
-    const auto lowsInput = scaled (lowsInputScale, scaled (lowsWeight, s.lowShelved));
-    StereoPair lows;
-    lows.left = lowsFirstOrder[0].lowPass (lowsLowPass[0].process (lowsHighPass[0].process (lowsInput.left, lowsHighPassCoefficients), lowsLowPassCoefficients), lowsFirstOrderCoefficients);
-    lows.right = lowsFirstOrder[1].lowPass (lowsLowPass[1].process (lowsHighPass[1].process (lowsInput.right, lowsHighPassCoefficients), lowsLowPassCoefficients), lowsFirstOrderCoefficients);
+    const auto lowsInput = LanePair::both (lowsInputScale) * (LanePair::both (lowsWeight) * lanes (s.lowShelved));
+    const auto lows = lowsFirstOrder.lowPass (lowsLowPass.process (lowsHighPass.process (lowsInput, lowsHighPassCoefficients), lowsLowPassCoefficients),
+                                              lowsFirstOrderCoefficients);
     const auto ll = levelScale * sumMagnitude (lows);
     st.lowsMean = meanFollower (st.lowsMean, std::max (meanInputFloor, ll));
     const auto clippedLl = clippedLevel (ll, st.lowsMean);
 
     // Band measurements.
-    const StereoPair band1High { band1HighPass[0].process (b[0].left, band1HighPassCoefficients),
-                                 band1HighPass[1].process (b[0].right, band1HighPassCoefficients) };
+    const auto band1High = band1HighPass.process (lanes (b[0]), band1HighPassCoefficients);
     const auto h1 = sumMagnitude (band1High) * band1HighPassScale;
 
     const auto level2 = levelScale * maxMagnitude (b[1]);
@@ -235,7 +241,12 @@ void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
     q = limitTo (q, unityGain, equaliserRatioScale * limitTo (s.detailRamped, detailLimitLow, detailLimitHigh));
     // The follower mostly rests at or above the top of its range, where the logarithm is exactly 0.
     const auto equaliserGain = limitTo (st.equaliserFollower, equaliserMinimum, equaliserMaximum);
-    st.next.bassEqGainDb = equaliserGain == equaliserMaximum ? 0.0 : decibelsPerDecade * std::log10 (equaliserGain);
+    if (equaliserGain != st.equaliserGainUsed)
+    {
+        st.equaliserGainUsed = equaliserGain;
+        st.equaliserGainDb = equaliserGain == equaliserMaximum ? 0.0 : decibelsPerDecade * std::log10 (equaliserGain);
+    }
+    st.next.bassEqGainDb = st.equaliserGainDb;
     st.equaliserFollower = marginFollower (st.equaliserFollower, q, equaliserRate);
 
     // Bass boost.

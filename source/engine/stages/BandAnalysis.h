@@ -52,6 +52,10 @@ struct BandAnalysis
         double bassDifference = 0.0;     // yB
         double bassBoost = 0.0;
 
+        // The equaliser gain in dB as last worked out, and the gain it was worked out from.
+        double equaliserGainUsed = 1.0;
+        double equaliserGainDb = 0.0;
+
         ChainFeedback::FromBandAnalysis next; // for the bass equaliser and split of the next sample
     };
 
@@ -73,12 +77,12 @@ struct BandAnalysis
     CrossoverFilter<3> fourBandSplit;
 
     // Runs on across initialise: the measurement filters and the control smoothers.
-    std::array<DirectFormSection, 2> subBassLowPass;     // 90 Hz, Q 1
-    std::array<OnePoleSection, 2> subBassFirstOrder;     // 90 Hz
-    std::array<DirectFormSection, 2> lowsHighPass;       // 130 Hz
-    std::array<DirectFormSection, 2> lowsLowPass;        // 250 Hz, Q 1
-    std::array<OnePoleSection, 2> lowsFirstOrder;        // 250 Hz
-    std::array<DirectFormSection, 2> band1HighPass;      // 55 Hz
+    StereoDirectFormSection subBassLowPass;     // 90 Hz, Q 1
+    StereoOnePoleSection subBassFirstOrder;     // 90 Hz
+    StereoDirectFormSection lowsHighPass;       // 130 Hz
+    StereoDirectFormSection lowsLowPass;        // 250 Hz, Q 1
+    StereoOnePoleSection lowsFirstOrder;        // 250 Hz
+    StereoDirectFormSection band1HighPass;      // 55 Hz
     OnePoleSection crossoverASmoother;
     OnePoleSection crossover1Smoother;
     OnePoleSection crossover2Smoother;

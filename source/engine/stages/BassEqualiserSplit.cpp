@@ -1,6 +1,7 @@
 #include "engine/stages/BassEqualiserSplit.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,18 +75,18 @@ double BassEqualiserSplit::crossoverAFrequency (double crossoverControlA) noexce
 {
     const auto f = limitTo (crossoverShrink * (crossoverAControlScale * crossoverControlA + crossoverAOffsetHz),
                             crossoverAMinHz, crossoverAMaxHz);
-    return crossoverAStepHz * std::round (crossoverAStepFraction * f);
+    return crossoverAStepHz * roundHalfAway (crossoverAStepFraction * f);
 }
 
 double BassEqualiserSplit::splitFrequency1 (double crossoverControl1) noexcept
 {
-    return std::round (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
+    return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
                                 split1MinHz, split1MaxHz));
 }
 
 double BassEqualiserSplit::splitFrequency2 (double crossoverControl2) noexcept
 {
-    return std::round (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
+    return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
                                 split2MinHz, split2MaxHz));
 }
 
@@ -93,7 +94,7 @@ double BassEqualiserSplit::densityControl (double densitySmoothed, double startu
 {
     const auto d1 = densitySmoothed <= densityKnee1 ? densitySmoothed : std::sqrt (densityCompression * densitySmoothed);
     const auto d2 = d1 <= densityKnee2 ? d1 : std::sqrt (densityCompression * d1);
-    return std::round (densityPercent * densityScale * d2) * densityUnit * startupRamp;
+    return roundHalfAway (densityPercent * densityScale * d2) * densityUnit * startupRamp;
 }
 
 void BassEqualiserSplit::initialise() noexcept
