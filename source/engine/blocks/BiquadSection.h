@@ -148,16 +148,6 @@ inline LanePair stereoSectionStep (const PreparedSection& c, StereoSectionState&
     return y;
 }
 
-/** The same for a first-order section (b2 = a2 = 0) whose z2 is zero, as it stays: the z2 terms
-    only ever add zeros, so they are left out (the values are the section rule's, signed zeros
-    aside, for finite input). */
-inline LanePair firstOrderSectionStep (const PreparedSection& c, StereoSectionState& z, LanePair x) noexcept
-{
-    const auto y = c.b0.lanes() * x + z.z1.lanes();
-    z.z1.set (c.b1.lanes() * x - c.a1.lanes() * y);
-    return y;
-}
-
 /** A left/right pair as lanes, and back. */
 inline LanePair lanesOf (double left, double right) noexcept { return LanePair::of (left, right); }
 

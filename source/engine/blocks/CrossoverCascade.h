@@ -2,10 +2,8 @@
 
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/CrossoverSections.h"
-#include "engine/blocks/LanePair.h"
 
 #include <array>
-#include <cstdint>
 
 namespace tessaline
 {
@@ -50,82 +48,6 @@ inline void stereoPreparedCascadeStep (const PreparedCascade& sections, double& 
         stereoPreparedStep (sections[s], left, right, state[s]);
 #endif
 }
-
-/** One stereo cascade as a crossover runs it sample by sample: its own states, with both channels'
-    z1 side by side and both z2 side by side, and a plan of which sections run and how, with their
-    coefficients and states packed in running order.
-
-    A section the design leaves at identity passes a finite input unchanged while its states are
-    zero, so it is left out; a first-order section (b2 = a2 = 0) keeps a z2 of zero, so its z2 terms
-    are left out. Either way every value is the section rule's own (signed zeros aside). A redesign
-    can leave states behind in sections that became identity or first order: those run in full
-    until the owner plans again once they have settled, two samples later. */
-class StereoCascade
-{
-public:
-    /** Clears the states and runs nothing until the next plan. */
-    void clear() noexcept { *this = StereoCascade {}; }
-
-    /** Chooses the sections to run for these coefficients and the states as they stand, carrying
-        every state over to its section. */
-    void plan (const PreparedCascade& sections) noexcept
-    {
-        std::array<StereoSectionState, 4> bySection {};
-        for (std::uint8_t i = 0; i < numSteps; ++i)
-            bySection[sectionOf[i]] = steps[i].state;
-
-        numSteps = 0;
-        firstOrderSteps = 0;
-        for (std::uint8_t section = 0; section < 4; ++section)
-        {
-            const auto& c = sections[section];
-            const auto& z = bySection[section];
-
-            if (c.identity && z.isZero())
-                continue;
-
-            const auto z2Zero = z.z2.value[0] == 0.0 && z.z2.value[1] == 0.0;
-            if (z2Zero && c.b2.value[0] == 0.0 && c.b2.value[1] == 0.0 && c.a2.value[0] == 0.0 && c.a2.value[1] == 0.0)
-                firstOrderSteps |= static_cast<std::uint8_t> (1u << numSteps);
-
-            sectionOf[numSteps] = section;
-            steps[numSteps++] = { c, z };
-        }
-    }
-
-    /** One stereo sample (left in lane 0) through the planned sections. */
-    LanePair process (LanePair x) noexcept
-    {
-        if (numSteps > 0)
-            x = step (0, x);
-        if (numSteps > 1)
-            x = step (1, x);
-        if (numSteps > 2)
-            x = step (2, x);
-        if (numSteps > 3)
-            x = step (3, x);
-        return x;
-    }
-
-private:
-    struct Step
-    {
-        PreparedSection coefficients;
-        StereoSectionState state;
-    };
-
-    LanePair step (std::uint8_t i, LanePair x) noexcept
-    {
-        auto& s = steps[i];
-        return (firstOrderSteps & (1u << i)) != 0 ? firstOrderSectionStep (s.coefficients, s.state, x)
-                                                  : stereoSectionStep (s.coefficients, s.state, x);
-    }
-
-    std::array<Step, 4> steps {};
-    std::array<std::uint8_t, 4> sectionOf {}; // the design's section each step runs
-    std::uint8_t numSteps = 0;
-    std::uint8_t firstOrderSteps = 0; // one bit per step
-};
 
 /** A mono sample through the four sections of one cascade; returns the output. */
 inline double monoCascadeStep (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators,

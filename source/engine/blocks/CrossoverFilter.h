@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/CrossoverCascadePair.h"
 #include "engine/blocks/CrossoverDesign.h"
 
 #include <array>
@@ -151,38 +152,45 @@ public:
 
         if constexpr (NumCrossovers == 1)
         {
-            store (bands[0], lowPass (0, 0, x));
-            store (bands[1], scaled (polarity (0), highPass (0, 1, x)));
+            const auto split = splitAt (0, 0, x);
+            store (bands[0], split.low);
+            store (bands[1], scaled (polarity (0), split.high));
         }
         else if constexpr (NumCrossovers == 2)
         {
-            const auto below = lowPass (1, 0, x);
-            const auto above = highPass (1, 1, x);
-            store (bands[0], lowPass (0, 2, below));
-            store (bands[1], scaled (polarity (0), highPass (0, 3, below)));
-            store (bands[2], scaled (polarity (1), allPass (0, 4, above)));
+            const auto outer = splitAt (1, 0, x);
+            const auto inner = splitAt (0, 1, outer.low);
+            store (bands[0], inner.low);
+            store (bands[1], scaled (polarity (0), inner.high));
+            store (bands[2], scaled (polarity (1), allPass (0, 2, outer.high)));
         }
         else if constexpr (NumCrossovers == 3)
         {
-            const auto low = allPass (2, 0, lowPass (1, 2, x));
-            store (bands[0], lowPass (0, 3, low));
-            store (bands[1], scaled (polarity (0), highPass (0, 4, low)));
+            const auto middle = splitAt (1, 0, x);
+            const auto low = allPass (2, 1, middle.low);
+            const auto lowSplit = splitAt (0, 2, low);
+            store (bands[0], lowSplit.low);
+            store (bands[1], scaled (polarity (0), lowSplit.high));
 
-            const auto high = allPass (0, 5, highPass (1, 7, x));
-            store (bands[2], scaled (polarity (1), lowPass (2, 8, high)));
-            store (bands[3], scaled (polarity (1) * polarity (2), highPass (2, 9, high)));
+            const auto high = allPass (0, 3, middle.high);
+            const auto highSplit = splitAt (2, 4, high);
+            store (bands[2], scaled (polarity (1), highSplit.low));
+            store (bands[3], scaled (polarity (1) * polarity (2), highSplit.high));
         }
         else
         {
-            const auto low = allPass (3, 0, lowPass (2, 2, x));
-            const auto middle = lowPass (1, 3, low);
-            store (bands[0], lowPass (0, 4, middle));
-            store (bands[1], scaled (polarity (0), highPass (0, 5, middle)));
-            store (bands[2], scaled (polarity (1), allPass (0, 6, highPass (1, 8, low))));
+            const auto outer = splitAt (2, 0, x);
+            const auto low = allPass (3, 1, outer.low);
+            const auto lowSplit = splitAt (1, 2, low);
+            const auto bottom = splitAt (0, 3, lowSplit.low);
+            store (bands[0], bottom.low);
+            store (bands[1], scaled (polarity (0), bottom.high));
+            store (bands[2], scaled (polarity (1), allPass (0, 4, lowSplit.high)));
 
-            const auto high = allPass (1, 9, allPass (0, 11, highPass (2, 13, x)));
-            store (bands[3], scaled (polarity (2), lowPass (3, 14, high)));
-            store (bands[4], scaled (polarity (2) * polarity (3), highPass (3, 15, high)));
+            const auto high = allPass (1, 6, allPass (0, 5, outer.high));
+            const auto top = splitAt (3, 7, high);
+            store (bands[3], scaled (polarity (2), top.low));
+            store (bands[4], scaled (polarity (2) * polarity (3), top.high));
         }
     }
 
@@ -287,58 +295,50 @@ private:
 
     static void store (Pair& band, LanePair x) noexcept { x.store (band.data()); }
 
-    // k names the crossover whose sections the cascade was planned with (cascadeSources).
-    LanePair lowPass ([[maybe_unused]] size_t k, size_t cascade, LanePair x) noexcept
+    using Split = CrossoverCascadePair::Split;
+
+    // k names the crossover whose cascades the pair was planned with (pairPoints).
+    Split splitAt ([[maybe_unused]] size_t k, size_t pair, LanePair x) noexcept
     {
-        assert (cascadeSources()[cascade].point == k && cascadeSources()[cascade].high == 0);
-        return cascades[cascade].process (x);
+        assert (pairPoints()[pair] == k);
+        return pairs[pair].process (x);
     }
 
-    LanePair highPass ([[maybe_unused]] size_t k, size_t cascade, LanePair x) noexcept
+    /** Low plus polarity times high of crossover k. */
+    LanePair allPass (size_t k, size_t pair, LanePair x) noexcept
     {
-        assert (cascadeSources()[cascade].point == k && cascadeSources()[cascade].high == 1);
-        return cascades[cascade].process (x);
+        const auto split = splitAt (k, pair, x);
+        return split.low + scaled (polarity (k), split.high);
     }
 
-    /** Low plus polarity times high of crossover k, using cascades `cascade` and `cascade + 1`. */
-    LanePair allPass (size_t k, size_t cascade, LanePair x) noexcept
-    {
-        return lowPass (k, cascade, x) + scaled (polarity (k), highPass (k, cascade + 1, x));
-    }
+    static constexpr int numPairs = Design::numCascades / 2;
 
-    /** Which crossover point, and which of its cascades (0 low, 1 high), each cascade of the split
-        runs: the same pairing as processSample's calls. */
-    struct CascadeSource
-    {
-        std::uint8_t point, high;
-    };
-
-    static constexpr std::array<CascadeSource, (size_t) Design::numCascades> cascadeSources() noexcept
+    /** The crossover point each cascade pair of the split runs: the same as processSample's calls. */
+    static constexpr std::array<std::uint8_t, (size_t) numPairs> pairPoints() noexcept
     {
         if constexpr (NumCrossovers == 1)
-            return { { { 0, 0 }, { 0, 1 } } };
+            return { { 0 } };
         else if constexpr (NumCrossovers == 2)
-            return { { { 1, 0 }, { 1, 1 }, { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 1 } } };
+            return { { 1, 0, 0 } };
         else if constexpr (NumCrossovers == 3)
-            return { { { 2, 0 }, { 2, 1 }, { 1, 0 }, { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 1 }, { 1, 1 }, { 2, 0 }, { 2, 1 } } };
+            return { { 1, 2, 0, 0, 2 } };
         else
-            return { { { 3, 0 }, { 3, 1 }, { 2, 0 }, { 1, 0 }, { 0, 0 }, { 0, 1 }, { 0, 0 }, { 0, 1 }, { 1, 1 }, { 1, 0 },
-                       { 1, 1 }, { 0, 0 }, { 0, 1 }, { 2, 1 }, { 3, 0 }, { 3, 1 } } };
+            return { { 2, 3, 1, 0, 0, 0, 1, 3 } };
     }
 
     void clearCascades() noexcept
     {
-        for (auto& c : cascades)
-            c.clear();
+        for (auto& p : pairs)
+            p.clear();
     }
 
     void planCascades() noexcept
     {
-        constexpr auto sources = cascadeSources();
-        for (size_t c = 0; c < cascades.size(); ++c)
+        constexpr auto points = pairPoints();
+        for (size_t p = 0; p < pairs.size(); ++p)
         {
-            const auto& point = design.prepared[sources[c].point];
-            cascades[c].plan (sources[c].high != 0 ? point.high : point.low);
+            const auto& point = design.prepared[points[p]];
+            pairs[p].plan (point.low, point.high);
         }
     }
 
@@ -353,7 +353,7 @@ private:
     std::array<double, numSlots> writtenFrequencies {};
     std::array<double, numSlots> writtenOrders {};
     Design design;
-    std::array<StereoCascade, (size_t) Design::numCascades> cascades {};
+    std::array<CrossoverCascadePair, (size_t) numPairs> pairs {};
     int samplesToSettle = 0;
 };
 } // namespace tessaline

@@ -426,6 +426,35 @@ TEST (CrossoverFilter, RedesignKeepsTheFilterStates)
     }
 }
 
+TEST (CrossoverFilter, RedesignsBetweenOrdersFollowTheSectionRule)
+{
+    // Orders whose sections sit in different slots, so that states are left in sections that
+    // become identity or first order (and the other way round) while the filter runs on.
+    const auto x = noise (1200);
+    constexpr std::array<std::pair<double, double>, 8> designs {
+        { { 800.0, 8.0 }, { 800.0, 4.0 }, { 1200.0, 1.0 }, { 1200.0, 3.0 }, { 95.0, 6.0 }, { 95.0, 2.0 }, { 300.0, 5.0 }, { 300.0, 7.0 } }
+    };
+
+    StereoCascadeState lowState {}, highState {};
+    auto filter = makeFilter<1> ({ 0.0 }, { 4.0 });
+    typename CrossoverFilter<1>::Bands out;
+
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const auto [frequency, order] = designs[(n / 150) % designs.size()];
+        filter.processWithParameters (x[n], frequency, order, out);
+
+        CrossoverSections s;
+        designCrossoverSections (frequency, order, modelRate, s);
+        auto low = x[n], high = x[n];
+        stereoCascadeStep (s.lowNumerators, s.lowDenominators, low[0], low[1], lowState);
+        stereoCascadeStep (s.highNumerators, s.highDenominators, high[0], high[1], highState);
+
+        ASSERT_EQ (out[0], low) << n;
+        ASSERT_EQ (out[1], scaled (s.polarity, { high })[0]) << n;
+    }
+}
+
 TEST (CrossoverFilter, RewritingTheSameValuesChangesNothing)
 {
     const auto x = noise (500);
