@@ -106,6 +106,47 @@ public:
     /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
     void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
 
+    // The two forms, for owners that choose once for many pairs. The loops keep the count and the
+    // first-order bits in locals: the state stores could otherwise be taken to overwrite them.
+    Split processLanePairs (LanePair x) noexcept
+    {
+        Split out { x, x };
+        auto firstOrder = firstOrderSteps;
+        for (auto* s = steps.data(), *end = s + numSteps; s != end; ++s, firstOrder >>= 1)
+        {
+            out.low = halfStep<0> (*s, (firstOrder & 1u) != 0, out.low);
+            out.high = halfStep<1> (*s, (firstOrder & 1u) != 0, out.high);
+        }
+        return out;
+    }
+
+#if TESSALINE_FOUR_LANES
+    /** Only where fourLanesAvailable(). */
+    __attribute__ ((target ("avx"))) Split processFourLanes (LanePair x) noexcept
+    {
+        auto v = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x.v), x.v, 1);
+        auto firstOrder = firstOrderSteps;
+        for (auto* s = steps.data(), *end = s + numSteps; s != end; ++s, firstOrder >>= 1)
+        {
+            const auto y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (s->b0.pair[0].value), v), _mm256_load_pd (s->z1.pair[0].value));
+            const auto b1x = _mm256_mul_pd (_mm256_load_pd (s->b1.pair[0].value), v);
+            const auto a1y = _mm256_mul_pd (_mm256_load_pd (s->a1.pair[0].value), y);
+            if ((firstOrder & 1u) != 0)
+            {
+                _mm256_store_pd (s->z1.pair[0].value, _mm256_sub_pd (b1x, a1y));
+            }
+            else
+            {
+                _mm256_store_pd (s->z1.pair[0].value, _mm256_sub_pd (_mm256_add_pd (b1x, _mm256_load_pd (s->z2.pair[0].value)), a1y));
+                _mm256_store_pd (s->z2.pair[0].value, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (s->b2.pair[0].value), v),
+                                                                     _mm256_mul_pd (_mm256_load_pd (s->a2.pair[0].value), y)));
+            }
+            v = y;
+        }
+        return { { _mm256_castpd256_pd128 (v) }, { _mm256_extractf128_pd (v, 1) } };
+    }
+#endif
+
 private:
     // One coefficient or state word for the four lanes: the low cascade's pair, then the high's.
     struct alignas (32) FourLanes
@@ -139,46 +180,6 @@ private:
         }
         return y;
     }
-
-    // The loops keep the count and the first-order bits in locals: the state stores could otherwise
-    // be taken to overwrite them.
-    Split processLanePairs (LanePair x) noexcept
-    {
-        Split out { x, x };
-        auto firstOrder = firstOrderSteps;
-        for (auto* s = steps.data(), *end = s + numSteps; s != end; ++s, firstOrder >>= 1)
-        {
-            out.low = halfStep<0> (*s, (firstOrder & 1u) != 0, out.low);
-            out.high = halfStep<1> (*s, (firstOrder & 1u) != 0, out.high);
-        }
-        return out;
-    }
-
-#if TESSALINE_FOUR_LANES
-    __attribute__ ((target ("avx"))) Split processFourLanes (LanePair x) noexcept
-    {
-        auto v = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x.v), x.v, 1);
-        auto firstOrder = firstOrderSteps;
-        for (auto* s = steps.data(), *end = s + numSteps; s != end; ++s, firstOrder >>= 1)
-        {
-            const auto y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (s->b0.pair[0].value), v), _mm256_load_pd (s->z1.pair[0].value));
-            const auto b1x = _mm256_mul_pd (_mm256_load_pd (s->b1.pair[0].value), v);
-            const auto a1y = _mm256_mul_pd (_mm256_load_pd (s->a1.pair[0].value), y);
-            if ((firstOrder & 1u) != 0)
-            {
-                _mm256_store_pd (s->z1.pair[0].value, _mm256_sub_pd (b1x, a1y));
-            }
-            else
-            {
-                _mm256_store_pd (s->z1.pair[0].value, _mm256_sub_pd (_mm256_add_pd (b1x, _mm256_load_pd (s->z2.pair[0].value)), a1y));
-                _mm256_store_pd (s->z2.pair[0].value, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (s->b2.pair[0].value), v),
-                                                                     _mm256_mul_pd (_mm256_load_pd (s->a2.pair[0].value), y)));
-            }
-            v = y;
-        }
-        return { { _mm256_castpd256_pd128 (v) }, { _mm256_extractf128_pd (v, 1) } };
-    }
-#endif
 
     std::array<Step, 4> steps {};
     std::array<std::uint8_t, 4> sectionOf {}; // the design's section each step runs

@@ -32,18 +32,52 @@ public:
 
     void processSample (const Pair& input, Bands& bands) noexcept
     {
-        // The same sections, in the same order, as the filter object's own split.
-        const auto split = outer.process (LanePair::of (input[0], input[1]));
-        const auto below = inner.process (split.low);
+#if TESSALINE_FOUR_LANES
+        if (fourLanes)
+        {
+            splitWithFourLanes (input, bands);
+            return;
+        }
+#endif
+        split<false> (input, bands);
+    }
+
+    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
+    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
+
+private:
+    template <bool FourLanes>
+    static CrossoverCascadePair::Split run (CrossoverCascadePair& pair, LanePair x) noexcept
+    {
+#if TESSALINE_FOUR_LANES
+        if constexpr (FourLanes)
+            return pair.processFourLanes (x);
+#endif
+        return pair.processLanePairs (x);
+    }
+
+    // The same sections, in the same order, as the filter object's own split.
+    template <bool FourLanes>
+    void split (const Pair& input, Bands& bands) noexcept
+    {
+        const auto halves = run<FourLanes> (outer, LanePair::of (input[0], input[1]));
+        const auto below = run<FourLanes> (inner, halves.low);
         below.low.store (bands[0].data());
         (LanePair::both (polarity[0]) * below.high).store (bands[1].data());
 
-        const auto above = upperAllPass.process (split.high);
+        const auto above = run<FourLanes> (upperAllPass, halves.high);
         (LanePair::both (polarity[1]) * (above.low + LanePair::both (polarity[0]) * above.high)).store (bands[2].data());
     }
 
-private:
+#if TESSALINE_FOUR_LANES
+    __attribute__ ((target ("avx"), flatten)) void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
+    {
+        split<true> (input, bands);
+    }
+#endif
+
     CrossoverCascadePair outer, inner, upperAllPass;
     std::array<double, 2> polarity { 1.0, 1.0 };
+    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline
