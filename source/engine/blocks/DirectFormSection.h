@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/blocks/ChannelPair.h"
@@ -48,6 +49,11 @@ public:
     }
 
     void reset() noexcept { w1 = w2 = 0.0; }
+    void clearIfNotFinite() noexcept
+    {
+        if (! (std::isfinite (w1) && std::isfinite (w2)))
+            reset();
+    }
 
 private:
     double w1 = 0.0;
@@ -72,6 +78,12 @@ public:
     {
         for (auto& section : sections)
             section.reset();
+    }
+
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& section : sections)
+            section.clearIfNotFinite();
     }
 
 private:
@@ -119,6 +131,14 @@ public:
 
     void reset() noexcept { w1 = w2 = ChannelPair {}; }
 
+    /** Channel by channel. */
+    void clearIfNotFinite() noexcept
+    {
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            if (! (std::isfinite (w1.value[ch]) && std::isfinite (w2.value[ch])))
+                w1.value[ch] = w2.value[ch] = 0.0;
+    }
+
 private:
     ChannelPair w1, w2;
 };
@@ -152,6 +172,13 @@ public:
     {
         for (auto& section : sections)
             section.reset();
+    }
+
+    /** Section by section and channel by channel. */
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& section : sections)
+            section.clearIfNotFinite();
     }
 
 private:

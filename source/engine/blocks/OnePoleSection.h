@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/blocks/ChannelPair.h"
 #include "engine/blocks/LanePair.h"
 
@@ -41,6 +43,7 @@ public:
     }
 
     void reset() noexcept { w1 = 0.0; }
+    void clearIfNotFinite() noexcept { w1 = std::isfinite (w1) ? w1 : 0.0; }
 
     double state() const noexcept { return w1; }
 
@@ -70,6 +73,13 @@ public:
     }
 
     void reset() noexcept { w1 = ChannelPair {}; }
+
+    /** Channel by channel. */
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& w : w1.value)
+            w = std::isfinite (w) ? w : 0.0;
+    }
 
     LanePair state() const noexcept { return w1.lanes(); }
 

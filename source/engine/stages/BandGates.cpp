@@ -2,6 +2,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/LevelFollowers.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,6 +94,8 @@ void BandGates::initialise() noexcept
 {
     state = {};
     band3Weighting.setUp (kWeightingDesignRate);
+    clearNonFiniteStates (band1HighPass, level50Hz, band3Level3Hz, band4Level3Hz, band4Level1Hz, ownDominance,
+                          restDominance, dominance, overallFollower, splitSmoother);
 }
 
 void BandGates::terminate() noexcept

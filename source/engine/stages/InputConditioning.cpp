@@ -1,12 +1,15 @@
 #include "engine/stages/InputConditioning.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
 void InputConditioning::initialise() noexcept
 {
     state = {};
+    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPassLeft, highPassRight, lowPassLeft,
+                          lowPassRight);
 }
 
 void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept

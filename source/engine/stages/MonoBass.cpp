@@ -1,10 +1,13 @@
 #include "engine/stages/MonoBass.h"
 
+#include "engine/blocks/NonFiniteStates.h"
+
 namespace tessaline
 {
 void MonoBass::initialise() noexcept
 {
     state = {};
+    clearNonFiniteStates (highPassLeft, highPassRight, firstOrderLeft, firstOrderRight, sideHighPass);
 }
 
 void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept

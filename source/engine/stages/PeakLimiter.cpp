@@ -5,6 +5,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -69,6 +70,8 @@ namespace
 void PeakLimiter::initialise() noexcept
 {
     state = {};
+    for (auto& filters : detectorFilters)
+        clearNonFiniteStates (filters.asymmetrySmoother, filters.emphasisLowPass, filters.emphasisHighPass);
 }
 
 void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
@@ -168,8 +171,9 @@ void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
     const auto divisorLeft = 1.0 + divisorScale * spread.left;
     const auto divisorRight = 1.0 + divisorScale * spread.right;
 
-    const auto outputGain = context.inputs.truePeakGain;
-    const auto rampAndMaster = s.startupRamp * limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh);
+    const auto outputGain = state.truePeakGain.next (context.inputs.truePeakGain, outputGainMove);
+    const auto masterOut = state.masterOutGain.next (limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh), outputGainMove);
+    const auto rampAndMaster = s.startupRamp * masterOut;
     const auto& delayed = state.limiterDelayLine.oldest();
     s.output = { delayed.left / divisorLeft * outputGain * rampAndMaster,
                  delayed.right / divisorRight * outputGain * rampAndMaster };
