@@ -6,7 +6,9 @@
 #include "engine/blocks/LanePair.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // Processors with four-double vectors (AVX) run both cascades of a pair in one operation; the check
 // is made at run time, so the program still runs on any x86-64 processor.
@@ -73,7 +75,7 @@ public:
         }
 
         numSteps = 0;
-        firstOrderSteps = 0;
+        unsigned firstOrderSteps = 0;
         for (std::uint8_t section = 0; section < 4; ++section)
         {
             const auto& l = low[section];
@@ -85,12 +87,18 @@ public:
                 continue;
 
             if (runsAsFirstOrder (l, lz) && runsAsFirstOrder (h, hz))
-                firstOrderSteps |= static_cast<std::uint8_t> (1u << numSteps);
+                firstOrderSteps |= 1u << numSteps;
 
             sectionOf[numSteps] = section;
             steps[numSteps++] = { { { l.b0, h.b0 } }, { { l.b1, h.b1 } }, { { l.b2, h.b2 } }, { { l.a1, h.a1 } },
                                   { { l.a2, h.a2 } }, { { lz.z1, hz.z1 } }, { { lz.z2, hz.z2 } } };
         }
+
+        const auto shape = shapeIndex (numSteps, firstOrderSteps);
+        lanePairSteps = lanePairForm (shape);
+#if TESSALINE_FOUR_LANES
+        fourLaneSteps = fourLaneForm (shape);
+#endif
     }
 
     /** One stereo sample (left in lane 0) through both cascades. */
@@ -106,45 +114,12 @@ public:
     /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
     void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
 
-    // The two forms, for owners that choose once for many pairs. The loops keep the count and the
-    // first-order bits in locals: the state stores could otherwise be taken to overwrite them.
-    Split processLanePairs (LanePair x) noexcept
-    {
-        Split out { x, x };
-        auto firstOrder = firstOrderSteps;
-        for (auto* s = steps.data(), *end = s + numSteps; s != end; ++s, firstOrder >>= 1)
-        {
-            out.low = halfStep<0> (*s, (firstOrder & 1u) != 0, out.low);
-            out.high = halfStep<1> (*s, (firstOrder & 1u) != 0, out.high);
-        }
-        return out;
-    }
+    /** The two forms, for owners that choose once for many pairs. */
+    Split processLanePairs (LanePair x) noexcept { return lanePairSteps (steps.data(), x); }
 
 #if TESSALINE_FOUR_LANES
     /** Only where fourLanesAvailable(). */
-    __attribute__ ((target ("avx"))) Split processFourLanes (LanePair x) noexcept
-    {
-        auto v = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x.v), x.v, 1);
-        auto firstOrder = firstOrderSteps;
-        for (auto* s = steps.data(), *end = s + numSteps; s != end; ++s, firstOrder >>= 1)
-        {
-            const auto y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (s->b0.pair[0].value), v), _mm256_load_pd (s->z1.pair[0].value));
-            const auto b1x = _mm256_mul_pd (_mm256_load_pd (s->b1.pair[0].value), v);
-            const auto a1y = _mm256_mul_pd (_mm256_load_pd (s->a1.pair[0].value), y);
-            if ((firstOrder & 1u) != 0)
-            {
-                _mm256_store_pd (s->z1.pair[0].value, _mm256_sub_pd (b1x, a1y));
-            }
-            else
-            {
-                _mm256_store_pd (s->z1.pair[0].value, _mm256_sub_pd (_mm256_add_pd (b1x, _mm256_load_pd (s->z2.pair[0].value)), a1y));
-                _mm256_store_pd (s->z2.pair[0].value, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (s->b2.pair[0].value), v),
-                                                                     _mm256_mul_pd (_mm256_load_pd (s->a2.pair[0].value), y)));
-            }
-            v = y;
-        }
-        return { { _mm256_castpd256_pd128 (v) }, { _mm256_extractf128_pd (v, 1) } };
-    }
+    Split processFourLanes (LanePair x) noexcept { return fourLaneSteps (steps.data(), x); }
 #endif
 
 private:
@@ -165,6 +140,26 @@ private:
             && c.a2.value[0] == 0.0 && c.a2.value[1] == 0.0;
     }
 
+    // Every plan is one of 31 shapes: up to four steps, each first or second order. Each shape has
+    // its own straight run of steps in each form, picked when the pair is planned.
+    using Steps = Split (*) (Step*, LanePair) noexcept;
+    static constexpr int numShapes = 31;
+
+    static constexpr std::size_t shapeIndex (unsigned count, unsigned firstOrderSteps) noexcept
+    {
+        return ((1u << count) - 1u) + firstOrderSteps;
+    }
+
+    static constexpr unsigned countOfShape (std::size_t shape) noexcept
+    {
+        return shape < 1 ? 0u : shape < 3 ? 1u : shape < 7 ? 2u : shape < 15 ? 3u : 4u;
+    }
+
+    static constexpr unsigned firstOrderStepsOfShape (std::size_t shape) noexcept
+    {
+        return (unsigned) shape - ((1u << countOfShape (shape)) - 1u);
+    }
+
     template <int Half>
     static LanePair halfStep (Step& s, bool firstOrder, LanePair x) noexcept
     {
@@ -181,10 +176,88 @@ private:
         return y;
     }
 
+    template <unsigned FirstOrderSteps, std::size_t... Step>
+    static Split lanePairRun (CrossoverCascadePair::Step* s, LanePair x, std::index_sequence<Step...>) noexcept
+    {
+        Split out { x, x };
+        ((out.low = halfStep<0> (s[Step], ((FirstOrderSteps >> Step) & 1u) != 0, out.low),
+          out.high = halfStep<1> (s[Step], ((FirstOrderSteps >> Step) & 1u) != 0, out.high)),
+         ...);
+        return out;
+    }
+
+    template <std::size_t Shape>
+    static Split lanePairShape (Step* s, LanePair x) noexcept
+    {
+        return lanePairRun<firstOrderStepsOfShape (Shape)> (s, x, std::make_index_sequence<countOfShape (Shape)> {});
+    }
+
+    template <std::size_t... Shape>
+    static constexpr std::array<Steps, numShapes> lanePairShapes (std::index_sequence<Shape...>) noexcept
+    {
+        return { { &lanePairShape<Shape>... } };
+    }
+
+    static Steps lanePairForm (std::size_t shape) noexcept
+    {
+        static constexpr auto forms = lanePairShapes (std::make_index_sequence<numShapes> {});
+        return forms[shape];
+    }
+
+#if TESSALINE_FOUR_LANES
+    __attribute__ ((target ("avx"), always_inline)) static inline __m256d fourLaneStep (Step& s, bool firstOrder, __m256d v) noexcept
+    {
+        const auto y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (s.b0.pair[0].value), v), _mm256_load_pd (s.z1.pair[0].value));
+        const auto b1x = _mm256_mul_pd (_mm256_load_pd (s.b1.pair[0].value), v);
+        const auto a1y = _mm256_mul_pd (_mm256_load_pd (s.a1.pair[0].value), y);
+        if (firstOrder)
+        {
+            _mm256_store_pd (s.z1.pair[0].value, _mm256_sub_pd (b1x, a1y));
+        }
+        else
+        {
+            _mm256_store_pd (s.z1.pair[0].value, _mm256_sub_pd (_mm256_add_pd (b1x, _mm256_load_pd (s.z2.pair[0].value)), a1y));
+            _mm256_store_pd (s.z2.pair[0].value, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (s.b2.pair[0].value), v),
+                                                                _mm256_mul_pd (_mm256_load_pd (s.a2.pair[0].value), y)));
+        }
+        return y;
+    }
+
+    template <unsigned FirstOrderSteps, std::size_t... Step>
+    __attribute__ ((target ("avx"), always_inline)) static inline Split fourLaneRun (CrossoverCascadePair::Step* s, LanePair x,
+                                                               std::index_sequence<Step...>) noexcept
+    {
+        auto v = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x.v), x.v, 1);
+        ((v = fourLaneStep (s[Step], ((FirstOrderSteps >> Step) & 1u) != 0, v)), ...);
+        return { { _mm256_castpd256_pd128 (v) }, { _mm256_extractf128_pd (v, 1) } };
+    }
+
+    template <std::size_t Shape>
+    __attribute__ ((target ("avx"))) static Split fourLaneShape (Step* s, LanePair x) noexcept
+    {
+        return fourLaneRun<firstOrderStepsOfShape (Shape)> (s, x, std::make_index_sequence<countOfShape (Shape)> {});
+    }
+
+    template <std::size_t... Shape>
+    static constexpr std::array<Steps, numShapes> fourLaneShapes (std::index_sequence<Shape...>) noexcept
+    {
+        return { { &fourLaneShape<Shape>... } };
+    }
+
+    static Steps fourLaneForm (std::size_t shape) noexcept
+    {
+        static constexpr auto forms = fourLaneShapes (std::make_index_sequence<numShapes> {});
+        return forms[shape];
+    }
+#endif
+
     std::array<Step, 4> steps {};
     std::array<std::uint8_t, 4> sectionOf {}; // the design's section each step runs
     std::uint8_t numSteps = 0;
-    std::uint8_t firstOrderSteps = 0; // one bit per step
+    Steps lanePairSteps = &lanePairShape<0>;
+#if TESSALINE_FOUR_LANES
+    Steps fourLaneSteps = &fourLaneShape<0>;
+#endif
     bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline
