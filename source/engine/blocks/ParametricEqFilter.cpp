@@ -59,8 +59,17 @@ void ParametricEqFilter::writeFrequency (double& stored, double value, bool nanT
 
 void ParametricEqFilter::redesign() noexcept
 {
-    const auto nyquist = sampleRate / 2.0;
-    section = designParametricEq (gainDb, centreFrequency / nyquist, bandwidth / nyquist);
+    // Most redesigns are for a new gain alone: the shape's tangent and cosine are worked out again
+    // only when centre or bandwidth moved (the stored ones are always finite).
+    if (! (centreFrequency == shapeCentre && bandwidth == shapeBandwidth))
+    {
+        const auto nyquist = sampleRate / 2.0;
+        shape = parametricEqShape (centreFrequency / nyquist, bandwidth / nyquist);
+        shapeCentre = centreFrequency;
+        shapeBandwidth = bandwidth;
+    }
+
+    section = designParametricEq (gainDb, shape);
     prepared = prepareSection (section.b, section.a);
 }
 

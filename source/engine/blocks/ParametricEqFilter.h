@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/blocks/BiquadSection.h"
+#include "engine/blocks/ParametricEqDesign.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace tessaline
 {
@@ -72,5 +74,10 @@ private:
     StereoSectionState state;
     SectionCoefficients section;
     PreparedSection prepared; // section, as the step runs it
+
+    // The centre and bandwidth (Hz) the shape was worked out for; none yet.
+    double shapeCentre = std::numeric_limits<double>::quiet_NaN();
+    double shapeBandwidth = std::numeric_limits<double>::quiet_NaN();
+    ParametricEqShape shape;
 };
 } // namespace tessaline
