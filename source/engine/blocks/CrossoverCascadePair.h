@@ -11,8 +11,9 @@
 #include <utility>
 
 // Processors with four-double vectors (AVX) run both cascades of a pair in one operation; the check
-// is made at run time, so the program still runs on any x86-64 processor.
-#if defined(__GNUC__) && defined(__x86_64__)
+// is made at run time, so the program still runs on any x86-64 processor. Not on Windows: there the
+// compiler cannot align the stack for spilled four-lane registers, so the lane-pair form runs.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__SSE2__) && ! defined(_WIN32)
     #include <immintrin.h>
     #define TESSALINE_FOUR_LANES 1
 #else
