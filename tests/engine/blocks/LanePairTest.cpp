@@ -82,5 +82,21 @@ namespace
         EXPECT_EQ (pow10Fast (0.0), 1.0);
         EXPECT_EQ (pow10Fast (-std::numeric_limits<double>::infinity()), 0.0);
     }
+
+    TEST (FastMath, RoundHalfAwayIsTheLibraryRoundBitForBit)
+    {
+        std::vector<double> values = awkwardValues();
+        for (const auto v : { 0.5, 1.5, 2.5, 0.49999999999999994, 0.5000000000000001, 4503599627370495.5,
+                              4503599627370496.0, 9007199254740993.0, 2365.4999999999995, 1e18, 0.3, 0.7 })
+        {
+            values.push_back (v);
+            values.push_back (-v);
+        }
+        for (double x = -700.0; x < 700.0; x += 0.0625 * 1.37)
+            values.push_back (x);
+
+        for (const auto x : values)
+            EXPECT_TRUE (sameBits (roundHalfAway (x), std::round (x)) || (std::isnan (x) && std::isnan (roundHalfAway (x)))) << x;
+    }
 } // namespace
 } // namespace tessaline
