@@ -1,6 +1,7 @@
 #include "engine/stages/InputConditioning.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -28,13 +29,10 @@ void InputConditioning::step (ChainSignals& s, const StageContext& context) noex
     constexpr double inputNoiseLevel = 0.630957;
     const auto noise = context.noise.inputNoise.value * noiseScale * inputNoiseLevel;
 
-    const auto left = highPassLeft.process (s.input.left + noise, inputHighPass25Hz);
-    const auto right = highPassRight.process (s.input.right + noise, inputHighPass25Hz);
-    const StereoPair lowPassed { lowPassLeft.process (left, frameLowPass19k5Hz),
-                                 lowPassRight.process (right, frameLowPass19k5Hz) };
+    const auto lowPassed = lowPass.process (highPass.process (lanesOf (s.input) + LanePair::both (noise)));
 
     s.conditionedInput = state.frame.oldest();
-    state.frame.push (lowPassed);
+    state.frame.push (stereoOf (lowPassed));
 }
 
 void InputConditioning::endOfSample (const ChainSignals&, const StageContext&, RandomSource& inputNoise) noexcept

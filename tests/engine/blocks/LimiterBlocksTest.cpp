@@ -74,6 +74,36 @@ namespace
         }
     }
 
+    TEST (StereoFir, SteadyStretchesShorterAndLongerThanTheFilterGiveTheConvolution)
+    {
+        // The filter hands back its last sum while its whole history holds one pair: stretches of
+        // one pair shorter than, as long as and longer than the filter, each followed by a change.
+        const auto taps = designBlackmanSincLowPass<21> (0.1);
+        StereoFir<21> fir;
+        std::vector<double> left, right;
+        std::uint32_t seed = 7;
+        for (const size_t stretch : { 3, 20, 21, 22, 60, 1, 21, 100 })
+        {
+            const auto l = nextTestValue (seed), r = nextTestValue (seed);
+            for (size_t k = 0; k < stretch; ++k)
+            {
+                left.push_back (l);
+                right.push_back (r);
+                const auto y = fir.process (left.back(), right.back(), taps);
+
+                const auto n = left.size() - 1;
+                double expectedLeft = 0.0, expectedRight = 0.0;
+                for (size_t j = 0; j < 21 && j <= n; ++j)
+                {
+                    expectedLeft += taps[j] * left[n - j];
+                    expectedRight += taps[j] * right[n - j];
+                }
+                ASSERT_NEAR (y.left, expectedLeft, 1e-15) << n;
+                ASSERT_NEAR (y.right, expectedRight, 1e-15) << n;
+            }
+        }
+    }
+
     TEST (WindowedSincDesign, SymmetricWithZeroEndsAndUnitSum)
     {
         const auto taps = designBlackmanSincLowPass<11> (0.25);
