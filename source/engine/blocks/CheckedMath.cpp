@@ -1,6 +1,7 @@
 #include "engine/blocks/CheckedMath.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace tessaline
@@ -32,6 +33,55 @@ double powChecked (double base, double e) noexcept
     return std::pow (base, e);
 }
 
+namespace
+{
+    /** The rounding error of the product x y, so that x y = fl (x y) + error exactly (Dekker's
+        splitting; no fused multiply-add needed). Both factors and the product well inside the range. */
+    double productError (double x, double y, double product) noexcept
+    {
+        constexpr double splitter = 134217729.0; // 2^27 + 1
+        const auto xc = splitter * x;
+        const auto xHigh = xc - (xc - x);
+        const auto xLow = x - xHigh;
+        const auto yc = splitter * y;
+        const auto yHigh = yc - (yc - y);
+        const auto yLow = y - yHigh;
+        return ((xHigh * yHigh - product) + xHigh * yLow + xLow * yHigh) + xLow * yLow;
+    }
+
+    /** fmod (a, b), the exact remainder, without the library's bit-by-bit reduction where the
+        quotient is moderate: with n the truncated quotient, a - n b is formed exactly, so it is the
+        remainder whenever n is right; when the quotient's rounding has moved n by one, the result
+        falls outside [0, |b|) and the library decides. */
+    double exactRemainder (double a, double b) noexcept
+    {
+        constexpr double smallest = 0x1p-900;
+        constexpr double largest = 0x1p900;
+        constexpr double largestQuotient = 0x1p50;
+
+        const auto x = std::fabs (a);
+        const auto y = std::fabs (b);
+        if (x < y)
+            return a;
+
+        if (y >= smallest && x <= largest)
+        {
+            const auto q = x / y;
+            if (q < largestQuotient)
+            {
+                const auto n = (double) (std::int64_t) q;
+                const auto p = n * y;
+                // x - p is exact: p lies within a factor of two of x.
+                const auto r = (x - p) - productError (n, y, p);
+                if (r >= 0.0 && r < y)
+                    return std::copysign (r, a);
+            }
+        }
+
+        return std::fmod (a, b);
+    }
+} // namespace
+
 double remChecked (double a, double b) noexcept
 {
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
@@ -48,6 +98,6 @@ double remChecked (double a, double b) noexcept
             return a * 0.0;
     }
 
-    return std::fmod (a, b);
+    return exactRemainder (a, b);
 }
 } // namespace tessaline

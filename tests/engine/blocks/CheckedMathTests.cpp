@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "engine/blocks/CheckedMath.h"
@@ -76,6 +77,61 @@ namespace
 
         for (const auto& c : calls)
             expectSame (remChecked (c.a, c.b), c);
+    }
+
+    // The remainder as the library's fmod gives it, behind the same special cases.
+    double libraryRemainder (double a, double b)
+    {
+        if (std::isnan (a) || std::isnan (b) || std::isinf (a))
+            return nan;
+        if (std::isinf (b))
+            return a;
+        if (b != 0.0 && b != std::trunc (b))
+        {
+            const auto q = std::fabs (a / b);
+            if (std::fabs (q - std::floor (q + 0.5)) <= 2.220446049250313e-16 * q)
+                return a * 0.0;
+        }
+        return std::fmod (a, b);
+    }
+
+    TEST (CheckedMath, RemainderIsTheLibrarysFmodBitForBit)
+    {
+        // Quotients from below 1 to beyond 2^60, divisors from subnormal to huge, both signs, and
+        // dividends a rounding or two away from whole multiples, where the quotient's rounding picks
+        // the wrong whole number; also the chain's own use, sample times over pulse periods.
+        std::uint64_t state = 0x9e3779b97f4a7c15u;
+        const auto next = [&state]
+        {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        };
+        const auto uniform = [&next] { return (double) (next() >> 11) * 0x1p-53; };
+
+        for (int i = 0; i < 200000; ++i)
+        {
+            const auto b = std::ldexp (0.5 + uniform(), (int) (next() % 2100) - 1070) * (next() % 2 ? 1.0 : -1.0);
+            const auto quotient = std::ldexp (uniform(), (int) (next() % 64));
+            auto a = b * (next() % 3 == 0 ? std::floor (quotient) : quotient);
+            for (auto nudge = (int) (next() % 5) - 2; nudge != 0; nudge += nudge > 0 ? -1 : 1)
+                a = std::nextafter (a, nudge > 0 ? inf : -inf);
+            if (next() % 2)
+                a = -a;
+
+            const auto expected = libraryRemainder (a, b);
+            const auto actual = remChecked (a, b);
+            ASSERT_TRUE (std::isnan (expected) ? std::isnan (actual) : actual == expected && std::signbit (actual) == std::signbit (expected))
+                << std::hexfloat << a << " rem " << b << ": " << actual << " against " << expected;
+        }
+
+        for (std::uint32_t n = 0; n < 4000000000u; n += 7919u)
+            for (const auto period : { 1.0 / 3.0, 1.0 / 48.0, 1.0 / 0.7, 2.0 })
+            {
+                const auto t = (double) n / 48000.0;
+                ASSERT_EQ (remChecked (t, period), libraryRemainder (t, period)) << n << " over " << period;
+            }
     }
 
     TEST (CheckedMath, LimitToTakesTheUpperLimitFirst)
