@@ -5,6 +5,13 @@
 #include <cmath>
 
 #include "core/TessalineK7vAudioProcessor.h"
+#include "engine/blocks/CheckedMath.h"
+
+namespace
+{
+// +30 dBFS.
+constexpr double inputSampleLimit = 31.6;
+} // namespace
 
 void TessalineK7vAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
@@ -34,7 +41,10 @@ int TessalineK7vAudioProcessor::clearExtraOutputsAndSanitise (juce::AudioBuffer<
         buffer.clear (channel, 0, numSamples);
 
     // A NaN or infinity from the host would poison every filter state and the dry delay for
-    // good; it enters as silence instead.
+    // good; it enters as silence instead. A huge finite sample would latch the band level
+    // controls' reduction for seconds to minutes, and in the dry delay's interpolation it
+    // overflows into a NaN that stays: every sample is limited to +30 dBFS, where no programme
+    // goes.
     if (! buffer.hasBeenCleared())
     {
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -42,8 +52,9 @@ int TessalineK7vAudioProcessor::clearExtraOutputsAndSanitise (juce::AudioBuffer<
             auto* samples = buffer.getWritePointer (channel);
 
             for (int i = 0; i < numSamples; ++i)
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
+                samples[i] = std::isfinite (samples[i])
+                               ? (float) tessaline::limitTo (samples[i], -inputSampleLimit, inputSampleLimit)
+                               : 0.0f;
         }
     }
 

@@ -5,9 +5,9 @@
 
 void TessalineK7vAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // copyState flushes the parameter values into the tree first, so a host that saves right
-    // after a change gets the new value.
-    if (const auto xml = apvts.copyState().createXml())
+    // Any thread, any time: the document comes from the snapshot, which carries the parameters'
+    // current values, so a host that saves right after a change gets the new value.
+    if (const auto xml = stateSnapshot.makeDocument().createXml())
         copyXmlToBinary (*xml, destData);
 }
 

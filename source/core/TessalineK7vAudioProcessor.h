@@ -13,6 +13,7 @@
 #include "core/LevelMeter.h"
 #include "core/ParameterPush.h"
 #include "state/ParameterTables.h"
+#include "state/StateSnapshot.h"
 #include "engine/TessalineProcessor.h"
 #include "presets/PresetManager.h"
 
@@ -87,6 +88,9 @@ private:
     juce::UndoManager undoManager;
     tessaline::TessalineProcessor engine;
     tessaline::ParameterSnapshot parameterSnapshot;
+
+    // What a host save reads, on whatever thread it calls from.
+    tessaline::StateSnapshot stateSnapshot { apvts };
 
     // Created at the end of construction, reset first in the destructor.
     std::unique_ptr<tessaline::PresetManager> presetManager;

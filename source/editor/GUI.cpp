@@ -155,19 +155,27 @@ void GUI::pushLevelsToggle()
 
 void GUI::valueTreeRedirected (juce::ValueTree&)
 {
+    // A host may restore its state from any thread; the components follow on the message thread
+    // only. A restore also replaces the tree before the processor takes its bypass flag from the
+    // restored state, so the message thread looks again once the restore has finished.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        followReplacedState();
+
+    triggerAsyncUpdate();
+}
+
+void GUI::handleAsyncUpdate()
+{
+    followReplacedState();
+}
+
+void GUI::followReplacedState()
+{
     restoreSelectedTab();
     processingTab.getLevels().syncFromState();
     loudnessTab.getLevels().syncFromState();
     pushLevelsToggle();
     syncBypassButton();
-
-    // A host state restore replaces the tree before the processor takes its bypass flag from the
-    // restored state: look again once the restore has finished.
-    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<GUI> (this)]
-    {
-        if (safeThis != nullptr)
-            safeThis->syncBypassButton();
-    });
 }
 
 void GUI::syncBypassButton()

@@ -35,7 +35,8 @@ public:
 
 class GUI : public juce::Component,
             public juce::ComboBox::Listener,
-            public juce::ValueTree::Listener
+            public juce::ValueTree::Listener,
+            private juce::AsyncUpdater
 {
 public:
     static constexpr int designWidth = 1000;
@@ -84,6 +85,8 @@ private:
     void pushLevelsToggle();
     void makeVersionText (juce::String& target);
     void onBypassClicked();
+    void handleAsyncUpdate() override;
+    void followReplacedState();
     void syncBypassButton();
     bool isLevelsPanelShowingOutput (int toggleIndex);
 

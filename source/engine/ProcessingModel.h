@@ -42,7 +42,8 @@ struct ProcessingModel
     static constexpr int numGates = (int) std::tuple_size<GateFlags>::value;
 
     /** Sets the start state: everything but the fixed filter sections and the counters. Runs after
-        construction and again on every prepare, on the live block. */
+        construction and again on every prepare, on the live block; a fixed section whose state is no
+        longer finite is cleared then. */
     void initialise() noexcept;
 
     /** One sample: input copies, the chain's steps and then its end-of-sample updates (both in chain

@@ -599,11 +599,8 @@ juce::ValueTree readHostStateBlock (const void* data, int sizeInBytes, const juc
     return readStateDocument (juce::addBytesToPointer (data, 8), std::min ((std::size_t) textLength, available), type);
 }
 
-void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueTreeState& parameters)
+juce::StringArray treeParameterIds (const juce::AudioProcessorValueTreeState& parameters)
 {
-    // Flushed, so a value set a moment ago is the one kept.
-    const auto current = parameters.copyState();
-
     juce::StringArray ids;
 
     for (auto* parameter : parameters.processor.getParameters())
@@ -611,6 +608,33 @@ void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueT
             if (parameters.getParameter (ranged->paramID) == ranged)
                 ids.add (ranged->paramID);
 
+    return ids;
+}
+
+void writeParameterValue (juce::ValueTree& document, const juce::String& id, float value)
+{
+    for (auto i = document.getNumChildren(); --i >= 0;)
+    {
+        auto child = document.getChild (i);
+
+        if (child.getProperty (idProperty).toString() != id)
+            continue;
+
+        const auto* stored = child.getPropertyPointer (valueProperty);
+
+        if (stored == nullptr || (float) *stored != value)
+            child.setProperty (valueProperty, value, nullptr);
+
+        return;
+    }
+}
+
+void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueTreeState& parameters)
+{
+    // Flushed, so a value set a moment ago is the one kept.
+    const auto current = parameters.copyState();
+
+    auto ids = treeParameterIds (parameters);
     ids.sort (false); // the parameter tree's own order: ascending code points
 
     for (const auto& id : ids)

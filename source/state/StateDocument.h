@@ -53,6 +53,14 @@ juce::ValueTree readStateDocument (const void* data, std::size_t sizeInBytes, co
     number, the text length, the UTF-8 text). Invalid tree for anything else. */
 juce::ValueTree readHostStateBlock (const void* data, int sizeInBytes, const juce::Identifier& type);
 
+/** The ids of the parameters the parameter tree manages, in the processor's order. */
+juce::StringArray treeParameterIds (const juce::AudioProcessorValueTreeState& parameters);
+
+/** Writes a parameter's value into a state document as the parameter tree writes it into its own
+    state: into the last child naming the parameter (the one the tree binds), unless that child
+    already holds the value. A document without such a child is left as it is. */
+void writeParameterValue (juce::ValueTree& document, const juce::String& id, float value);
+
 /** Prepares `incoming` for AudioProcessorValueTreeState::replaceState so that every parameter
     ends up with a finite value the tree states, as text the framework reads safely.
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "core/ProcessorTestSupport.h"
 #include "support/AllocationCounter.h"
@@ -40,6 +41,29 @@ bool allFinite (const juce::AudioBuffer<float>& buffer)
                 return false;
 
     return true;
+}
+
+/** Noise with `corrupt` applied, through every path (processing, product bypass, host bypass): the
+    output must stay finite throughout. */
+template <typename Corrupt>
+void expectFiniteOutputOnEveryPath (Corrupt corrupt)
+{
+    for (const auto path : { Path::normal, Path::hostBypass })
+    {
+        for (const auto productBypass : { false, true })
+        {
+            SCOPED_TRACE (juce::String ((int) path) + " " + juce::String ((int) productBypass));
+            TessalineK7vAudioProcessor p;
+            p.setBypass (productBypass);
+            p.prepareToPlay (testSampleRate, testBlockSize);
+
+            auto signal = makeNoise (2, 8 * testBlockSize);
+            corrupt (signal);
+            processInBlocks (p, signal, testBlockSize, path);
+
+            EXPECT_TRUE (allFinite (signal));
+        }
+    }
 }
 } // namespace
 
@@ -127,24 +151,116 @@ TEST (ProcessBlock, MonoLayoutPassesTheInputUnprocessedAndUndelayed)
 
 TEST (ProcessBlock, NonFiniteInputSamplesEnterAsSilence)
 {
+    expectFiniteOutputOnEveryPath ([] (juce::AudioBuffer<float>& signal)
+    {
+        signal.setSample (0, 10, std::numeric_limits<float>::infinity());
+        signal.setSample (1, 20, std::numeric_limits<float>::quiet_NaN());
+        signal.setSample (1, 700, -std::numeric_limits<float>::infinity());
+    });
+}
+
+TEST (ProcessBlock, HugeFiniteSamplesEnterLimitedToPlus30Dbfs)
+{
+    // One corrupt sample far above full scale used to latch a band's level control and take the
+    // programme off air for seconds to minutes. Each input sample is limited to +30 dBFS (31.6)
+    // before the dry path and the engine: the output is exactly that of the limited input.
+    constexpr float limit = 31.6f;
+    constexpr int corruptFrom = 12000;
+    const auto programme = makeNoise (2, 3 * 24000, 5);
+    const auto burst = makeNoise (1, 480, 9); // 10 ms, peaks just under 1
+
+    /** The programme with one sample of the left channel at `value`, or (burst) both channels
+        carrying the noise burst at gain `value`; each corrupt sample passed through `shape`. */
+    const auto corrupted = [&] (float value, bool isBurst, auto shape)
+    {
+        auto signal = programme;
+        for (int channel = 0; channel < (isBurst ? 2 : 1); ++channel)
+            for (int i = 0; i < (isBurst ? burst.getNumSamples() : 1); ++i)
+                signal.setSample (channel, corruptFrom + i,
+                                  shape (isBurst ? value * burst.getSample (0, i) * (channel == 0 ? 1.0f : -1.0f) : value));
+        return signal;
+    };
+    const auto asIs = [] (float x) { return x; };
+    const auto limited = [] (float x) { return juce::jlimit (-limit, limit, x); };
+
+    struct Case
+    {
+        const char* name;
+        float value;
+        bool isBurst;
+    };
+
+    const Case cases[] {
+        { "+60 dBFS sample", 1.0e3f, false },  { "+80 dBFS sample", 1.0e4f, false },
+        { "+100 dBFS sample", 1.0e5f, false }, { "+120 dBFS sample", 1.0e6f, false },
+        { "largest float", std::numeric_limits<float>::max(), false },
+        { "10 ms noise burst peaking at +40 dBFS", 100.0f, true },
+    };
+
     for (const auto path : { Path::normal, Path::hostBypass })
     {
-        for (const auto productBypass : { false, true })
+        // What the limited input gives: the same for every single sample above the limit.
+        std::map<bool, juce::AudioBuffer<float>> expected;
+        for (const auto isBurst : { false, true })
         {
-            SCOPED_TRACE (juce::String ((int) path) + " " + juce::String ((int) productBypass));
+            expected[isBurst] = corrupted (isBurst ? 100.0f : limit, isBurst, limited);
+            TessalineK7vAudioProcessor reference;
+            reference.prepareToPlay (testSampleRate, testBlockSize);
+            processInBlocks (reference, expected[isBurst], testBlockSize, path);
+        }
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (path == Path::normal ? "" : ", host bypass"));
+            auto actual = corrupted (c.value, c.isBurst, asIs);
+
             TessalineK7vAudioProcessor p;
-            p.setBypass (productBypass);
             p.prepareToPlay (testSampleRate, testBlockSize);
+            processInBlocks (p, actual, testBlockSize, path);
 
-            auto signal = makeNoise (2, 8 * testBlockSize);
-            signal.setSample (0, 10, std::numeric_limits<float>::infinity());
-            signal.setSample (1, 20, std::numeric_limits<float>::quiet_NaN());
-            signal.setSample (1, 700, -std::numeric_limits<float>::infinity());
-            processInBlocks (p, signal, testBlockSize, path);
-
-            EXPECT_TRUE (allFinite (signal));
+            EXPECT_EQ (countNotDelayed (expected[c.isBurst], actual, 0, 0), 0);
         }
     }
+}
+
+TEST (ProcessBlock, OneSampleAtPlus120DbfsLeavesTheProgrammeOnAirWithinAFifthOfASecond)
+{
+    // With the level controls latched, this took 75 s to come back within 1 dB.
+    const auto programme = makeNoise (2, 2 * 48000, 6);
+    constexpr int spikeAt = 24000;
+    constexpr int window = 480;
+    auto spiked = programme;
+    spiked.setSample (0, spikeAt, 1.0e6f);
+
+    auto clean = programme;
+    TessalineK7vAudioProcessor reference, p;
+    reference.prepareToPlay (testSampleRate, testBlockSize);
+    p.prepareToPlay (testSampleRate, testBlockSize);
+    processInBlocks (reference, clean, testBlockSize);
+    processInBlocks (p, spiked, testBlockSize);
+
+    for (int start = spikeAt + 48000 / 5; start + window <= clean.getNumSamples(); start += window)
+        for (int channel : { 0, 1 })
+            ASSERT_NEAR (juce::Decibels::gainToDecibels (spiked.getRMSLevel (channel, start, window)),
+                         juce::Decibels::gainToDecibels (clean.getRMSLevel (channel, start, window)), 1.0)
+                << "channel " << channel << ", " << (start - spikeAt) / 48000.0 << " s after the sample";
+}
+
+TEST (ProcessBlock, HugeFiniteSamplesNeverTurnTheDryDelayIntoNaN)
+{
+    // The dry delay's interpolation forms differences of neighbouring samples: of +-1.7e38 they
+    // overflowed to infinity, and the NaN made of it stayed in the delay for good.
+    expectFiniteOutputOnEveryPath ([] (juce::AudioBuffer<float>& signal)
+    {
+        constexpr float huge = 1.71e38f;
+        constexpr float largest = std::numeric_limits<float>::max(); // about 3.4e38
+
+        signal.setSample (1, 1000, -huge);
+        signal.setSample (1, 1001, 0.0f);
+        signal.setSample (1, 1002, huge);
+        for (int i = 2000; i < 2100; ++i)
+            signal.setSample (i % 2, i, (i % 4 < 2 ? 1.0f : -1.0f) * (i < 2050 ? 3.0e38f : largest));
+    });
 }
 
 TEST (ProcessBlock, BlocksLongerThanPreparedAreProcessedLikeTheSameAudioInSmallBlocks)

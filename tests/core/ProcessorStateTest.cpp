@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include "state/StateDocument.h"
 #include "state/ParameterTables.h"
 #include "core/TessalineK7vAudioProcessor.h"
@@ -392,4 +396,120 @@ TEST (ProcessorState, UnknownParametersAreNotCarriedIntoTheNextRestore)
 
     EXPECT_FALSE (stateText (p).contains ("Zebra"));
     EXPECT_EQ (p.apvts.state.getNumChildren(), 20);
+}
+
+namespace
+{
+/** Counts the state tree's listener calls made on threads other than the message thread. */
+struct ForeignThreadCalls : public juce::ValueTree::Listener
+{
+    explicit ForeignThreadCalls (juce::ValueTree& treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
+    ~ForeignThreadCalls() override { tree.removeListener (this); }
+
+    void count()
+    {
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++calls;
+    }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { count(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { count(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { count(); }
+    void valueTreeRedirected (juce::ValueTree&) override { count(); }
+
+    juce::ValueTree& tree;
+    std::atomic<int> calls { 0 };
+};
+
+/** The document as the parameter tree's own copy gives it, in the host state's wrapper. */
+juce::String documentOfCopyState (TessalineK7vAudioProcessor& processor)
+{
+    return processor.apvts.copyState().createXml()->toString (juce::XmlElement::TextFormat().singleLine());
+}
+
+juce::String savedDocument (TessalineK7vAudioProcessor& processor)
+{
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    return juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize())
+        ->toString (juce::XmlElement::TextFormat().singleLine());
+}
+} // namespace
+
+TEST (ProcessorState, SaveOnAnotherThreadNeitherWritesTheTreeNorCallsItsListeners)
+{
+    // Hosts save from worker threads while the message thread uses the tree (the editor adds and
+    // removes its listeners there): a save that flushed values into it raced with the editor.
+    TessalineK7vAudioProcessor p;
+    ForeignThreadCalls watcher (p.apvts.state);
+    juce::String saved;
+
+    std::thread host ([&]
+    {
+        setParameter (p, "Presence", 2.0f);
+        setParameter (p, "Mono Bass", 1.0f);
+        saved = stateText (p);
+    });
+    host.join();
+
+    EXPECT_EQ (watcher.calls.load(), 0);
+    EXPECT_EQ (p.apvts.state.getChildWithProperty ("id", "Presence")["value"].toString(), "-1.0"); // not flushed yet
+    EXPECT_TRUE (saved.contains ("<PARAM id=\"Presence\" value=\"2.0\"/>"));
+    EXPECT_TRUE (saved.contains ("<PARAM id=\"Mono Bass\" value=\"1.0\"/>"));
+}
+
+TEST (ProcessorState, SavedDocumentIsTheOneTheParameterTreesOwnCopyGives)
+{
+    // Whatever happened to the state, the save writes exactly what the tree's own flushed copy
+    // holds: the same properties, children, order and value texts.
+    struct Case
+    {
+        const char* name;
+        std::function<void (TessalineK7vAudioProcessor&)> apply;
+    };
+
+    const Case cases[] {
+        { "fresh", [] (TessalineK7vAudioProcessor&) {} },
+        { "parameters moved", [] (TessalineK7vAudioProcessor& p)
+          {
+              setParameter (p, "Drive", 12.5f);
+              setParameter (p, "Master Out", -7.3f);
+              setParameter (p, "CODEC", 2.0f);
+          } },
+        { "moved and back before a flush", [] (TessalineK7vAudioProcessor& p)
+          {
+              setParameter (p, "Drive", 12.5f);
+              setParameter (p, "Drive", 25.0f);
+          } },
+        { "view properties", [] (TessalineK7vAudioProcessor& p)
+          {
+              p.setBypass (true);
+              p.setLevelsToggle (true, 0);
+              p.apvts.state.setProperty (stateIds::sizeRatio, 1.25, nullptr);
+              p.apvts.state.setProperty (stateIds::selectedTab, 2, nullptr);
+          } },
+        { "restored with value texts, strangers, a repeated id and gaps", [] (TessalineK7vAudioProcessor& p)
+          {
+              restoreFromText (p, documentWith ("TESSALINEK7v_PRESET", "currentPreset=\"Mine\" extra=\"kept\"",
+                                                "<PARAM id=\"Zebra\" value=\"3\"/>"
+                                                "<PARAM id=\"Lows\" value=\"2\"/>"
+                                                "<OTHER id=\"Highs\" value=\"1.5\"/>"
+                                                "<PARAM id=\"Drive\" value=\"5\"/>"
+                                                "<PARAM id=\"Drive\" value=\"7\"/>"
+                                                "<PARAM id=\"Presence\"/>"));
+              setParameter (p, "Highs", -2.0f);
+          } },
+        { "factory preset", [] (TessalineK7vAudioProcessor& p) { p.getPresetManager().loadFactoryPreset ("default_-16LUFS"); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TessalineK7vAudioProcessor p;
+        c.apply (p);
+
+        const auto saved = savedDocument (p); // first: the copy below writes into the tree
+        EXPECT_EQ (saved, documentOfCopyState (p));
+        EXPECT_EQ (savedDocument (p), saved);
+    }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "core/ProcessorTestSupport.h"
 #include "editor/EditorTestSupport.h"
 
@@ -234,6 +236,35 @@ TEST (GUIContainer, AHostStateRestoreBringsTheBypassSwitchInLineWithTheRestoredF
     deliverPendingMessages();
     EXPECT_FALSE (processor.isBypassed());
     EXPECT_FALSE (bypass.getToggleState());
+}
+
+TEST (GUIContainer, AHostStateRestoreOnAnotherThreadLeavesTheComponentsToTheMessageThread)
+{
+    TessalineK7vAudioProcessor processor;
+    Opened opened (processor);
+    auto* tabs = opened.gui.getTabs();
+    auto& bypass = opened.gui.getBypassButton();
+    processor.setLevelsToggle (false, 1);
+
+    auto restored = processor.apvts.copyState();
+    restored.setProperty (stateIds::selectedTab, 2, nullptr);
+    restored.setProperty (stateIds::bypassToggle, true, nullptr);
+    restored.setProperty (stateIds::levelsToggleB, true, nullptr);
+    const auto text = restored.createXml()->toString();
+
+    std::thread host ([&] { restoreFromText (processor, text); });
+    host.join();
+
+    // The restore itself is done, the components have not been touched...
+    EXPECT_TRUE (processor.isBypassed());
+    EXPECT_EQ (tabs->getCurrentTabIndex(), 0);
+    EXPECT_FALSE (bypass.getToggleState());
+
+    // ...until the message thread follows.
+    deliverPendingMessages();
+    EXPECT_EQ (tabs->getCurrentTabIndex(), 2);
+    EXPECT_TRUE (bypass.getToggleState());
+    EXPECT_TRUE (processor.isMeteringOutput());
 }
 
 TEST (GUIContainer, ProductMenuOffersAboutAndNeverKeepsASelection)

@@ -202,7 +202,6 @@ namespace
 
     TEST (EndToEnd, TruePeakStaysAtTheSettingOnHotProgramme)
     {
-        constexpr double allowanceDb = 0.1;
         const int settle = seconds (0.5);
         const int noiseEnd = settle + seconds (0.5);
         const int sweepEnd = noiseEnd + seconds (0.6);
@@ -243,7 +242,8 @@ namespace
                 {
                     const auto measured = truePeakDb (out, segment.from, segment.to);
                     std::printf ("  %10.2f", measured);
-                    EXPECT_LE (measured, ceilingDb + allowanceDb)
+                    // The limiter's own ceiling lies about a quarter of a decibel under the setting.
+                    EXPECT_LT (measured, ceilingDb)
                         << segment.name << ", True Peak " << ceilingDb << ", LUFS Target " << targetLufs;
                     // Levelled and limited, not silenced.
                     EXPECT_GT (measured, ceilingDb - 12.0)
@@ -254,10 +254,10 @@ namespace
         }
     }
 
-    // Noise bursts out of silence give the limiter no steady level to work from. Recorded, not
-    // asserted: the largest overshoot over the setting. The settled leveller holds its gain through
-    // the silence, so the bursts arrive at full programme gain.
-    TEST (EndToEnd, NoiseBurstsOutOfSilenceRecordTheirOvershoot)
+    // Noise bursts out of silence give the limiter no steady level to work from, and the settled
+    // leveller holds its gain through the silence, so the bursts arrive at full programme gain. Its
+    // look-ahead still keeps them under the setting.
+    TEST (EndToEnd, NoiseBurstsOutOfSilenceStayUnderTheSetting)
     {
         const int silenceFirst = seconds (0.5);
         const int burstLength = seconds (0.05);
@@ -286,9 +286,9 @@ namespace
                     const auto from = silenceFirst + b * period;
                     worst = std::max (worst, truePeakDb (out, from, std::min (from + period, out.size())) - ceilingDb);
                 }
-                std::printf ("[ overshoot] True Peak %4.1f dB, LUFS Target %5.1f: largest overshoot of %d noise bursts out of silence %+.2f dB\n",
+                std::printf ("[ overshoot] True Peak %4.1f dB, LUFS Target %5.1f: %d noise bursts out of silence peak %+.2f dB from the setting\n",
                              ceilingDb, targetLufs, numBursts, worst);
-                EXPECT_TRUE (std::isfinite (worst));
+                EXPECT_LT (worst, 0.0);
             }
         }
     }
@@ -320,6 +320,53 @@ namespace
                 }
             }
             EXPECT_GT (heard, input.size());
+        }
+    }
+
+    // A 1 kHz tone, settled, then one setting changed. Master Out and True Peak used to reach the
+    // output as a gain step from one sample to the next (5.6 and 1.8 times the tone's own largest
+    // step); they now glide there over 20 ms. Each step is measured against the tone's own largest
+    // step at the amplitude around it (the largest sample within 1 ms either side).
+    TEST (EndToEnd, MasterOutAndTruePeakChangesDoNotClick)
+    {
+        struct Case
+        {
+            const char* name;
+            TunableValue TunableParameters::*setting;
+            float fromDb, toDb;
+        };
+        const Case cases[] { { "Master Out 0 to -20 dB", &TunableParameters::masterOutGain, 0.0f, -20.0f },
+                             { "Master Out -20 to 0 dB", &TunableParameters::masterOutGain, -20.0f, 0.0f },
+                             { "True Peak -1 to -3 dB", &TunableParameters::truePeakGain, -1.0f, -3.0f },
+                             { "True Peak -3 to -1 dB", &TunableParameters::truePeakGain, -3.0f, -1.0f } };
+        const int change = seconds (2.0);
+        const int watched = seconds (0.1);
+        constexpr int around = 48;
+        const auto toneStep = 2.0 * std::sin (pi * 1000.0 / sampleRate); // per unit of amplitude
+
+        for (const auto& c : cases)
+        {
+            Engine engine;
+            (engine.parameters.*c.setting).store (engineGain (c.fromDb));
+            std::vector<double> out;
+
+            for (int n = 0; n < change + watched + around; ++n)
+            {
+                if (n == change)
+                    (engine.parameters.*c.setting).store (engineGain (c.toDb));
+
+                const auto x = 0.5 * std::sin (2.0 * pi * 1000.0 * n / sampleRate);
+                engine.step (x, x);
+                out.push_back (engine.model->outputLeft);
+            }
+
+            double worst = 0.0;
+            for (int n = change; n < change + watched; ++n)
+            {
+                const auto local = largestMagnitude (out, n - around, n + around + 1);
+                worst = std::max (worst, std::abs (out[(size_t) n] - out[(size_t) n - 1]) / (local * toneStep));
+            }
+            EXPECT_LT (worst, 1.005) << c.name << ": the largest step is " << worst << " times the tone's own";
         }
     }
 

@@ -16,7 +16,8 @@ namespace tessaline::test
 class Ebur128Reading
 {
 public:
-    Ebur128Reading (int mode) : state (ebur128_init (2, (unsigned long) sampleRate, mode)) {}
+    explicit Ebur128Reading (int mode, double rate = sampleRate)
+        : state (ebur128_init (2, (unsigned long) rate, mode)) {}
     ~Ebur128Reading() { ebur128_destroy (&state); }
     Ebur128Reading (const Ebur128Reading&) = delete;
     Ebur128Reading& operator= (const Ebur128Reading&) = delete;
@@ -53,16 +54,16 @@ private:
     ebur128_state* state;
 };
 
-inline double truePeakDb (const Stereo& s, int from, int to)
+inline double truePeakDb (const Stereo& s, int from, int to, double rate = sampleRate)
 {
-    Ebur128Reading reading (EBUR128_MODE_TRUE_PEAK);
+    Ebur128Reading reading (EBUR128_MODE_TRUE_PEAK, rate);
     reading.add (s, from, to);
     return reading.truePeakDb();
 }
 
-inline double integratedLufs (const Stereo& s, int from, int to)
+inline double integratedLufs (const Stereo& s, int from, int to, double rate = sampleRate)
 {
-    Ebur128Reading reading (EBUR128_MODE_I);
+    Ebur128Reading reading (EBUR128_MODE_I, rate);
     reading.add (s, from, to);
     return reading.integratedLufs();
 }

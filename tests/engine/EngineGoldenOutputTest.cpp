@@ -1,69 +1,133 @@
-// Guards the whole chain's output against unintended change, bit for bit. Speed work on the engine must
-// leave every output, meter, gate flag and loudness value exactly as it was; this test runs the model
-// over four seconds of a fixed programme with parameter changes and compares one hash per half-second
-// segment with the hashes recorded from the straightforward code.
+// Guards the whole chain's behaviour against unintended change while its arithmetic is reworked for
+// speed. Seven programmes with their settings run through the model; what comes out (output samples,
+// the six meters, the gate flags, the band activity and the three loudness readings) is reduced to
+// statistics over 100 ms windows and to two short excerpts of every value, and compared with the
+// reference recorded from the straightforward chain, within an absolute tolerance. Rounding may move;
+// a changed coefficient, a dropped term or a decision taken on another sample may not.
 //
-// When the chain's behaviour changes on purpose (a stage is finished or corrected, a branch with such a
-// change is merged), the recorded hashes change legitimately. Regenerate them before any further speed
-// work, so that the reference is always the unoptimised behaviour of the current chain:
-//     ./build/tests/engine_tests --gtest_filter='EngineGoldenOutput.*'
-// prints every segment's actual hash on failure, in the form of the table below; paste them in.
-// The hashes depend on the C library's transcendental functions, so they belong to the build
-// platform (Debian 12, glibc, x86-64 without fast-math).
+// How the reference was made and how to remake it when the chain's behaviour changes on purpose:
+// tests/engine/golden/README.md.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/EngineTestSignals.h"
 #include "engine/ProcessingModel.h"
+#include "engine/SyntheticMusic.h"
+#include "engine/golden/GoldenReference.h"
 
 namespace tessaline
 {
 namespace
 {
-    constexpr int segmentLength = 24000; // half a second at 48 kHz
-    constexpr int numSegments = 8;
+    /** The largest difference any recorded value may show: -160 dBFS on the output samples. A
+        changed decision (a gate flag, a meter rounded to the other tenth) exceeds it by far. */
+    constexpr double tolerance = 1.0e-8;
 
-    /** 64-bit FNV-1a over the bit patterns of doubles: any difference, -0.0 against 0.0 included. */
-    struct BitHash
+    constexpr int windowLength = 4800; // 100 ms at 48 kHz
+    constexpr int excerptLength = 32;
+    constexpr int numMeters = ProcessingModel::numMeters;
+    constexpr int numGates = ProcessingModel::numGates;
+
+    /** Every value the model hands out in one sample, in a fixed order. */
+    constexpr int numValues = 2 + numMeters + numGates + 1 + 3;
+
+    std::array<double, numValues> valuesOf (const ProcessingModel& m)
     {
-        std::uint64_t value = 0xcbf29ce484222325ull;
+        std::array<double, numValues> v {};
+        size_t i = 0;
+        v[i++] = m.outputLeft;
+        v[i++] = m.outputRight;
+        for (const auto& pair : m.meterPairs)
+            v[i++] = pair.older;
+        for (const auto flag : m.gateFlags)
+            v[i++] = (double) flag;
+        v[i++] = m.bandActivity;
+        v[i++] = m.momentaryPair.older;
+        v[i++] = m.shortTermPair.older;
+        v[i++] = m.integratedDisplay;
+        return v;
+    }
 
-        void add (double x) noexcept
+    const char* valueName (int index)
+    {
+        static const char* const names[numValues] { "output left", "output right", "LOW meter", "MID meter",
+                                                    "PRES meter", "HIGH meter", "LIM meter", "LU G/R meter",
+                                                    "gate 1", "gate 2", "gate 3", "gate 4", "gate 5",
+                                                    "band activity", "momentary", "short-term", "integrated" };
+        return names[index];
+    }
+
+    /** What one 100 ms window keeps of every value: its mean, its root mean square, its largest and
+        its smallest. Each moves by no more than the samples do, so the tolerance holds for all. */
+    struct WindowStatistics
+    {
+        std::array<double, numValues> sum {}, sumOfSquares {}, largest {}, smallest {};
+        int count = 0;
+
+        void add (const std::array<double, numValues>& v)
         {
-            std::uint64_t bits;
-            std::memcpy (&bits, &x, sizeof bits);
-            for (int i = 0; i < 8; ++i)
+            for (size_t i = 0; i < v.size(); ++i)
             {
-                value ^= (bits >> (8 * i)) & 0xffu;
-                value *= 0x100000001b3ull;
+                sum[i] += v[i];
+                sumOfSquares[i] += v[i] * v[i];
+                largest[i] = count == 0 ? v[i] : std::max (largest[i], v[i]);
+                smallest[i] = count == 0 ? v[i] : std::min (smallest[i], v[i]);
             }
+            ++count;
+        }
+
+        void appendTo (std::vector<double>& record) const
+        {
+            for (size_t i = 0; i < sum.size(); ++i)
+                record.insert (record.end(), { sum[i] / count, std::sqrt (sumOfSquares[i] / count), largest[i], smallest[i] });
         }
     };
+    constexpr int statisticsPerValue = 4;
+    const char* const statisticNames[statisticsPerValue] { "mean", "rms", "largest", "smallest" };
 
-    /** The programme: coloured noise, three tones at different levels per channel, and bursts with
-        silence between them. Integer noise and a rotating phasor keep it the same on every run. */
-    class Programme
+    //==============================================================================================
+    // The programmes
+
+    using Input = std::function<void (int sample, double& left, double& right)>;
+    using Settings = std::function<void (int sample, TunableParameters&)>;
+
+    struct Scenario
+    {
+        const char* name;
+        double seconds;
+        std::array<double, 2> excerptsAt; // seconds
+        Input input;
+        Settings settings; // called before every sample
+    };
+
+    /** Coloured noise, three tones at different levels per channel, and bursts with silence between
+        them; every half second the settings move (the programme guarded before reference data). */
+    class NoiseAndTones
     {
     public:
-        std::array<double, 2> next (int segment) noexcept
+        void next (int segment, double& left, double& right) noexcept
         {
             state = state * 1664525u + 1013904223u;
             const auto white = (double) (state >> 8) / 8388608.0 - 1.0;
             coloured = 0.9 * coloured + 0.1 * white;
 
             const auto t = (double) sampleIndex++;
-            const auto low = std::sin (2.0 * pi * 55.0 * t / rate);
-            const auto mid = std::sin (2.0 * pi * 1000.0 * t / rate);
-            const auto high = std::sin (2.0 * pi * 9000.0 * t / rate);
+            const auto low = std::sin (2.0 * test::pi * 55.0 * t / test::sampleRate);
+            const auto mid = std::sin (2.0 * test::pi * 1000.0 * t / test::sampleRate);
+            const auto high = std::sin (2.0 * test::pi * 9000.0 * t / test::sampleRate);
 
             // 60 ms bursts every 250 ms in segments 4, 5 and 7; silence elsewhere in them.
             const auto inBurst = (sampleIndex % 12000) < 2880;
@@ -71,20 +135,18 @@ namespace
             const auto gate = burstSegment ? (inBurst ? 1.0 : 0.0) : 1.0;
             const auto level = segment == 5 ? 0.02 : 1.0; // a quiet passage for the gates
 
-            const auto left = level * gate * (0.5 * coloured + 0.3 * low + 0.1 * mid + 0.02 * high);
-            const auto right = level * gate * (0.12 * white + 0.2 * low + 0.15 * mid + 0.05 * high);
-            return { left, right };
+            left = level * gate * (0.5 * coloured + 0.3 * low + 0.1 * mid + 0.02 * high);
+            right = level * gate * (0.12 * white + 0.2 * low + 0.15 * mid + 0.05 * high);
         }
 
     private:
-        static constexpr double pi = 3.141592653589793;
-        static constexpr double rate = 48000.0;
         std::uint32_t state = 0x1234567u;
         double coloured = 0.0;
         std::int64_t sampleIndex = 0;
     };
 
-    /** The parameter changes at the start of each segment (engine units). */
+    constexpr int segmentLength = 24000;
+
     void setSegmentParameters (TunableParameters& p, int segment)
     {
         switch (segment)
@@ -121,74 +183,229 @@ namespace
         }
     }
 
-    // Recorded from the unoptimised chain; see the top of the file before changing them.
-    constexpr std::array<std::uint64_t, numSegments> expectedSegmentHashes {
-        0x54728f2324dc5c5cull, 0x087452f2f0e34c5eull, 0xc68a9f0ea7382920ull, 0x1e959b3501839bacull,
-        0x6e8693e687e8c61cull, 0xf6b28f9c749487e3ull, 0x0df69b8141aa3484ull, 0x3930b11314880039ull,
-    };
+    Input music (std::function<double (double seconds)> level = {})
+    {
+        auto source = std::make_shared<test::SyntheticMusic>();
+        return [source, level] (int n, double& left, double& right)
+        {
+            source->next (left, right);
+            if (level)
+            {
+                const auto g = level (n / test::sampleRate);
+                left *= g;
+                right *= g;
+            }
+        };
+    }
 
-    TEST (EngineGoldenOutput, WholeChainIsBitIdenticalToTheRecordedRun)
+    Settings fixed (std::function<void (TunableParameters&)> apply)
+    {
+        return [apply] (int n, TunableParameters& p)
+        {
+            if (n == 0)
+            {
+                test::setParameterDefaults (p);
+                apply (p);
+            }
+        };
+    }
+
+    std::vector<Scenario> scenarios()
+    {
+        auto noiseAndTones = std::make_shared<NoiseAndTones>();
+
+        return {
+            { "noise and tones, settings moving every half second", 4.0, { 1.2, 3.7 },
+              [noiseAndTones] (int n, double& left, double& right) { noiseAndTones->next (n / segmentLength, left, right); },
+              [] (int n, TunableParameters& p) { if (n % segmentLength == 0) setSegmentParameters (p, n / segmentLength); } },
+
+            { "music, defaults", 3.0, { 0.6, 2.5 }, music(), fixed ([] (TunableParameters&) {}) },
+
+            { "music, a codec chosen and then another", 3.0, { 1.0, 2.2 }, music(),
+              [] (int n, TunableParameters& p)
+              {
+                  if (n == 0)
+                  {
+                      test::setParameterDefaults (p);
+                      p.codec.store (1.0);
+                  }
+                  if (n == test::seconds (1.5))
+                      p.codec.store (3.0);
+              } },
+
+            // Hot, with the lows raised, so that the low-frequency clippers work.
+            { "music, Tessaline Bass with Drive 35 and Density 100", 3.0, { 0.8, 2.4 },
+              music ([] (double) { return 2.5; }),
+              fixed ([] (TunableParameters& p)
+                     {
+                         p.tessalineBass.store (1.0);
+                         p.lowsGain.store (test::engineGain (6.0f));
+                         p.lufsTargetGain.store (test::engineGain (-6.0f));
+                         p.truePeakGain.store (test::engineGain (0.0f));
+                         p.driveGain.store (test::engineGain (35.0f));
+                         p.density.store (1.0);
+                     }) },
+
+            // The music drops below the freeze threshold for a second, so the gate freezes.
+            { "music, gate freezing, 60 second window, Bass Tightness 80", 3.0, { 1.1, 2.6 },
+              music ([] (double t) { return t > 1.0 && t < 2.0 ? 0.0005 : 1.0; }),
+              fixed ([] (TunableParameters& p)
+                     {
+                         p.gateToZero.store (0.0);
+                         p.sixtySecondWindow.store (1.0);
+                         p.bassTightness.store ((double) (80.0f * 0.1f));
+                     }) },
+
+            { "music, tone controls moved, Master Out -6 dB", 3.0, { 0.7, 2.3 }, music(),
+              fixed ([] (TunableParameters& p)
+                     {
+                         p.lowsGain.store (test::engineGain (4.0f));
+                         p.highsGain.store (test::engineGain (3.0f));
+                         p.presenceGain.store (test::engineGain (3.0f));
+                         p.brillianceGain.store (test::engineGain (-2.0f));
+                         p.masterOutGain.store (test::engineGain (-6.0f));
+                     }) },
+
+            // A near-silent second, then 100 ms bursts out of silence every half second.
+            { "near silence, then hot bass-heavy bursts out of silence", 3.0, { 0.5, 2.0 },
+              music ([] (double t)
+                     {
+                         if (t < 1.0)
+                             return 0.0003;
+                         return std::fmod (t - 1.0, 0.5) < 0.1 ? 3.0 : 0.0;
+                     }),
+              // Bass-heavy and loud out of silence: the leveller's gain stands high when each burst
+              // starts, so the low-frequency clippers catch what comes through.
+              fixed ([] (TunableParameters& p)
+                     {
+                         p.tessalineBass.store (1.0);
+                         p.lowsGain.store (test::engineGain (12.0f));
+                         p.lufsTargetGain.store (test::engineGain (-6.0f));
+                     }) },
+        };
+    }
+
+    /** One programme through a fresh model: its windows' statistics, then its excerpts. */
+    std::vector<double> record (const Scenario& scenario)
     {
         auto model = std::make_unique<ProcessingModel>();
         TunableParameters parameters;
-        Programme programme;
         model->initialise();
 
-        std::array<std::uint64_t, numSegments> actual {};
-        std::array<double, numSegments> outputPeaks {};
+        const auto length = test::seconds (scenario.seconds);
+        std::vector<double> statistics, excerpts;
+        WindowStatistics window;
 
-        for (int segment = 0; segment < numSegments; ++segment)
+        for (int n = 0; n < length; ++n)
         {
-            setSegmentParameters (parameters, segment);
-            BitHash hash;
+            scenario.settings (n, parameters);
+            scenario.input (n, model->inputLeft, model->inputRight);
+            model->step (parameters);
 
-            for (int n = 0; n < segmentLength; ++n)
+            const auto values = valuesOf (*model);
+            window.add (values);
+            if (window.count == windowLength)
             {
-                const auto input = programme.next (segment);
-                model->inputLeft = input[0];
-                model->inputRight = input[1];
-                model->step (parameters);
-
-                outputPeaks[(size_t) segment] = std::max ({ outputPeaks[(size_t) segment],
-                                                            std::abs (model->outputLeft),
-                                                            std::abs (model->outputRight) });
-                hash.add (model->outputLeft);
-                hash.add (model->outputRight);
-                for (const auto& pair : model->meterPairs)
-                {
-                    hash.add (pair.older);
-                    hash.add (pair.newer);
-                }
-                for (const auto flag : model->gateFlags)
-                    hash.add ((double) flag);
-                hash.add (model->bandActivity);
-                hash.add (model->momentaryPair.older);
-                hash.add (model->shortTermPair.older);
-                hash.add (model->integratedDisplay);
+                window.appendTo (statistics);
+                window = {};
             }
 
-            actual[(size_t) segment] = hash.value;
+            for (const auto at : scenario.excerptsAt)
+                if (n >= test::seconds (at) && n < test::seconds (at) + excerptLength)
+                    excerpts.insert (excerpts.end(), values.begin(), values.end());
         }
 
         model->terminate();
+        statistics.insert (statistics.end(), excerpts.begin(), excerpts.end());
+        return statistics;
+    }
 
-        std::string table;
-        for (const auto h : actual)
+    /** Says where in a scenario's record an index lies, for the failure message. */
+    std::string describe (const Scenario& scenario, size_t index)
+    {
+        const auto numWindows = (size_t) (test::seconds (scenario.seconds) / windowLength);
+        const auto perWindow = (size_t) (numValues * statisticsPerValue);
+        char text[160];
+
+        if (index < numWindows * perWindow)
         {
-            char text[32];
-            std::snprintf (text, sizeof text, "0x%016" PRIx64 "ull, ", h);
-            table += text;
+            const auto window = index / perWindow;
+            const auto value = (int) (index % perWindow) / statisticsPerValue;
+            std::snprintf (text, sizeof text, "%s of %s over %.2f-%.2f s", statisticNames[index % statisticsPerValue],
+                           valueName (value), window * 0.1, (window + 1) * 0.1);
+        }
+        else
+        {
+            const auto excerptIndex = index - numWindows * perWindow;
+            const auto sample = excerptIndex / numValues;
+            const auto excerpt = sample / excerptLength;
+            std::snprintf (text, sizeof text, "%s at sample %zu of the excerpt at %.2f s", valueName ((int) (excerptIndex % numValues)),
+                           sample % excerptLength, scenario.excerptsAt[excerpt]);
+        }
+        return text;
+    }
+
+    std::vector<double> readReference()
+    {
+        std::vector<double> values (golden::referenceSize / sizeof (double));
+        std::memcpy (values.data(), golden::referenceBytes, values.size() * sizeof (double));
+        return values;
+    }
+
+    TEST (EngineGoldenOutput, EveryProgrammeMatchesTheRecordedChainWithinTheTolerance)
+    {
+        std::vector<double> actual;
+        std::vector<size_t> starts;
+        const auto all = scenarios();
+
+        for (const auto& scenario : all)
+        {
+            starts.push_back (actual.size());
+            const auto r = record (scenario);
+            actual.insert (actual.end(), r.begin(), r.end());
+        }
+        starts.push_back (actual.size());
+
+        // Remaking the reference after an intended change of behaviour: see golden/README.md.
+        if (const auto* path = std::getenv ("TESSALINE_WRITE_GOLDEN_REFERENCE"))
+        {
+            std::ofstream (path, std::ios::binary).write ((const char*) actual.data(), (std::streamsize) (actual.size() * sizeof (double)));
+            GTEST_SKIP() << "reference written to " << path;
         }
 
-        // A hash of a silent output would guard nothing: the programme must come through every segment.
-        for (int segment = 0; segment < numSegments; ++segment)
-            EXPECT_GT (outputPeaks[(size_t) segment], 0.01) << "segment " << segment;
+        const auto reference = readReference();
+        ASSERT_EQ (reference.size(), actual.size()) << "the reference was recorded from other programmes";
 
-        for (int segment = 0; segment < numSegments; ++segment)
-            EXPECT_EQ (actual[(size_t) segment], expectedSegmentHashes[(size_t) segment])
-                << "segment " << segment << " differs first at or after sample " << segment * segmentLength;
+        for (size_t s = 0; s < all.size(); ++s)
+        {
+            double largest = 0.0;
+            size_t where = starts[s];
+            for (auto i = starts[s]; i < starts[s + 1]; ++i)
+            {
+                // Equal infinities (a reading of silence) agree; a NaN agrees only with a NaN.
+                const auto same = actual[i] == reference[i] || (std::isnan (actual[i]) && std::isnan (reference[i]));
+                const auto difference = same ? 0.0 : std::abs (actual[i] - reference[i]);
+                if (! (difference <= largest))
+                {
+                    largest = std::isnan (difference) ? INFINITY : difference;
+                    where = i;
+                }
+            }
 
-        EXPECT_EQ (actual, expectedSegmentHashes) << "actual hashes: " << table;
+            EXPECT_LE (largest, tolerance) << all[s].name << ": " << describe (all[s], where - starts[s])
+                                           << " is " << actual[where] << ", recorded " << reference[where];
+        }
+
+        // A reference of silence would guard nothing: the output must carry programme in every run.
+        for (size_t s = 0; s < all.size(); ++s)
+        {
+            double loudest = 0.0;
+            const auto perWindow = (size_t) (numValues * statisticsPerValue);
+            const auto numWindows = (size_t) (test::seconds (all[s].seconds) / windowLength);
+            for (size_t w = 0; w < numWindows; ++w)
+                loudest = std::max (loudest, reference[starts[s] + w * perWindow + 2]); // largest left sample
+            EXPECT_GT (loudest, 0.05) << all[s].name;
+        }
     }
 } // namespace
 } // namespace tessaline

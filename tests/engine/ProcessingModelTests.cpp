@@ -132,6 +132,37 @@ namespace
         EXPECT_EQ (model->momentaryPair.older, 0.0);
     }
 
+    TEST_F (ProcessingModelTest, ReinitialiseClearsTheFixedFilterStatesANonFiniteInputPoisoned)
+    {
+        // The fixed filter sections run on across initialise: a NaN that reached them used to stay
+        // until the instance was destroyed.
+        const auto tone = [] (int n) { return 0.25 * std::sin (0.05 * n); };
+
+        for (int n = 0; n < 4096; ++n)
+            step (tone (n), -tone (n));
+        step (std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity());
+        for (int n = 0; n < 4096; ++n)
+            step (tone (n), -tone (n));
+        ASSERT_TRUE (std::isnan (model->outputLeft));
+
+        model->initialise();
+
+        int silent = 0;
+        for (int n = 0; n < 48000; ++n)
+        {
+            step (tone (n), -tone (n));
+            ASSERT_TRUE (std::isfinite (model->outputLeft) && std::isfinite (model->outputRight)) << n;
+            silent += n >= 24000 && model->outputLeft == 0.0 ? 1 : 0;
+        }
+        EXPECT_LT (silent, 100);
+
+        for (const auto& pair : model->meterPairs)
+            EXPECT_TRUE (std::isfinite (pair.older) && std::isfinite (pair.newer));
+        EXPECT_TRUE (std::isfinite (model->momentaryPair.older));
+        EXPECT_FALSE (std::isnan (model->shortTermPair.older)); // its 3 s window is not full yet: -infinity
+        EXPECT_TRUE (std::isfinite (model->integratedDisplay) && std::isfinite (model->bandActivity));
+    }
+
     TEST_F (ProcessingModelTest, EveryNoiseSourceStartsSeededAndDrawsOncePerSample)
     {
         auto expectedState = seededNoiseState;

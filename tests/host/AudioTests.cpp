@@ -124,6 +124,42 @@ TEST (HostAudio, NonFiniteInputLeavesTheOutputFinite)
     }
 }
 
+TEST (HostAudio, HugeFiniteInputLeavesTheOutputFiniteAndEntersLimitedToPlus30Dbfs)
+{
+    // Three samples of -1.71e38, 0, +1.71e38 on one channel used to leave that channel NaN from
+    // the latency on, for good: the dry delay's interpolation overflowed. Every input sample now
+    // enters limited to +30 dBFS (31.6).
+    auto input = makeNoise (2, 48000, 0.5f, 12);
+    input.setSample (1, 10000, -1.71e38f);
+    input.setSample (1, 10001, 0.0f);
+    input.setSample (1, 10002, 1.71e38f);
+
+    for (int i = 20000; i < 20100; ++i)
+        input.setSample (i % 2, i, (i % 4 < 2 ? 3.0e38f : -3.0e38f));
+
+    auto limited = input;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < limited.getNumSamples(); ++i)
+            limited.setSample (channel, i, juce::jlimit (-31.6f, 31.6f, limited.getSample (channel, i)));
+
+    for (const auto hostBypass : { false, true })
+    {
+        PluginHost host;
+        ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+        ASSERT_TRUE (host.prepare (48000.0, 512));
+
+        const auto output = host.run (input, { 512, 100, 1 }, hostBypass);
+        EXPECT_TRUE (allFinite (output)) << (hostBypass ? "host bypass" : "processing");
+
+        if (hostBypass)
+        {
+            juce::String firstMismatch;
+            EXPECT_EQ (countDelayedMismatches (limited, output, reportedLatency, settledFrom (48000.0), 1.0e-6f, firstMismatch), 0)
+                << firstMismatch;
+        }
+    }
+}
+
 TEST (HostAudio, MonoPassesTheSignalThroughUndelayed)
 {
     // The processing is stereo only: a mono instance leaves its block unprocessed and mixes it

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/blocks/DelayLine.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
@@ -83,6 +84,8 @@ public:
     {
         state = State {};
         latest = Result {};
+        clearNonFiniteStates (smoothers.asymmetry, smoothers.bandLevel, smoothers.pulse, smoothers.release,
+                              smoothers.slowRelease, smoothers.average, smoothers.reduction);
     }
 
     /** One sample of the band: moves the detectors and returns the gain and the output read from the

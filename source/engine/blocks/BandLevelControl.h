@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
@@ -76,8 +77,13 @@ public:
         double density = 0.0;
     };
 
-    /** All trackers, memories and flags to 0; the filter states run on. */
-    void resetStates() noexcept { state = {}; }
+    /** All trackers, memories and flags to 0; the filter states run on, unless no longer finite. */
+    void resetStates() noexcept
+    {
+        state = {};
+        clearNonFiniteStates (reductionSmoother, gainReductionSmoother, gateFollowerSmoother, bandHighPass, followerDifference,
+                              allPassStates, crossRefSmoother, excessRateSmoother, peakFastSmoother, peakSlowSmoother);
+    }
 
     GainStepOutput gainStep (double rate, double gateToZero, double bandGate, double density) noexcept;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/blocks/DirectFormSection.h"
 
 namespace tessaline
@@ -24,6 +26,11 @@ public:
     }
 
     void reset() noexcept { w1 = w2 = 0.0; }
+    void clearIfNotFinite() noexcept
+    {
+        if (! (std::isfinite (w1) && std::isfinite (w2)))
+            reset();
+    }
 
 private:
     double w1 = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 #include "engine/blocks/ChannelPair.h"
@@ -47,6 +48,11 @@ public:
     }
 
     void reset() noexcept { w1 = w2 = 0.0; }
+    void clearIfNotFinite() noexcept
+    {
+        if (! (std::isfinite (w1) && std::isfinite (w2)))
+            reset();
+    }
 
 private:
     double w1 = 0.0;
@@ -71,6 +77,12 @@ public:
     {
         for (auto& section : sections)
             section.reset();
+    }
+
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& section : sections)
+            section.clearIfNotFinite();
     }
 
 private:
@@ -141,6 +153,15 @@ public:
     }
 
     void reset() noexcept { states = {}; }
+
+    /** Section by section and channel by channel. */
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& st : states)
+            for (std::size_t ch = 0; ch < 2; ++ch)
+                if (! (std::isfinite (st.w1.value[ch]) && std::isfinite (st.w2.value[ch])))
+                    st.w1.value[ch] = st.w2.value[ch] = 0.0;
+    }
 
 private:
     struct State

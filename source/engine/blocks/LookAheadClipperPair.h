@@ -56,6 +56,12 @@ public:
         return result;
     }
 
+    void clearIfNotFinite() noexcept
+    {
+        stageOneLowPass.clearIfNotFinite();
+        stageTwoLowPass.clearIfNotFinite();
+    }
+
 private:
     DirectFormSectionPair stageOneLowPass;
     DirectFormSectionPair stageTwoLowPass;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+
 namespace tessaline
 {
 /** Coefficients of a bilinear one-pole section at 48 kHz with unity DC gain: w = b x + p w1. The
@@ -38,6 +40,7 @@ public:
     }
 
     void reset() noexcept { w1 = 0.0; }
+    void clearIfNotFinite() noexcept { w1 = std::isfinite (w1) ? w1 : 0.0; }
 
     double state() const noexcept { return w1; }
 

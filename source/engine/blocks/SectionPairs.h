@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -40,6 +41,20 @@ public:
 
     void reset() noexcept { w1 = w2 = LanePair::both (0.0); }
 
+    /** Clears a lane whose state is not finite, as DirectFormSection::clearIfNotFinite clears its
+        channel's section; the other lane runs on. */
+    void clearIfNotFinite() noexcept
+    {
+        double first[2], second[2];
+        w1.store (first);
+        w2.store (second);
+        for (std::size_t lane = 0; lane < 2; ++lane)
+            if (! (std::isfinite (first[lane]) && std::isfinite (second[lane])))
+                first[lane] = second[lane] = 0.0;
+        w1 = LanePair::load (first);
+        w2 = LanePair::load (second);
+    }
+
 private:
     LanePair g, a1, a2, b1;
     LanePair w1 = LanePair::both (0.0);
@@ -69,6 +84,12 @@ public:
     {
         for (auto& section : sections)
             section.reset();
+    }
+
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& section : sections)
+            section.clearIfNotFinite();
     }
 
 private:
@@ -109,6 +130,16 @@ public:
     }
 
     void reset() noexcept { w1 = LanePair::both (0.0); }
+
+    /** Clears a lane whose state is not finite; the other lane runs on. */
+    void clearIfNotFinite() noexcept
+    {
+        double lanes[2];
+        w1.store (lanes);
+        for (auto& lane : lanes)
+            lane = std::isfinite (lane) ? lane : 0.0;
+        w1 = LanePair::load (lanes);
+    }
 
     LanePair state() const noexcept { return w1; }
 

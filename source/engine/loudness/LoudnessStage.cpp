@@ -1,6 +1,7 @@
 #include "engine/loudness/LoudnessStage.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,11 +47,10 @@ void LoudnessStage::initialise() noexcept
     restartEnvelope = 0.0;
     integratedLevel = 0.0;
 
-    // The follower runs on through a re-prepare, so a non-finite sample that reached it would
-    // otherwise disable the relative gate for the life of the instance. The measurement recovers
-    // here, so this is where the follower recovers too.
-    if (! std::isfinite (levelFollowerState))
-        levelFollowerState = 0.0;
+    // The follower and the start-up ramp run on through a re-prepare, so a non-finite sample that
+    // reached the follower would otherwise disable the relative gate for the life of the instance.
+    // The measurement recovers here, so this is where they recover too.
+    clearNonFiniteStates (levelFollowerState, startupRampState);
 }
 
 void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) noexcept

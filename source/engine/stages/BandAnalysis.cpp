@@ -2,6 +2,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/LevelFollowers.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,6 +121,8 @@ void BandAnalysis::initialise() noexcept
 {
     state = {};
     fourBandSplit.setUp ({ splitStart, splitStart, splitStart }, { splitStart, splitStart, splitStart });
+    clearNonFiniteStates (subBassLowPass, subBassFirstOrder, lowsHighPass, lowsLowPass, lowsFirstOrder, band1HighPass,
+                          crossoverASmoother, crossover1Smoother, crossover2Smoother);
 }
 
 void BandAnalysis::terminate() noexcept

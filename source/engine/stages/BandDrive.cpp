@@ -7,6 +7,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -134,6 +135,9 @@ void BandDrive::initialise() noexcept
 {
     state = {};
     overloadSplit.setUp ({ overloadSplitHz }, { overloadSplitOrder }, modelRate);
+    clearNonFiniteStates (clipLevelLowPass, clipLevelHighPass, clipLevelSmoother, excessSmoother5Hz, excessSmoother2Hz,
+                          overloadSmoother2Hz, overloadHighPass120Hz, overloadSmoother8Hz, overloadHighPass100Hz,
+                          lowSwingHighPass, highSwingHighPass, bandClipper);
 }
 
 void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept

@@ -2,6 +2,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/LevelFollowers.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
 #include <algorithm>
@@ -112,6 +113,8 @@ void BandGates::initialise() noexcept
 {
     state = {};
     band3Weighting.setUp (kWeightingDesignRate);
+    clearNonFiniteStates (band1HighPass, bands12Level50Hz, bands34Level50Hz, bands34Level3Hz, band4Level1Hz, ownDominance,
+                          restDominance, dominance, overallFollower, splitSmoothersAB, splitSmootherC);
 }
 
 void BandGates::terminate() noexcept

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -84,6 +85,9 @@ void CodecBandLimit::initialise() noexcept
     state = {};
     secondSplitFilter.setUp ({ crossover1Hz, crossover2Hz, crossover3Hz, unsetCrossoverHz },
                              { crossoverOrder, crossoverOrder, crossoverOrder, crossoverOrder });
+    clearNonFiniteStates (lowPass17k5, lowPass15k, lowPass16k);
+    for (auto& filters : channelFilters)
+        clearNonFiniteStates (filters.emphasisBandPass, filters.emphasisHighPass);
 }
 
 void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcept

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -93,6 +94,12 @@ void CodecStage::initialise() noexcept
     airPeak.setUp (ParametricEqFilter::Kind::full, airPeakHz, airPeakBandwidthHz, airPeakGainDb);
     detectorBands.setUp ({ detectorCrossoverLowHz, detectorCrossoverHighHz }, { detectorCrossoverOrder, detectorCrossoverOrder });
     detectorSplit.setUp (detectorBands.getDesign());
+    for (auto* channel : { &left, &right })
+        clearNonFiniteStates (channel->tiltHighPass, channel->levelHighPass, channel->weightingHighPass,
+                              channel->emphasisHighPassT, channel->emphasisHighPassV, channel->ellipticLowPass,
+                              channel->bandHighPass, channel->bandLowPass, channel->highPass, channel->peakSmoother,
+                              channel->detectorHighPass);
+    clearNonFiniteStates (envelopeSmoother);
 }
 
 void CodecStage::release() noexcept

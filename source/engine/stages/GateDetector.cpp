@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -11,6 +12,7 @@ void GateDetector::initialise() noexcept
 {
     state = {};
     kWeighting.setUp (kWeightingDesignRate);
+    clearNonFiniteStates (slowRamp, highPassLeft, highPassRight, lowPassLeft, lowPassRight, levelSmoother, openSmoother);
 }
 
 void GateDetector::release() noexcept

@@ -1,6 +1,7 @@
 #include "engine/stages/InputConditioning.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -8,6 +9,7 @@ namespace tessaline
 void InputConditioning::initialise() noexcept
 {
     state = {};
+    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPass, lowPass);
 }
 
 void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept

@@ -7,6 +7,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -140,6 +141,9 @@ void LoudnessLeveller::initialise() noexcept
     state = {};
     state.kWeighting.setUp (modelRate);
     state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
+    clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, sideLevelSmoother,
+                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoothers8And4Hz, spreadSmoother10Hz, lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz,
+                          excessSmoother20Hz);
 }
 
 void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept

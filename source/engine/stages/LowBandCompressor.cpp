@@ -7,6 +7,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverCascade.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -77,6 +78,8 @@ void LowBandCompressor::initialise() noexcept
 {
     state = {};
     state.crossover.configure ({ crossoverFrequency }, { crossoverOrder }, modelRate);
+    clearNonFiniteStates (lowBandHighPass45Hz, lowLevelSmoother, highLevelSmootherSlow, highLevelSmootherFast,
+                          lowPeakSmoother, slowLevelInputSmoother);
 }
 
 void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept

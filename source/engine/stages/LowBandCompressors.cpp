@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -98,6 +99,7 @@ void LowBandCompressors::initialise() noexcept
     kWeighting.setUp (modelRate);
     lowEqualiser.setUp (ParametricEqFilter::Kind::centreDriven, 0.0, lowEqualiserBandwidthHz, 0.0);
     highEqualiser.setUp (ParametricEqFilter::Kind::centreDriven, 0.0, highEqualiserBandwidthHz, 0.0);
+    clearNonFiniteStates (kHighPass, spreadHighPass, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
 
 void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept

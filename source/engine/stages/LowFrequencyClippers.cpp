@@ -1,4 +1,5 @@
 #include "engine/stages/LowFrequencyClippers.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +31,10 @@ namespace
 void LowFrequencyClippers::initialise() noexcept
 {
     state = {};
+    clearNonFiniteStates (slowLevelSmoother, lowPeakLowPass, lowPeakHighPass85Hz, lowPeakHighPass60Hz,
+                          clipLevelLowPass150Hz, clipLevelLowPass500Hz);
+    for (auto& filters : clipperFilters)
+        clearNonFiniteStates (filters.stageOneLowPass, filters.stageTwoLowPass);
 }
 
 void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) noexcept

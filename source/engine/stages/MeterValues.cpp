@@ -3,6 +3,7 @@
 #include "engine/blocks/ModelRate.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,6 +143,7 @@ void MeterValues::initialise() noexcept
 
     for (auto& fifo : state.meterFifos)
         fifo.reset();
+    clearNonFiniteStates (ellipticLowPass, normaliserHighPass, bandFilters, bandLevelSmoothers, holdCountSmoother);
 }
 
 void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept

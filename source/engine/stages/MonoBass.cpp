@@ -1,5 +1,7 @@
 #include "engine/stages/MonoBass.h"
 
+#include "engine/blocks/NonFiniteStates.h"
+
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -7,6 +9,7 @@ namespace tessaline
 void MonoBass::initialise() noexcept
 {
     state = {};
+    clearNonFiniteStates (highPass, firstOrder, sideHighPass);
 }
 
 void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -74,6 +75,7 @@ PeakLimiter::PeakLimiter() noexcept
 void PeakLimiter::initialise() noexcept
 {
     state = {};
+    clearNonFiniteStates (asymmetrySmoother, emphasisLowPass, emphasisHighPass);
 }
 
 void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
@@ -181,8 +183,9 @@ void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
     const auto divisorLeft = 1.0 + divisorScale * spread.left;
     const auto divisorRight = 1.0 + divisorScale * spread.right;
 
-    const auto outputGain = context.inputs.truePeakGain;
-    const auto rampAndMaster = s.startupRamp * limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh);
+    const auto outputGain = state.truePeakGain.next (context.inputs.truePeakGain, outputGainMove);
+    const auto masterOut = state.masterOutGain.next (limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh), outputGainMove);
+    const auto rampAndMaster = s.startupRamp * masterOut;
     const auto& delayed = state.limiterDelayLine.oldest();
     s.output = { delayed.left / divisorLeft * outputGain * rampAndMaster,
                  delayed.right / divisorRight * outputGain * rampAndMaster };

@@ -4,6 +4,7 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DelayLine.h"
+#include "engine/blocks/GainRamp.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/MovingMaximum.h"
 #include "engine/blocks/SectionPairs.h"
@@ -27,6 +28,7 @@ struct PeakLimiter
     static constexpr std::size_t gainExcessTaps = 203;
     static constexpr std::size_t overshootDbCentre = 51; // aligns the unsmoothed overshoot with the smoothed one
     static constexpr std::size_t audioDelay = 184;       // the window plus both filters' centres
+    static constexpr int outputGainMove = 960;           // 20 ms: True Peak and Master Out glide to a new setting
 
     static constexpr double sampleRate = 48000.0;
     static constexpr double overshootDbCutOffHz = 2500.0;
@@ -57,6 +59,8 @@ struct PeakLimiter
         std::array<double, 2> lastGainExcess { 1e-7, 1e-7 }; // 10^(0 / 20) - 1, raised to its floor
         StereoFir<gainExcessTaps> gainExcessHistory;
         DelayLine<StereoPair, audioDelay> limiterDelayLine;
+        GainRamp truePeakGain;  // from the setting in force at the first sample after initialise
+        GainRamp masterOutGain; // ... limited to [0, 1]
     };
 
     PeakLimiter() noexcept;

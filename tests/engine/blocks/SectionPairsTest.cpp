@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/blocks/SectionPairs.h"
 
@@ -97,6 +98,45 @@ namespace
             ASSERT_TRUE (sameBits (high.lane0(), high0.highPass (x.lane0(), highPass10kHz))) << n;
             ASSERT_TRUE (sameBits (high.lane1(), high1.highPass (x.lane1(), highPass10kHz))) << n;
             ASSERT_TRUE (sameBits (lowPasses.state().lane1(), low1.state())) << n;
+        }
+    }
+
+    TEST (SectionPairs, ANonFiniteLaneIsClearedAsItsScalarSectionWouldBeAndTheOtherRunsOn)
+    {
+        // Lane 0 poisoned, lane 1 finite: after the clear, lane 0 runs as a fresh section and lane 1
+        // exactly as before.
+        const auto nan = std::numeric_limits<double>::quiet_NaN();
+        DirectFormCascadePair<2> cascade ({ ellipticSection, highPassSection });
+        OnePoleSectionPair onePole (smoother8Hz);
+        DirectFormCascade<2> finiteCascade, freshCascade;
+        OnePoleSection finiteOnePole, freshOnePole;
+        const DirectFormCascade<2>::Coefficients c { ellipticSection, highPassSection };
+
+        TwoSignals in;
+        for (int n = 0; n < 500; ++n)
+        {
+            const auto x = in.next();
+            cascade.process (x);
+            onePole.lowPass (x);
+            finiteCascade.process (x.lane1(), c);
+            finiteOnePole.lowPass (x.lane1(), smoother8Hz);
+        }
+        cascade.process (LanePair::of (nan, 0.5));
+        onePole.lowPass (LanePair::of (nan, 0.5));
+        finiteCascade.process (0.5, c);
+        finiteOnePole.lowPass (0.5, smoother8Hz);
+
+        cascade.clearIfNotFinite();
+        onePole.clearIfNotFinite();
+        for (int n = 0; n < 200; ++n)
+        {
+            const auto x = in.next();
+            const auto y = cascade.process (x);
+            const auto z = onePole.lowPass (x);
+            ASSERT_TRUE (sameBits (y.lane0(), freshCascade.process (x.lane0(), c))) << n;
+            ASSERT_TRUE (sameBits (y.lane1(), finiteCascade.process (x.lane1(), c))) << n;
+            ASSERT_TRUE (sameBits (z.lane0(), freshOnePole.lowPass (x.lane0(), smoother8Hz))) << n;
+            ASSERT_TRUE (sameBits (z.lane1(), finiteOnePole.lowPass (x.lane1(), smoother8Hz))) << n;
         }
     }
 

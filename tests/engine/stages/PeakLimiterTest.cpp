@@ -247,6 +247,72 @@ namespace
         }
     }
 
+    TEST (PeakLimiter, MasterOutAndTruePeakGlideToANewSettingOver960Samples)
+    {
+        // A quiet tone (the divisor rests): the output is the delayed input times both gains. A
+        // setting changed mid-run used to reach the output as one step from one sample to the next;
+        // now the gain moves in a straight line for 20 ms and then holds the setting exactly.
+        struct Case
+        {
+            const char* name;
+            double EngineInputs::*setting;
+            double from, to;       // the settings
+            double fromGain, toGain; // the gains they give (Master Out is limited to [0, 1])
+        };
+        const Case cases[] = { { "Master Out down", &EngineInputs::masterOutGain, 1.0, 0.1, 1.0, 0.1 },
+                               { "Master Out up", &EngineInputs::masterOutGain, 0.1, 1.0, 0.1, 1.0 },
+                               { "True Peak down", &EngineInputs::truePeakGain, 0.891250938133746, 0.707945784384138,
+                                 0.891250938133746, 0.707945784384138 },
+                               { "Master Out from above 1", &EngineInputs::masterOutGain, 2.0, 0.5, 1.0, 0.5 } };
+        constexpr int change = 2000;
+        constexpr int move = PeakLimiter::outputGainMove;
+        ASSERT_EQ (move, 960);
+
+        const auto input = [] (int n) { return test::toneSample (1000.0, n, 0.5); };
+        auto reference = makeHarness();
+        reference->inputs.truePeakGain = 1.0;
+        std::vector<double> expected;
+        for (int n = 0; n < change + 2 * move; ++n)
+            expected.push_back (run (*reference, { input (n), -input (n) }).output.left);
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (c.name);
+            auto h = makeHarness();
+            h->inputs.truePeakGain = 1.0;
+            h->inputs.*c.setting = c.from;
+
+            double largestStep = 0.0, largestReferenceStep = 0.0, previous = 0.0;
+            for (int n = 0; n < change + 2 * move; ++n)
+            {
+                if (n == change)
+                    h->inputs.*c.setting = c.to;
+
+                const auto out = run (*h, { input (n), -input (n) }).output.left;
+                const auto ref = expected[(size_t) n];
+                const auto k = n - change + 1; // samples into the move
+
+                if (n < change)
+                    ASSERT_EQ (out, ref * c.fromGain) << n;
+                else if (k < move)
+                    ASSERT_NEAR (out, ref * (c.fromGain + k * (c.toGain - c.fromGain) / move), 1e-12) << n;
+                else
+                    ASSERT_EQ (out, ref * c.toGain) << n;
+
+                if (n > 0)
+                {
+                    largestStep = std::max (largestStep, std::abs (out - previous));
+                    largestReferenceStep = std::max (largestReferenceStep, std::abs (ref - expected[(size_t) n - 1]));
+                }
+                previous = out;
+            }
+
+            // No step above the steady tone's own at the louder of the two settings (but for the
+            // gain's own slope, a few parts in a million).
+            EXPECT_LE (largestStep, largestReferenceStep * std::max (c.fromGain, c.toGain) * 1.0001);
+        }
+    }
+
     TEST (PeakLimiter, AsymmetricWaveformsAreDetectedLouder)
     {
         // A waveform whose positive peaks stand out is divided more than a symmetric one of the
