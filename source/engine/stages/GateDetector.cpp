@@ -5,6 +5,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -12,7 +13,7 @@ void GateDetector::initialise() noexcept
 {
     state = {};
     kWeighting.setUp (kWeightingDesignRate);
-    clearNonFiniteStates (slowRamp, highPassLeft, highPassRight, lowPassLeft, lowPassRight, levelSmoother, openSmoother);
+    clearNonFiniteStates (slowRamp, highPass, lowPass, levelSmoother, openSmoother);
 }
 
 void GateDetector::release() noexcept
@@ -27,17 +28,15 @@ void GateDetector::step (ChainSignals& s, const StageContext&) noexcept
     const auto ramp = limitTo (slowRamp.lowPass (rampTarget, smoother0p1Hz), rampLow, rampHigh);
 
     constexpr double inputGain = 2.0;
-    const auto left = highPassLeft.highPass (inputGain * s.codecOut.left * ramp, highPass50Hz);
-    const auto right = highPassRight.highPass (inputGain * s.codecOut.right * ramp, highPass50Hz);
+    const auto highPassed = highPass.highPass (LanePair::both (inputGain) * lanesOf (s.codecOut) * LanePair::both (ramp));
 
     double weightedLeft, weightedRight;
-    kWeighting.process (left, right, weightedLeft, weightedRight);
+    kWeighting.process (highPassed.lane0(), highPassed.lane1(), weightedLeft, weightedRight);
 
-    const auto lowLeft = lowPassLeft.lowPass (weightedLeft, lowPass5kHz);
-    const auto lowRight = lowPassRight.lowPass (weightedRight, lowPass5kHz);
+    const auto low = abs (lowPass.lowPass (LanePair::of (weightedLeft, weightedRight)));
 
     constexpr double lowestLevel = 1e-05;
-    const auto level = std::max (lowestLevel, (std::abs (lowLeft) + std::abs (lowRight)) / s.gateReference);
+    const auto level = std::max (lowestLevel, (low.lane0() + low.lane1()) / s.gateReference);
     const auto smoothed = levelSmoother.lowPass (level, smoother500Hz);
 
     constexpr double followerRise = 0.1, followerRate = 6.944e-05;
