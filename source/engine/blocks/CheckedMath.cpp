@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace tessaline
@@ -53,12 +54,46 @@ namespace
 
         return std::fmod (a, b);
     }
+
+    /** base^3 as the library's pow gives it, without its cost where the answer is certain. The cube
+        is formed exactly (the square and the cube each with their rounding errors) and rounded once,
+        which is the correctly rounded cube; the library's pow, whose error stays within 0.52 of a
+        last place, rounds the same way unless the cube lies within 0.02 of a last place of a halfway
+        point, so there, and at powers of two, where the last place changes, the library decides. For
+        bases well inside the range. */
+    double libraryCube (double base) noexcept
+    {
+        const auto square = base * base;
+        const auto squareError = productError (base, base, square);
+        const auto cube = square * base;
+        const auto beyond = productError (square, base, cube) + squareError * base; // the cube's rest beyond `cube`
+        const auto rounded = cube + beyond;
+        const auto remainder = (cube - rounded) + beyond; // the exact cube's rest beyond `rounded`
+
+        std::uint64_t bits;
+        std::memcpy (&bits, &rounded, sizeof bits);
+        constexpr std::uint64_t exponentBits = 0x7ff0000000000000u;
+        constexpr std::uint64_t fractionBits = 0x000fffffffffffffu;
+        constexpr std::uint64_t fractionWidth = 52;
+        const std::uint64_t lastPlaceBits = (bits & exponentBits) - (fractionWidth << fractionWidth);
+        double lastPlace;
+        std::memcpy (&lastPlace, &lastPlaceBits, sizeof lastPlace);
+
+        constexpr double certainWithin = 0.5 - 1.0 / 32.0; // of a last place from `rounded`
+        if ((bits & fractionBits) == 0 || std::fabs (remainder) > certainWithin * lastPlace)
+            return std::pow (base, 3.0);
+
+        return rounded;
+    }
 } // namespace
 
 double powChecked (double base, double e) noexcept
 {
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    if (e == 3.0 && std::fabs (base) >= 0x1p-300 && std::fabs (base) <= 0x1p300) // the chain's one power taken every sample
+        return libraryCube (base);
 
     if (std::isnan (base) || std::isnan (e))
         return nan;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "engine/blocks/CheckedMath.h"
 
@@ -58,6 +59,36 @@ namespace
 
         for (const auto& c : calls)
             expectSame (powChecked (c.a, c.b), c);
+    }
+
+    TEST (CheckedMath, CubesAreTheLibrarysPowerBitForBit)
+    {
+        // The chain's density drive lies in [1, 6]; also small and large bases, negative ones, powers
+        // of two (where the last place changes) and bases whose cubes fall exactly on or a hair
+        // beside a halfway point between two doubles.
+        std::uint64_t state = 0x2545f4914f6cdd1du;
+        const auto uniform = [&state]
+        {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return (double) (state >> 11) * 0x1p-53;
+        };
+
+        std::vector<double> bases { 1.0, 2.0, 0.5, 6.0, -3.0, 0x1p-300, 0x1p300, 0x1.8p-301, 1e-320, 1e300 };
+        for (int i = 0; i < 1000000; ++i)
+            bases.push_back (1.0 + 5.0 * uniform());
+        for (int i = 0; i < 200000; ++i)
+            bases.push_back (std::ldexp (1.0 + uniform(), (int) (uniform() * 200.0) - 100) * (i % 2 ? 1.0 : -1.0));
+        for (int i = 0; i < 100000; ++i)
+        {
+            // 18 significant bits: the cube has up to 54, so some are exactly halfway cases.
+            const auto halfway = std::ldexp (std::floor (std::ldexp (1.0 + uniform(), 17)), -17);
+            bases.insert (bases.end(), { halfway, std::nextafter (halfway, 0.0), std::nextafter (halfway, 2.0) });
+        }
+
+        for (const auto b : bases)
+            ASSERT_EQ (powChecked (b, 3.0), std::pow (b, 3.0)) << std::hexfloat << b;
     }
 
     TEST (CheckedMath, RemainderKeepsTheSignAndTreatsNearWholeQuotientsAsWhole)
