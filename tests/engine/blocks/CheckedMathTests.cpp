@@ -61,19 +61,29 @@ namespace
             expectSame (powChecked (c.a, c.b), c);
     }
 
+    /** Reproducible 64-bit values and uniform doubles in [0, 1) (xorshift). */
+    struct TestNumbers
+    {
+        std::uint64_t state = 0x2545f4914f6cdd1du;
+
+        std::uint64_t next()
+        {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            return state;
+        }
+
+        double uniform() { return (double) (next() >> 11) * 0x1p-53; }
+    };
+
     TEST (CheckedMath, CubesAreTheLibrarysPowerBitForBit)
     {
         // The chain's density drive lies in [1, 6]; also small and large bases, negative ones, powers
         // of two (where the last place changes) and bases whose cubes fall exactly on or a hair
         // beside a halfway point between two doubles.
-        std::uint64_t state = 0x2545f4914f6cdd1du;
-        const auto uniform = [&state]
-        {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            return (double) (state >> 11) * 0x1p-53;
-        };
+        TestNumbers numbers;
+        const auto uniform = [&numbers] { return numbers.uniform(); };
 
         std::vector<double> bases { 1.0, 2.0, 0.5, 6.0, -3.0, 0x1p-300, 0x1p300, 0x1.8p-301, 1e-320, 1e300 };
         for (int i = 0; i < 1000000; ++i)
@@ -110,36 +120,21 @@ namespace
             expectSame (remChecked (c.a, c.b), c);
     }
 
-    // The remainder as the library's fmod gives it, behind the same special cases.
-    double libraryRemainder (double a, double b)
-    {
-        if (std::isnan (a) || std::isnan (b) || std::isinf (a))
-            return nan;
-        if (std::isinf (b))
-            return a;
-        if (b != 0.0 && b != std::trunc (b))
-        {
-            const auto q = std::fabs (a / b);
-            if (std::fabs (q - std::floor (q + 0.5)) <= 2.220446049250313e-16 * q)
-                return a * 0.0;
-        }
-        return std::fmod (a, b);
-    }
-
     TEST (CheckedMath, RemainderIsTheLibrarysFmodBitForBit)
     {
         // Quotients from below 1 to beyond 2^60, divisors from subnormal to huge, both signs, and
         // dividends a rounding or two away from whole multiples, where the quotient's rounding picks
-        // the wrong whole number; also the chain's own use, sample times over pulse periods.
-        std::uint64_t state = 0x9e3779b97f4a7c15u;
-        const auto next = [&state]
+        // the wrong whole number; also the chain's own use, sample times over pulse periods. Quotients
+        // within a rounding of a whole number give a signed zero instead of fmod's answer.
+        const auto libraryRemainder = [] (double a, double b)
         {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            return state;
+            const auto q = std::fabs (a / b);
+            const auto nearWhole = b != std::trunc (b) && std::fabs (q - std::floor (q + 0.5)) <= 2.220446049250313e-16 * q;
+            return nearWhole ? a * 0.0 : std::fmod (a, b);
         };
-        const auto uniform = [&next] { return (double) (next() >> 11) * 0x1p-53; };
+        TestNumbers numbers;
+        const auto next = [&numbers] { return numbers.next(); };
+        const auto uniform = [&numbers] { return numbers.uniform(); };
 
         for (int i = 0; i < 200000; ++i)
         {

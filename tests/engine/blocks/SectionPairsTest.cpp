@@ -47,20 +47,29 @@ namespace
     constexpr OnePoleCoefficients smoother8Hz { 0.00052332481119207546, 0.9989533503776158 };
     constexpr OnePoleCoefficients highPass10kHz { 0.5658262487936979, 0.13165249758739586 };
 
+    /** Runs the two signals through a pair form and, lane by lane, through its scalar form: every
+        output alike to the last bit. */
+    template <typename PairStep, typename Lane0Step, typename Lane1Step>
+    void expectLanesMatch (PairStep pairStep, Lane0Step lane0Step, Lane1Step lane1Step, int length = samples)
+    {
+        TwoSignals in;
+        for (int n = 0; n < length; ++n)
+        {
+            const auto x = in.next();
+            const auto y = pairStep (x);
+            ASSERT_TRUE (sameBits (y.lane0(), lane0Step (x.lane0()))) << n;
+            ASSERT_TRUE (sameBits (y.lane1(), lane1Step (x.lane1()))) << n;
+        }
+    }
+
     TEST (SectionPairs, EachLaneOfADirectFormPairIsItsScalarSectionBitForBit)
     {
         for (const auto& c : { ellipticSection, highPassSection, lowPassSection })
         {
             DirectFormSectionPair pair (c);
             DirectFormSection left, right;
-            TwoSignals in;
-            for (int n = 0; n < samples; ++n)
-            {
-                const auto x = in.next();
-                const auto y = pair.process (x);
-                ASSERT_TRUE (sameBits (y.lane0(), left.process (x.lane0(), c))) << n;
-                ASSERT_TRUE (sameBits (y.lane1(), right.process (x.lane1(), c))) << n;
-            }
+            expectLanesMatch ([&] (LanePair x) { return pair.process (x); }, [&] (double x) { return left.process (x, c); },
+                              [&] (double x) { return right.process (x, c); });
 
             pair.reset();
             left.reset();
@@ -73,32 +82,19 @@ namespace
         const DirectFormCascade<3>::Coefficients c { ellipticSection, highPassSection, lowPassSection };
         DirectFormCascadePair<3> pair (c);
         DirectFormCascade<3> left, right;
-        TwoSignals in;
-        for (int n = 0; n < samples; ++n)
-        {
-            const auto x = in.next();
-            const auto y = pair.process (x);
-            ASSERT_TRUE (sameBits (y.lane0(), left.process (x.lane0(), c))) << n;
-            ASSERT_TRUE (sameBits (y.lane1(), right.process (x.lane1(), c))) << n;
-        }
+        expectLanesMatch ([&] (LanePair x) { return pair.process (x); }, [&] (double x) { return left.process (x, c); },
+                          [&] (double x) { return right.process (x, c); });
     }
 
     TEST (SectionPairs, OnePolePairsMatchTheirScalarSectionsWithSharedOrOwnCoefficients)
     {
         OnePoleSectionPair lowPasses (smoother8Hz, highPass10kHz), highPasses (highPass10kHz);
         OnePoleSection low0, low1, high0, high1;
-        TwoSignals in;
-        for (int n = 0; n < samples; ++n)
-        {
-            const auto x = in.next();
-            const auto low = lowPasses.lowPass (x);
-            const auto high = highPasses.highPass (x);
-            ASSERT_TRUE (sameBits (low.lane0(), low0.lowPass (x.lane0(), smoother8Hz))) << n;
-            ASSERT_TRUE (sameBits (low.lane1(), low1.lowPass (x.lane1(), highPass10kHz))) << n;
-            ASSERT_TRUE (sameBits (high.lane0(), high0.highPass (x.lane0(), highPass10kHz))) << n;
-            ASSERT_TRUE (sameBits (high.lane1(), high1.highPass (x.lane1(), highPass10kHz))) << n;
-            ASSERT_TRUE (sameBits (lowPasses.state().lane1(), low1.state())) << n;
-        }
+        expectLanesMatch ([&] (LanePair x) { return lowPasses.lowPass (x); }, [&] (double x) { return low0.lowPass (x, smoother8Hz); },
+                          [&] (double x) { return low1.lowPass (x, highPass10kHz); });
+        expectLanesMatch ([&] (LanePair x) { return highPasses.highPass (x); }, [&] (double x) { return high0.highPass (x, highPass10kHz); },
+                          [&] (double x) { return high1.highPass (x, highPass10kHz); });
+        EXPECT_TRUE (sameBits (lowPasses.state().lane1(), low1.state()));
     }
 
     TEST (SectionPairs, ANonFiniteLaneIsClearedAsItsScalarSectionWouldBeAndTheOtherRunsOn)
@@ -106,11 +102,11 @@ namespace
         // Lane 0 poisoned, lane 1 finite: after the clear, lane 0 runs as a fresh section and lane 1
         // exactly as before.
         const auto nan = std::numeric_limits<double>::quiet_NaN();
-        DirectFormCascadePair<2> cascade ({ ellipticSection, highPassSection });
+        const DirectFormCascade<2>::Coefficients c { ellipticSection, highPassSection };
+        DirectFormCascadePair<2> cascade (c);
         OnePoleSectionPair onePole (smoother8Hz);
         DirectFormCascade<2> finiteCascade, freshCascade;
         OnePoleSection finiteOnePole, freshOnePole;
-        const DirectFormCascade<2>::Coefficients c { ellipticSection, highPassSection };
 
         TwoSignals in;
         for (int n = 0; n < 500; ++n)
@@ -128,16 +124,10 @@ namespace
 
         cascade.clearIfNotFinite();
         onePole.clearIfNotFinite();
-        for (int n = 0; n < 200; ++n)
-        {
-            const auto x = in.next();
-            const auto y = cascade.process (x);
-            const auto z = onePole.lowPass (x);
-            ASSERT_TRUE (sameBits (y.lane0(), freshCascade.process (x.lane0(), c))) << n;
-            ASSERT_TRUE (sameBits (y.lane1(), finiteCascade.process (x.lane1(), c))) << n;
-            ASSERT_TRUE (sameBits (z.lane0(), freshOnePole.lowPass (x.lane0(), smoother8Hz))) << n;
-            ASSERT_TRUE (sameBits (z.lane1(), finiteOnePole.lowPass (x.lane1(), smoother8Hz))) << n;
-        }
+        expectLanesMatch ([&] (LanePair x) { return cascade.process (x); }, [&] (double x) { return freshCascade.process (x, c); },
+                          [&] (double x) { return finiteCascade.process (x, c); }, 200);
+        expectLanesMatch ([&] (LanePair x) { return onePole.lowPass (x); }, [&] (double x) { return freshOnePole.lowPass (x, smoother8Hz); },
+                          [&] (double x) { return finiteOnePole.lowPass (x, smoother8Hz); }, 200);
     }
 
     TEST (SectionPairs, TheGatedFollowerPairRisesHoldsAndFallsAsTheScalarFollower)
