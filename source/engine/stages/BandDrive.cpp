@@ -1,5 +1,6 @@
 #include "engine/stages/BandDrive.h"
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/ModelRate.h"
 
 #include <algorithm>
@@ -140,7 +141,7 @@ void BandDrive::initialise() noexcept
                           lowSwingHighPass, highSwingHighPass, bandClipper);
 }
 
-void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
@@ -236,7 +237,7 @@ void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
                     * L::both (gateLift) * L::both (outputGain));
 }
 
-void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
 {
     const auto excess = lanesOf (state.excessThisSample);
     state.excessFeedback = stereoOf (max (excessSmoother5Hz.lowPass (excess), excessSmoother2Hz.lowPass (excess)));

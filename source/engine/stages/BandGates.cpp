@@ -1,5 +1,6 @@
 #include "engine/stages/BandGates.h"
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/LevelFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
@@ -122,7 +123,7 @@ void BandGates::terminate() noexcept
     band3Weighting.release();
 }
 
-void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
 {
     auto& st = state;
     const auto& inputs = context.inputs;

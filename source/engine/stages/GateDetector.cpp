@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
@@ -21,7 +22,7 @@ void GateDetector::release() noexcept
     kWeighting.release();
 }
 
-void GateDetector::step (ChainSignals& s, const StageContext&) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void GateDetector::step (ChainSignals& s, const StageContext&) noexcept
 {
     // Rises once after construction, so the detector sees no level for the first moments.
     constexpr double rampTarget = 1.0, rampLow = 0.0001, rampHigh = 1.0;

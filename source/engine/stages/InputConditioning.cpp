@@ -1,5 +1,6 @@
 #include "engine/stages/InputConditioning.h"
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
@@ -12,7 +13,7 @@ void InputConditioning::initialise() noexcept
     clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPass, lowPass);
 }
 
-void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 

@@ -1,5 +1,6 @@
 #include "engine/stages/LoudnessLeveller.h"
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/ModelRate.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ void LoudnessLeveller::initialise() noexcept
                           excessSmoother20Hz);
 }
 
-void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
 {
     using L = LanePair;
     const auto& inputs = context.inputs;

@@ -1,5 +1,6 @@
 #include "engine/stages/MonoBass.h"
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 #include "engine/stages/StereoLanes.h"
@@ -12,7 +13,7 @@ void MonoBass::initialise() noexcept
     clearNonFiniteStates (highPass, firstOrder, sideHighPass);
 }
 
-void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& in = s.conditionedInput;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
@@ -78,7 +79,7 @@ void PeakLimiter::initialise() noexcept
     clearNonFiniteStates (asymmetrySmoother, emphasisLowPass, emphasisHighPass);
 }
 
-void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
 {
     using L = LanePair;
     auto& st = state;
