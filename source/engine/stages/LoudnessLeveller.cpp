@@ -196,7 +196,9 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessLeveller::step (ChainSignals& s, const
 
     // ITU Compliance
     const auto itu = ituSmoother.lowPass (limitTo (inputs.ituCompliance, 0.0, 1.0), smoother500Hz);
-    const auto ituFactor = 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0))));
+    if (! (itu == ituFactorMemo.itu))
+        ituFactorMemo = { itu, 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0)))) };
+    const auto ituFactor = ituFactorMemo.factor;
     s.ituFactor = ituFactor;
     const auto spreadFloor = ituFloorScale * ituFactor;
     const auto spreadUsed = stereoSpread > 1.0 ? 1.0 : std::max (spreadFloor, stereoSpread);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/KWeightingFilter.h"
@@ -64,5 +65,14 @@ struct LoudnessLeveller
     OnePoleSection levelSmoother2Hz;
     OnePoleSectionPair excessHighPass50Hz;
     OnePoleSectionPair excessSmoother20Hz;
+
+    /** The ITU factor for the last smoothed ITU Compliance it was taken of: the smoother settles on
+        the setting, and the same value gives the same roots (NaN never matches). */
+    struct ItuFactor
+    {
+        double itu = std::numeric_limits<double>::quiet_NaN();
+        double factor = 0.0;
+    };
+    ItuFactor ituFactorMemo;
 };
 } // namespace tessaline
