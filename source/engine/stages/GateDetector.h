@@ -3,6 +3,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/SectionPairs.h"
 
 namespace tessaline
 {
@@ -45,8 +46,8 @@ struct GateDetector
 
     // Runs on across initialise, from zero at construction only.
     OnePoleSection slowRamp;
-    OnePoleSection highPassLeft, highPassRight;
-    OnePoleSection lowPassLeft, lowPassRight;
+    OnePoleSectionPair highPass { highPass50Hz }; // both channels side by side, left in lane 0
+    OnePoleSectionPair lowPass { lowPass5kHz };
     OnePoleSection levelSmoother;
     OnePoleSection openSmoother;
 };

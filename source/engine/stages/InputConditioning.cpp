@@ -1,18 +1,19 @@
 #include "engine/stages/InputConditioning.h"
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
 void InputConditioning::initialise() noexcept
 {
     state = {};
-    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPassLeft, highPassRight, lowPassLeft,
-                          lowPassRight);
+    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPass, lowPass);
 }
 
-void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
@@ -31,13 +32,10 @@ void InputConditioning::step (ChainSignals& s, const StageContext& context) noex
     constexpr double inputNoiseLevel = 0.630957;
     const auto noise = context.noise.inputNoise.value * noiseScale * inputNoiseLevel;
 
-    const auto left = highPassLeft.process (s.input.left + noise, inputHighPass25Hz);
-    const auto right = highPassRight.process (s.input.right + noise, inputHighPass25Hz);
-    const StereoPair lowPassed { lowPassLeft.process (left, frameLowPass19k5Hz),
-                                 lowPassRight.process (right, frameLowPass19k5Hz) };
+    const auto lowPassed = lowPass.process (highPass.process (lanesOf (s.input) + LanePair::both (noise)));
 
     s.conditionedInput = state.frame.oldest();
-    state.frame.push (lowPassed);
+    state.frame.push (stereoOf (lowPassed));
 }
 
 void InputConditioning::endOfSample (const ChainSignals&, const StageContext&, RandomSource& inputNoise) noexcept

@@ -4,6 +4,7 @@
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/SectionPairs.h"
 
 namespace tessaline
 {
@@ -54,7 +55,7 @@ struct InputConditioning
     OnePoleSection densitySmoother;
     OnePoleSection startupSmoother;
     OnePoleSection targetRatioSmoother;
-    DirectFormCascade<2> highPassLeft, highPassRight;
-    DirectFormCascade<5> lowPassLeft, lowPassRight;
+    DirectFormCascadePair<2> highPass { inputHighPass25Hz }; // both channels side by side, left in lane 0
+    DirectFormCascadePair<5> lowPass { frameLowPass19k5Hz };
 };
 } // namespace tessaline

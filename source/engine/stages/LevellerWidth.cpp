@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 
 namespace tessaline
@@ -30,7 +31,7 @@ void LevellerWidth::initialise() noexcept
     state = {};
 }
 
-void LevellerWidth::step (ChainSignals& s, const StageContext&) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void LevellerWidth::step (ChainSignals& s, const StageContext&) noexcept
 {
     const auto& n = s.levellerNormalisedPair;
     state.midTracker = track (state.midTracker, std::max (0.0, std::abs (n.left + n.right) - state.midTracker));

@@ -1,5 +1,6 @@
 #include "engine/stages/LoudnessLeveller.h"
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/ModelRate.h"
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -124,112 +126,114 @@ namespace
     }
 } // namespace
 
+LoudnessLeveller::LoudnessLeveller() noexcept
+    : subSonicHighPass (subSonicHighPassSections),
+      detectorBandLimit (detectorBandLimitSections),
+      spreadSmoothers8And4Hz (smoother8Hz, smoother4Hz),
+      lowContent60Hz (smoother60Hz),
+      asymmetrySmoother (smoother3Hz),
+      excessHighPass50Hz (highPass50Hz),
+      excessSmoother20Hz (smoother20Hz)
+{
+}
+
 void LoudnessLeveller::initialise() noexcept
 {
     state = {};
     state.kWeighting.setUp (modelRate);
     state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
     clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, sideLevelSmoother,
-                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoother8Hz, spreadSmoother4Hz,
-                          spreadSmoother10Hz, lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz,
+                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoothers8And4Hz, spreadSmoother10Hz, lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz,
                           excessSmoother20Hz);
 }
 
-void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    using L = LanePair;
     const auto& inputs = context.inputs;
     const auto windowOn = inputs.sixtySecondWindow > switchThreshold;
+    const auto zero = L::both (0.0);
 
-    // Main path
+    // Main path, both channels side by side.
     const auto driveSmoothed = std::max (driveSmoother.lowPass (s.rampedLufsDrive, smoother0_05Hz), driveFloor);
-
-    const std::array<double, 2> in { s.levellerInput.left, s.levellerInput.right };
-    std::array<double, 2> main {};
-    std::array<double, 2> detector {};
-
-    for (size_t c = 0; c < 2; ++c)
-    {
-        auto x = in[c];
-        for (size_t k = 0; k < subSonicHighPassSections.size(); ++k)
-            x = subSonicHighPass[c][k].process (x, subSonicHighPassSections[k]);
-        main[c] = x * driveBoost * driveSmoothed;
-
-        auto d = main[c];
-        for (size_t k = 0; k < detectorBandLimitSections.size(); ++k)
-            d = detectorBandLimit[c][k].process (d, detectorBandLimitSections[k]);
-        detector[c] = d;
-    }
+    const auto main = subSonicHighPass.process (lanesOf (s.levellerInput))
+                    * L::both (driveBoost) * L::both (driveSmoothed);
+    const auto detector = detectorBandLimit.process (main);
 
     // Stereo analysis
     {
-        const auto x = std::max (std::max (std::abs (detectorScale * detector[0]), std::abs (detectorScale * detector[1])), envelopeFloor);
+        const auto scaled = abs (L::both (detectorScale) * detector);
+        const auto x = std::max (std::max (scaled.lane0(), scaled.lane1()), envelopeFloor);
         auto& e = state.detectorEnvelope;
         e += x - e > envelopeRise ? envelopeAttack * (x - e) : envelopeRelease * (0.0 - e);
     }
 
-    const auto nL = normalisedScale * detector[0] / state.detectorEnvelope;
-    const auto nR = normalisedScale * detector[1] / state.detectorEnvelope;
-    s.levellerNormalisedPair = { nL, nR };
+    const auto normalised = L::both (normalisedScale) * detector / L::both (state.detectorEnvelope);
+    s.levellerNormalisedPair = stereoOf (normalised);
+    const auto nL = s.levellerNormalisedPair.left;
+    const auto nR = s.levellerNormalisedPair.right;
 
     const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
     const auto sideLevel = sideLevelSmoother.lowPass (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), smoother500Hz);
     const auto midLevel = midLevelSmoother.lowPass (std::max (std::abs (nL + nR), levelFloor), smoother500Hz);
-    const auto peakLevel = peakLevelSmoother.lowPass (std::max (std::abs (peakScale * nL), std::abs (peakScale * nR)), smoother500Hz);
+    const auto peaks = abs (L::both (peakScale) * normalised);
+    const auto peakLevel = peakLevelSmoother.lowPass (std::max (peaks.lane0(), peaks.lane1()), smoother500Hz);
 
     state.sideFollower = sideFollow (state.sideFollower, std::max (0.0, sideLevel));
     const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
     const auto gateOpen = std::max (0.0, peakLevel - gateOffset) > gateThreshold;
 
-    state.heldSpread8Hz = spreadSmoother8Hz.lowPass (gateOpen ? ratio : state.heldSpread8Hz, smoother8Hz);
-    state.heldSpread4Hz = spreadSmoother4Hz.lowPass (gateOpen ? ratio : state.heldSpread4Hz, smoother4Hz);
+    const auto held = spreadSmoothers8And4Hz.lowPass (gateOpen ? L::both (ratio) : L::load (state.heldSpread.data()));
+    held.store (state.heldSpread.data());
+    const auto heldSpread8Hz = held.lane0();
+    const auto heldSpread4Hz = held.lane1();
     state.gatedSideFollower = sideFollow (state.gatedSideFollower,
                                           std::max (0.0, gateOpen ? ratio : state.gatedSideFollower));
-    const auto stereoSpread = std::max (state.heldSpread8Hz,
-                                        spreadSmoother10Hz.lowPass (std::max (state.heldSpread4Hz, state.gatedSideFollower),
+    const auto stereoSpread = std::max (heldSpread8Hz,
+                                        spreadSmoother10Hz.lowPass (std::max (heldSpread4Hz, state.gatedSideFollower),
                                                                     smoother10Hz));
     s.stereoSpread = stereoSpread;
 
     // ITU Compliance
     const auto itu = ituSmoother.lowPass (limitTo (inputs.ituCompliance, 0.0, 1.0), smoother500Hz);
-    const auto ituFactor = 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0))));
+    if (! (itu == ituFactorMemo.itu))
+        ituFactorMemo = { itu, 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0)))) };
+    const auto ituFactor = ituFactorMemo.factor;
     s.ituFactor = ituFactor;
     const auto spreadFloor = ituFloorScale * ituFactor;
     const auto spreadUsed = stereoSpread > 1.0 ? 1.0 : std::max (spreadFloor, stereoSpread);
     const auto detectorGain = limitTo (1.0 / spreadUsed, detectorGainLow, detectorGainHigh);
 
     // Loudness detector
+    const auto gained = L::both (detectorGain) * main;
     double kL, kR;
-    state.kWeighting.process (detectorGain * main[0], detectorGain * main[1], modelRate, kL, kR);
-    const std::array<double, 2> weighted { kL, kR };
-    const std::array<double, 2> previous { state.previousWeighted.left, state.previousWeighted.right };
-    std::array<double, 2> z {};
-    for (size_t c = 0; c < 2; ++c)
-        z[c] = previous[c] - lowContentShare * lowContent60Hz[c].lowPass (weighted[c], smoother60Hz);
+    state.kWeighting.process (gained.lane0(), gained.lane1(), modelRate, kL, kR);
+    const auto weighted = L::of (kL, kR);
+    const auto z = lanesOf (state.previousWeighted) - L::both (lowContentShare) * lowContent60Hz.lowPass (weighted);
 
-    std::array<double, 2> equalised {};
-    state.presenceEqualiser.processSample (z[0], z[1], equalised[0], equalised[1], equaliserCentreHz, equaliserBandwidthHz,
-                                           equaliserGainDb);
+    double equalisedLeft, equalisedRight;
+    state.presenceEqualiser.processSample (z.lane0(), z.lane1(), equalisedLeft, equalisedRight, equaliserCentreHz,
+                                           equaliserBandwidthHz, equaliserGainDb);
+    const auto v = L::of (equalisedLeft, equalisedRight);
 
-    std::array<double, 2> w {};
-    double excessSum = 0.0;
-    for (size_t c = 0; c < 2; ++c)
-    {
-        const auto v = equalised[c];
-        state.positiveFollower[c] = gatedFollower (state.positiveFollower[c], std::max (0.0, std::max (0.0, v) - asymmetryOffset),
-                                                   asymmetryFollowerRate);
-        state.negativeFollower[c] = gatedFollower (state.negativeFollower[c], std::max (0.0, std::max (0.0, -v) - asymmetryOffset),
-                                                   asymmetryFollowerRate);
-        const auto asymmetry = asymmetrySmoother[c].lowPass (state.positiveFollower[c] - state.negativeFollower[c], smoother3Hz);
-        w[c] = (std::abs (asymmetry) + 1.0) * v * weightedScale;
+    const auto offset = L::both (asymmetryOffset);
+    const auto followerRate = L::both (asymmetryFollowerRate);
+    const auto positive = gatedFollowerPair (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - offset), followerRate);
+    const auto negative = gatedFollowerPair (L::load (state.negativeFollower.data()), max (zero, max (zero, zero - v) - offset), followerRate);
+    positive.store (state.positiveFollower.data());
+    negative.store (state.negativeFollower.data());
+    const auto asymmetry = asymmetrySmoother.lowPass (positive - negative);
+    const auto w = (abs (asymmetry) + L::both (1.0)) * v * L::both (weightedScale);
 
-        auto r = (w[c] + excessOffset) * (w[c] + excessOffset);
-        if (excessHighPass50Hz[c].highPass (r, highPass50Hz) > fastSwingThreshold)
-            r *= fastSwingFactor;
-        const auto rs = excessSmoother20Hz[c].lowPass (r, smoother20Hz);
-        excessSum += std::max (0.0, std::sqrt (rs) - 1.0);
-    }
+    const auto offsetW = w + L::both (excessOffset);
+    const auto r = offsetW * offsetW;
+    const auto swing = excessHighPass50Hz.highPass (r);
+    const auto rs = excessSmoother20Hz.lowPass (selectLess (L::both (fastSwingThreshold), swing, r * L::both (fastSwingFactor), r));
+    const auto excess = max (zero, sqrt (rs) - L::both (1.0));
+    const auto excessSum = excess.lane0() + excess.lane1();
 
-    state.levelTracker = gatedFollower (state.levelTracker, std::max (std::abs (w[0]), std::abs (w[1])), levelTrackerRate);
+    const auto wMagnitude = abs (w);
+    state.levelTracker = gatedFollower (state.levelTracker, std::max (wMagnitude.lane0(), wMagnitude.lane1()), levelTrackerRate);
     const auto m = std::max (0.0, levelScale * state.levelTracker);
     const auto mSmoothed = levelSmoother2Hz.lowPass (m, smoother2Hz);
 
@@ -244,14 +248,16 @@ void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexc
 
     const auto hold = std::max (state.slowLevel, holdFloor) > holdRatio * state.levelTracker;
 
+    // The four gain trackers follow the same excess at their own rates, two to a pair.
     const auto o = limitTo (windowOn ? windowSlowFactor : 1.0, 0.0, 1.0);
-    const std::array<double, 4> trackerRates { tracker1Rate * o, tracker23Rate * o, tracker23Rate * o,
-                                               tracker4Rate * std::max (tracker4WindowFloor, o) };
+    auto& t = state.gainTracker;
     if (! hold)
-        for (size_t k = 0; k < trackerRates.size(); ++k)
-            state.gainTracker[k] = gatedFollower (state.gainTracker[k], excessSum, trackerRates[k]);
+    {
+        const auto x = L::both (excessSum);
+        gatedFollowerPair (L::load (&t[0]), x, L::of (tracker1Rate * o, tracker23Rate * o)).store (&t[0]);
+        gatedFollowerPair (L::load (&t[2]), x, L::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o))).store (&t[2]);
+    }
 
-    const auto& t = state.gainTracker;
     const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * (windowOn ? tracker1WindowWeight : 1.0), tracker2Weight * t[1]),
                                               std::max (t[2] * (windowOn ? tracker3WindowWeight : 1.0), windowOn ? t[3] : 0.0));
     const auto reduction = std::max (0.0, k);
@@ -260,7 +266,8 @@ void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexc
 
     const auto levelTrim = levelTrimSmoother.lowPass (levelTrimTarget, smoother0_2Hz);
     const auto target = s.levelTargetRatio * targetScale;
-    s.levelledPair = { gain * main[0] * target * levelTrim * outputScale, gain * main[1] * target * levelTrim * outputScale };
+    const auto levelled = L::both (gain) * main * L::both (target) * L::both (levelTrim) * L::both (outputScale);
+    s.levelledPair = stereoOf (levelled);
 
     state.previousWeighted = { kL, kR }; // only this stage reads it, in the next sample
 }

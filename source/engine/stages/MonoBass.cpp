@@ -1,25 +1,27 @@
 #include "engine/stages/MonoBass.h"
 
+#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/NonFiniteStates.h"
+
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
 void MonoBass::initialise() noexcept
 {
     state = {};
-    clearNonFiniteStates (highPassLeft, highPassRight, firstOrderLeft, firstOrderRight, sideHighPass);
+    clearNonFiniteStates (highPass, firstOrder, sideHighPass);
 }
 
-void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept
+TESSALINE_ALSO_BUILT_FOR_AVX void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& in = s.conditionedInput;
 
-    const auto leftHigh = firstOrderLeft.highPass (highPassLeft.process (in.left, highPass25HzSecondOrder), highPass25HzFirstOrder);
-    const auto rightHigh = firstOrderRight.highPass (highPassRight.process (in.right, highPass25HzSecondOrder), highPass25HzFirstOrder);
-
-    constexpr double half = 0.5;
-    const auto mid = half * leftHigh + half * rightHigh;
-    const auto side = half * leftHigh - half * rightHigh;
+    const auto high = LanePair::both (0.5) * firstOrder.highPass (highPass.process (lanesOf (in)));
+    const auto halfLeft = high.lane0();
+    const auto halfRight = high.lane1();
+    const auto mid = halfLeft + halfRight;
+    const auto side = halfLeft - halfRight;
     const auto sideHigh = sideHighPass.process (side, sideHighPass100Hz);
 
     const auto monoBassOn = context.inputs.monoBass > switchOnAbove;

@@ -3,6 +3,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/SectionPairs.h"
 
 namespace tessaline
 {
@@ -40,8 +41,8 @@ struct MonoBass
     State state;
 
     // Runs on across initialise, from zero at construction only.
-    DirectFormSection highPassLeft, highPassRight;
-    OnePoleSection firstOrderLeft, firstOrderRight;
+    DirectFormSectionPair highPass { highPass25HzSecondOrder }; // both channels side by side, left in lane 0
+    OnePoleSectionPair firstOrder { highPass25HzFirstOrder };
     DirectFormSection sideHighPass;
 };
 } // namespace tessaline

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/blocks/LookAheadClipperPair.h"
+#include "engine/ToneSupport.h"
+
+namespace tessaline
+{
+namespace
+{
+    bool sameBits (double a, double b)
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0;
+    }
+
+    TEST (LookAheadClipperPair, EachLaneIsTheOneChannelClipperBitForBit)
+    {
+        // Two different channels, loud enough for both stages to clip, a clip level that moves and
+        // a dither that changes every sample.
+        LookAheadClipperPairLines pairLines;
+        LookAheadClipperPair pair;
+        LookAheadClipperLines leftLines, rightLines;
+        LookAheadClipperFilters leftFilters, rightFilters;
+
+        for (int n = 0; n < 20000; ++n)
+        {
+            const auto left = test::toneSample (55.0, n, 3.0) + test::toneSample (3000.0, n, 0.4);
+            const auto right = n % 4000 < 2000 ? left : test::toneSample (80.0, n, 1.5);
+            const auto level = 1.0 + 0.5 * std::sin (n * 0.001);
+            const auto dither = std::sin (n * 1.7);
+
+            const auto lanes = pair.process (pairLines, LanePair::of (left, right), level, dither);
+            const auto l = runLookAheadClipper (leftLines, leftFilters, left, level, dither);
+            const auto r = runLookAheadClipper (rightLines, rightFilters, right, level, dither);
+
+            ASSERT_TRUE (sameBits (lanes.output.lane0(), l.output)) << n;
+            ASSERT_TRUE (sameBits (lanes.output.lane1(), r.output)) << n;
+            ASSERT_TRUE (sameBits (lanes.stageOneExcess.lane0(), l.stageOneExcess)) << n;
+            ASSERT_TRUE (sameBits (lanes.stageOneExcess.lane1(), r.stageOneExcess)) << n;
+            ASSERT_TRUE (sameBits (lanes.stageTwoExcess.lane0(), l.stageTwoExcess)) << n;
+            ASSERT_TRUE (sameBits (lanes.stageTwoExcess.lane1(), r.stageTwoExcess)) << n;
+        }
+    }
+} // namespace
+} // namespace tessaline
