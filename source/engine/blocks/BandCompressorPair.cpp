@@ -197,6 +197,17 @@ namespace
         largerOfHalves (output).store (st.outputPeak.lanes);
     }
 
+    /** The sample in lane pairs, with everything it calls inlined into it. */
+#if defined(__GNUC__)
+    __attribute__ ((flatten))
+#endif
+    void processInLanePairs (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
+                             const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& band,
+                             const BandCompressor::Detector& detector, LaneQuadValues& gain, LaneQuadValues& output) noexcept
+    {
+        processLanes<SplitLaneQuad> (st, sm, settings, band, detector, gain, output);
+    }
+
 #if TESSALINE_AVX_FORMS
     /** The sample in four-lane operations, compiled for AVX. */
     TESSALINE_AVX_FORM void processWithAvx (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
@@ -236,6 +247,6 @@ void BandCompressorPair::process (const LaneQuadValues& bands, const Detector& d
     if (avxFormsEnabled())
         return processWithAvx (state, smoothers, settings, bands, detector, gain, output);
 #endif
-    processLanes<SplitLaneQuad> (state, smoothers, settings, bands, detector, gain, output);
+    processInLanePairs (state, smoothers, settings, bands, detector, gain, output);
 }
 } // namespace tessaline
