@@ -89,7 +89,7 @@ namespace
         the threshold exactly when v - lastOutput does. */
     template <typename Quad>
     inline Quad gatedSmoother (LaneQuadValues& w1, const Quad& lastOutput, const Quad& v, const LaneOnePole<Quad>& c,
-                                               const LaneConstants<Quad>& k) noexcept
+                               const LaneConstants<Quad>& k) noexcept
     {
         return lowPass (w1, whereLess (k.gatedSmootherRise, v - lastOutput, v), c);
     }
@@ -99,16 +99,16 @@ namespace
         otherwise f + (0 - f) releaseRate. */
     template <typename Quad>
     inline Quad followerStepTowards (const Quad& follower, const Quad& target, const Quad& attackRate, const Quad& releaseRate,
-                                                     const LaneConstants<Quad>& k) noexcept
+                                     const LaneConstants<Quad>& k) noexcept
     {
         const auto towardsTarget = target - follower;
         return follower + selectLess (k.followerStep, towardsTarget, towardsTarget * attackRate, (k.zero - follower) * releaseRate);
     }
 
-    /** The larger of the two halves' values, in both halves. The low half's max (left, right) is
-        std::max (left, right) exactly, ties and signed zeros included. */
+    /** The larger of the left and right pairs' values, in both pairs. The first pair's
+        max (left, right) is std::max (left, right) exactly, ties and signed zeros included. */
     template <typename Quad>
-    inline Quad largerOfHalves (const Quad& x) noexcept
+    inline Quad largerOfPairs (const Quad& x) noexcept
     {
         return firstPairTwice (max (x, swapPairs (x)));
     }
@@ -116,9 +116,8 @@ namespace
     /** One sample of both instances, written once for either quad form. */
     template <typename Quad>
     inline void processLanes (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
-                                              const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& bandValues,
-                                              const BandCompressor::Detector& detector, LaneQuadValues& gain,
-                                              LaneQuadValues& outputValues) noexcept
+                              const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& bandValues,
+                              const BandCompressor::Detector& detector, LaneQuadValues& gain, LaneQuadValues& outputValues) noexcept
     {
         const auto& k = laneConstants<Quad>;
         const auto zero = k.zero;
@@ -150,7 +149,7 @@ namespace
         const auto numerator = selectLess (zero, Quad::load (settings.asymmetryWeighted), asymmetryWeight * y, y);
         const auto overRatio = max (one, abs (numerator) / (k.overRatioThreshold * bandLevel)) - one;
 
-        // Left half: sum + 1.35 (GL - GR); right half: sum + 1.35 (GR - GL), which is exactly
+        // Left pair: sum + 1.35 (GL - GR); right pair: sum + 1.35 (GR - GL), which is exactly
         // sum - 1.35 (GL - GR). Both sums are GL + GR.
         const auto sum = overRatio + swapPairs (overRatio);
         const auto coupled = k.channelCoupling * (overRatio - swapPairs (overRatio));
@@ -173,11 +172,11 @@ namespace
         const auto fast = followerStepTowards (fastBefore, drive, Quad::load (settings.attackRate), release, k);
         fast.store (st.fastFollower.lanes);
 
-        const auto averageFollower = gatedSmoother (sm.average, Quad::load (st.averageFollower), largerOfHalves (followerWeight * fast),
+        const auto averageFollower = gatedSmoother (sm.average, Quad::load (st.averageFollower), largerOfPairs (followerWeight * fast),
                                                     k.smoother2Hz, k);
         averageFollower.store (st.averageFollower.lanes);
 
-        const auto excess = k.slowTargetScale * largerOfHalves (max (zero, fastBefore - slowBefore));
+        const auto excess = k.slowTargetScale * largerOfPairs (max (zero, fastBefore - slowBefore));
         const auto slowTarget = whereNotLess (k.slowTargetBlock, excess, max (zero, largerDrive));
 
         const auto slow = followerStepTowards (slowBefore, slowTarget, Quad::load (settings.slowAttackRate), slowRelease, k);
@@ -194,7 +193,18 @@ namespace
         // For the next sample: the pulse level from the output peak kept from the previous sample, then
         // the peak of this sample's outputs.
         ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
-        largerOfHalves (output).store (st.outputPeak.lanes);
+        largerOfPairs (output).store (st.outputPeak.lanes);
+    }
+
+    /** The sample in lane pairs, with everything it calls inlined into it. */
+#if defined(__GNUC__)
+    __attribute__ ((flatten))
+#endif
+    void processInLanePairs (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
+                             const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& band,
+                             const BandCompressor::Detector& detector, LaneQuadValues& gain, LaneQuadValues& output) noexcept
+    {
+        processLanes<SplitLaneQuad> (st, sm, settings, band, detector, gain, output);
     }
 
 #if TESSALINE_AVX_FORMS
@@ -236,6 +246,6 @@ void BandCompressorPair::process (const LaneQuadValues& bands, const Detector& d
     if (avxFormsEnabled())
         return processWithAvx (state, smoothers, settings, bands, detector, gain, output);
 #endif
-    processLanes<SplitLaneQuad> (state, smoothers, settings, bands, detector, gain, output);
+    processInLanePairs (state, smoothers, settings, bands, detector, gain, output);
 }
 } // namespace tessaline

@@ -12,7 +12,7 @@ namespace tessaline
     channels is held as four lanes, the first instance's left channel, the second's left, the first's
     right and the second's right. Each lane does exactly the arithmetic of its own BandCompressor, so
     both forms give the same results bit for bit; the channel coupling (the drives, the average
-    follower, the slow target, the output peak) works between the two halves.
+    follower, the slow target, the output peak) works between the left and the right pair of lanes.
 
     The plain form leaves followers resting below 2^-60 out of some arithmetic to spare the processor
     subnormal operands. This form always does the arithmetic (the outcome is the same); the processor
@@ -34,7 +34,7 @@ public:
     static constexpr std::size_t lookAheadLength = BandCompressor::lookAheadLength;
 
     /** What a reset clears, as in BandCompressor::State (the average follower and the output peak,
-        one per instance, sit in both halves). */
+        one per instance, sit in both the left and the right pair). */
     struct State
     {
         LaneQuadValues upperFollower;
