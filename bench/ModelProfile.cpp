@@ -6,6 +6,9 @@
 // whether a change moved the output, `model_profile 4 --write FILE` on one build and
 // `model_profile 4 --compare FILE` on another print the largest difference of the output samples,
 // meter pairs and loudness readings.
+// `--codec N` (after the seconds, or after --write/--compare FILE) chooses a codec from the start;
+// `--codec N,M` switches to M half-way through. `--no-avx` runs the stages' baseline forms where they
+// also have AVX forms.
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +18,11 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/ProcessingModel.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/SyntheticMusic.h"
 
 namespace
@@ -50,6 +55,21 @@ void setDefaults (tessaline::TunableParameters& p)
     p.ituCompliance.store (1.0);
     p.bassTightness.store (1.4);
 }
+
+/** The codec before and after half-way, from `--codec N` or `--codec N,M`; off without the option. */
+std::pair<double, double> codecChoice (int argc, char** argv)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--codec") == 0)
+        {
+            char* rest = nullptr;
+            const auto first = std::strtod (argv[i + 1], &rest);
+            return { first, rest != nullptr && *rest == ',' ? std::atof (rest + 1) : first };
+        }
+    }
+    return { 0.0, 0.0 };
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -63,6 +83,11 @@ int main (int argc, char** argv)
     auto model = std::make_unique<tessaline::ProcessingModel>();
     tessaline::TunableParameters parameters;
     setDefaults (parameters);
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp (argv[i], "--no-avx") == 0)
+            tessaline::enableAvxForms (false);
+    const auto codec = codecChoice (argc, argv);
+    parameters.codec.store (codec.first);
     model->initialise();
 
     tessaline::test::SyntheticMusic mix;
@@ -70,6 +95,8 @@ int main (int argc, char** argv)
 
     for (std::int64_t i = 0; i < length; ++i)
     {
+        if (i == length / 2)
+            parameters.codec.store (codec.second);
         mix.next (model->inputLeft, model->inputRight);
         model->step (parameters);
         checksum += model->outputLeft - model->outputRight;

@@ -49,7 +49,7 @@ bool readPresetFileBytes (const juce::File& file, juce::MemoryBlock& bytes)
     if (! stream.openedOk())
         return false;
 
-    stream.readIntoMemoryBlock (bytes, (juce::ssize_t) maxDocumentBytes + 1);
+    stream.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) maxDocumentBytes + 1);
 
     if (bytes.getSize() > maxDocumentBytes)
     {

@@ -33,8 +33,16 @@ namespace tessaline
 namespace
 {
     /** The largest difference any recorded value may show: -160 dBFS on the output samples. A
-        changed decision (a gate flag, a meter rounded to the other tenth) exceeds it by far. */
+        changed decision (a gate flag, a meter rounded to the other tenth) exceeds it by far.
+        The reference was recorded with glibc's mathematics. The Windows build's C library rounds
+        sines, exponentials, logarithms and powers (of the programmes and of the chain) differently
+        in the last bits, and the hottest programme carries that to 1.6e-8 on the output: there the
+        allowance is -140 dBFS. */
+   #if defined (_WIN32)
+    constexpr double tolerance = 1.0e-7;
+   #else
     constexpr double tolerance = 1.0e-8;
+   #endif
 
     constexpr int windowLength = 4800; // 100 ms at 48 kHz
     constexpr int excerptLength = 32;

@@ -80,6 +80,28 @@ TEST (HostAudio, StereoNoiseGivesFiniteBoundedOutput)
     }
 }
 
+TEST (HostAudio, NoiseLandsAtTheLevelOfEveryBuild)
+{
+    // Builds for other systems differ only in the last bits of the C library's mathematics, far
+    // below what a level shows: 8 s of noise at the default settings must come out at the level
+    // the Linux build gives it, over the last 2 s, once the fade-in and the leveller have settled.
+    constexpr int numSamples = 8 * 48000;
+    constexpr int measured = 2 * 48000;
+    constexpr float expectedDb[] { -19.30f, -19.21f }; // dBFS RMS
+
+    PluginHost host;
+    ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
+    ASSERT_TRUE (host.prepare (48000.0, 512));
+
+    const auto output = host.run (makeNoise (2, numSamples, 0.25f, 5), { 512 });
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const auto levelDb = juce::Decibels::gainToDecibels (output.getRMSLevel (channel, numSamples - measured, measured));
+        EXPECT_NEAR (levelDb, expectedDb[channel], 0.01f) << "channel " << channel;
+    }
+}
+
 TEST (HostAudio, SilenceStaysFinite)
 {
     PluginHost host;

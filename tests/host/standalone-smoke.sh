@@ -5,6 +5,11 @@
 # Usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds to stay up, default 5]
 # Needs an X display (run it under xvfb-run where there is none) and xdotool. No window manager is
 # needed: the close request goes straight to the program's window, as a window manager sends it.
+# The Windows program runs the same way under Wine; these variables tell where things are then:
+#   STANDALONE_LAUNCHER   a program that starts the executable (tools/wine-run.sh with WINEPREFIX)
+#   STANDALONE_SETTINGS   the program's settings file (removed before the start)
+#   STANDALONE_PRESETS    the presets folder that loading the program creates
+#   STANDALONE_QUIT_SECONDS  how long it may take to end after the close request (default 5)
 # A virtual display must not reset when its last client leaves (Xvfb -noreset), or it forgets the
 # protocol atoms made before the program starts.
 
@@ -16,7 +21,7 @@ screenshot="${3:?usage: standalone-smoke.sh <standalone executable> <x11-window-
 seconds="${4:-5}"
 
 # How long the program may take to end after the close request.
-seconds_to_quit=5
+seconds_to_quit="${STANDALONE_QUIT_SECONDS:-5}"
 
 # The editor opens at its design size in a fresh home (no stored scale).
 editor_width=1000
@@ -49,6 +54,8 @@ fi
 
 work="$(mktemp -d)"
 pid=""
+settings="${STANDALONE_SETTINGS:-$work/.config/TessalineK7v.settings}"
+presets="${STANDALONE_PRESETS:-$work/.config/TolvaAudio/TessalineK7v/Presets}"
 
 cleanup()
 {
@@ -80,14 +87,14 @@ still_running()
     fail "the standalone program ended by itself ($1) with status $status"
 }
 
-rm -f "$screenshot"
+rm -f "$screenshot" "$settings"
 
 # Without a window manager the framework finds no WM_DELETE_WINDOW atom when it starts and then
 # does not take part in the close protocol: make the atoms first, as a window manager would have.
 "$window_tool" wm-atoms || fail "cannot create the window-manager protocol atoms"
 
 # The program finds no sound card on a build machine; complaining about that is fine, dying is not.
-HOME="$work" XDG_CONFIG_HOME="$work/.config" "$app" >"$work/output.log" 2>&1 &
+HOME="$work" XDG_CONFIG_HOME="$work/.config" ${STANDALONE_LAUNCHER:+"$STANDALONE_LAUNCHER"} "$app" >"$work/output.log" 2>&1 &
 pid=$!
 
 # A slow (sanitizer) build may take a while to show its window: wait up to 30 s more for it, and
@@ -164,9 +171,12 @@ if ((status != 0)); then
 fi
 
 # Closing normally stores the processor's state in the program's settings file.
-settings="$work/.config/TessalineK7v.settings"
 if ! grep -q 'name="filterState"' "$settings" 2>/dev/null; then
     fail "the program ended but did not save its state to $settings"
+fi
+
+if [[ ! -d "$presets" ]]; then
+    fail "the program ran but there is no presets folder $presets"
 fi
 
 echo "the standalone program stayed up for ${up_for} s showing a ${WIDTH}x${HEIGHT} window" \

@@ -14,8 +14,22 @@ juce::File expectedPresetsFolder()
         .getChildFile ("TolvaAudio/TessalineK7v/Presets");
 }
 
-/** Runs this test program in a child process with another HOME, listing tests only, so that
-    nothing but loading the program happens. */
+/** Runs this test program in a child process, listing tests only, so that nothing but loading
+    the program happens. */
+bool loadProgram()
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    if (! child.start (juce::StringArray { self, "--gtest_list_tests" }))
+        return false;
+
+    child.readAllProcessOutput();
+    return true;
+}
+
+#if ! JUCE_WINDOWS
+/** Loads the program in a child process with another HOME. */
 void loadProgramWithHome (const juce::File& home)
 {
     const auto* oldHome = std::getenv ("HOME");
@@ -26,12 +40,7 @@ void loadProgramWithHome (const juce::File& home)
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
 
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    const auto started = child.start (juce::StringArray { self, "--gtest_list_tests" });
-
-    if (started)
-        child.readAllProcessOutput();
+    const auto started = loadProgram();
 
     setenv ("HOME", savedHome.c_str(), 1);
 
@@ -40,6 +49,7 @@ void loadProgramWithHome (const juce::File& home)
 
     ASSERT_TRUE (started);
 }
+#endif
 } // namespace
 
 TEST (PresetsFolder, IsTheProductFolderInTheUsersApplicationData)
@@ -47,14 +57,51 @@ TEST (PresetsFolder, IsTheProductFolderInTheUsersApplicationData)
     EXPECT_EQ (presetsFolder, expectedPresetsFolder());
     EXPECT_EQ (presetFileExtension, ".tprst");
     EXPECT_EQ (getProductDataFolder(), expectedPresetsFolder().getParentDirectory());
+
+   #if JUCE_WINDOWS
+    // The roaming part of the user's profile, so that presets follow the user.
+    EXPECT_TRUE (presetsFolder.getFullPathName().endsWithIgnoreCase ("\\AppData\\Roaming\\TolvaAudio\\TessalineK7v\\Presets"))
+        << presetsFolder.getFullPathName();
+   #endif
 }
 
 TEST (PresetsFolder, CreatedWithItsParentsWhenTheProgramLoads)
 {
+   #if JUCE_WINDOWS
+    // The application-data folder cannot be moved for a child process: take the maker's folder
+    // away (this program made it when it loaded) and load the program again.
+    const auto makerFolder = presetsFolder.getParentDirectory().getParentDirectory();
+    ASSERT_EQ (makerFolder.getFileName(), "TolvaAudio");
+    ASSERT_TRUE (makerFolder.deleteRecursively());
+    ASSERT_TRUE (loadProgram());
+
+    EXPECT_TRUE (presetsFolder.isDirectory());
+   #else
     ScratchFolder home;
     loadProgramWithHome (home.folder);
 
     EXPECT_TRUE (home.folder.getChildFile (".config/TolvaAudio/TessalineK7v/Presets").isDirectory());
+   #endif
+}
+
+TEST (PresetsFolder, APresetSavedThereIsListedAndLoadsAgain)
+{
+    PresetHostProcessor processor;
+    PresetManager manager (processor.apvts);
+    const auto file = presetsFolder.getChildFile ("Folder test" + presetFileExtension);
+    auto* drive = processor.apvts.getParameter ("Drive");
+
+    drive->setValueNotifyingHost (drive->convertTo0to1 (12.0f));
+    ASSERT_TRUE (manager.savePreset ("Folder test", file));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (manager.getUserPresetNames().contains ("Folder test"));
+
+    drive->setValueNotifyingHost (drive->convertTo0to1 (3.0f));
+    EXPECT_TRUE (manager.loadUserPreset ("Folder test"));
+    EXPECT_FLOAT_EQ (processor.apvts.getRawParameterValue ("Drive")->load(), 12.0f);
+    EXPECT_EQ (processor.apvts.state.getProperty (stateIds::currentPresetDirectory).toString(), file.getFullPathName());
+
+    file.deleteFile();
 }
 
 TEST (PresetsFolder, EachNewManagerRecreatesAMissingFolderAndKeepsExistingFiles)
@@ -111,7 +158,12 @@ TEST (PresetsFolder, AFileInTheFoldersPlaceIsLeftAlone)
 
 TEST (PresetsFolder, UnusableApplicationDataPathNamesNoFolder)
 {
+   #if JUCE_WINDOWS
+    EXPECT_EQ (productDataFolderFor ("C:\\Users\\someone\\AppData\\Roaming"),
+               juce::File ("C:\\Users\\someone\\AppData\\Roaming\\TolvaAudio\\TessalineK7v"));
+   #else
     EXPECT_EQ (productDataFolderFor ("/home/someone/.config"), juce::File ("/home/someone/.config/TolvaAudio/TessalineK7v"));
+   #endif
 
     for (const auto* path : { "", "relative/appdata", "TolvaAudio" })
     {

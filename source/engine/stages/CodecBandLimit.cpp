@@ -1,8 +1,8 @@
 #include "engine/stages/CodecBandLimit.h"
 
-#include <cmath>
-
-#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/CrossoverDesign.h"
+#include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -39,10 +39,6 @@ namespace
         DirectFormCoefficients { 0.00660673658661128, 0.997455151695077, 0.971195453490598, 1.20701983339538 },
     };
 
-    constexpr auto lowPass17k5BothChannels = StereoDirectFormCascade<5>::of (lowPass17k5Sections);
-    constexpr auto lowPass15kBothChannels = StereoDirectFormCascade<6>::of (lowPass15kSections);
-    constexpr auto lowPass16kBothChannels = StereoDirectFormCascade<5>::of (lowPass16kSections);
-
     // Band-pass with unity gain at 19,594.7 Hz, -3 dB at 15 and 22 kHz: bp = w - w2.
     constexpr DirectFormBandPass::Coefficients emphasisBandPass { 0.330272870568312, 1.1228516438015, 0.339454258863377 };
 
@@ -54,8 +50,26 @@ namespace
     constexpr double bandPassLift = 0.41254;     // +3 dB over 15 to 22 kHz for codec 2
     constexpr double splitInputGain = 1.2;
 
-    constexpr double codecIndexLowest = 0.0;
-    constexpr double codecIndexHighest = 4.0;
+    // All of the above broadcast into both lanes once when the program starts, so the step reads
+    // them straight from memory.
+    namespace lane
+    {
+        const auto bandLimits = []
+        {
+            std::array<DirectFormSectionLanes<LaneQuad>::Coefficients, 5> sections;
+            for (std::size_t i = 0; i < sections.size(); ++i)
+                sections[i] = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (lowPass17k5Sections[i], lowPass15kSections[i]);
+            return sections;
+        }();
+        const auto lowPass15kLast = LaneDirectFormSection::Coefficients::of (lowPass15kSections[5]);
+        const auto lowPass16k = LaneDirectFormCascade<5>::of (lowPass16kSections);
+        const auto emphasisBandPass = LaneDirectFormBandPass::Coefficients::of (tessaline::emphasisBandPass);
+        const auto emphasisHighPass = LaneOnePoleSection::Coefficients::of (tessaline::emphasisHighPass);
+        const auto emphasisWeight = LanePair::both (tessaline::emphasisWeight);
+        const auto strongEmphasisWeight = LanePair::both (tessaline::strongEmphasisWeight);
+        const auto bandPassLift = LanePair::both (tessaline::bandPassLift);
+        const auto splitInputGain = LanePair::both (tessaline::splitInputGain);
+    } // namespace lane
 
     constexpr double crossover1Hz = 180.0;
     constexpr double crossover2Hz = 650.0;
@@ -63,84 +77,77 @@ namespace
     constexpr double highestCrossoverHz = 10000.0;
     constexpr double highestCrossoverCodec2Hz = 13000.0;
     constexpr double crossoverOrder = 4.0;
-    constexpr double unsetCrossoverHz = 0.0;
 
     constexpr int emphasisCodec = 1;
     constexpr int wideCodec = 2;   // the 17.5 kHz limit and the band-pass lift
     constexpr int narrowCodec = 3; // the 15 kHz limit and the 16 kHz low-pass after the emphasis
-} // namespace
 
-int CodecBandLimit::codecIndexOf (double codec) noexcept
-{
-    return (int) std::trunc (limitTo (codec, codecIndexLowest, codecIndexHighest));
-}
+    /** Where the split's design for a codec index is kept: only the wide codec's differs. */
+    std::size_t splitDesignIndexFor (int codecIndex) noexcept { return codecIndex == wideCodec ? 1 : 0; }
+} // namespace
 
 double CodecBandLimit::highestCrossoverFor (int codecIndex) noexcept
 {
     return codecIndex == wideCodec ? highestCrossoverCodec2Hz : highestCrossoverHz;
 }
 
+std::array<double, 4> CodecBandLimit::splitFrequenciesFor (int codecIndex) noexcept
+{
+    return { crossover1Hz, crossover2Hz, crossover3Hz, highestCrossoverFor (codecIndex) };
+}
+
 void CodecBandLimit::initialise() noexcept
 {
     state = {};
-    secondSplitFilter.setUp ({ crossover1Hz, crossover2Hz, crossover3Hz, unsetCrossoverHz },
-                             { crossoverOrder, crossoverOrder, crossoverOrder, crossoverOrder });
-    clearNonFiniteStates (lowPass17k5, lowPass15k, lowPass16k);
-    for (auto& filters : channelFilters)
-        clearNonFiniteStates (filters.emphasisBandPass, filters.emphasisHighPass);
+
+    for (const auto codecIndex : { 0, wideCodec })
+    {
+        const auto frequencies = splitFrequenciesFor (codecIndex);
+        std::array<CrossoverSections, 4> design;
+        for (std::size_t k = 0; k < design.size(); ++k)
+            designCrossoverSections (frequencies[k], crossoverOrder, crossoverDesignRate, design[k]);
+        splitDesigns[splitDesignIndexFor (codecIndex)] = LaneFiveBandSplit::Design::of (design);
+    }
+
+    clearNonFiniteStates (bandLimits, lowPass15kLast, lowPass16k, emphasisBandPass, emphasisHighPass);
 }
 
 void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto c = codecIndexOf (context.inputs.codec);
     s.codecIndex = c;
 
     // An index above the last codec (only an out-of-range input gives one) takes the last codec's path.
-    const auto emphasisGain = c >= wideCodec ? strongEmphasisWeight : emphasisWeight;
-    const double input[2] = { s.p.left, s.p.right };
-    double e1[2] = { input[0], input[1] };
-    double e2[2] = { input[0], input[1] };
-    lowPass17k5.process (e1[0], e1[1], lowPass17k5BothChannels);
-    lowPass15k.process (e2[0], e2[1], lowPass15kBothChannels);
+    const auto input = LanePair::of (s.p.left, s.p.right);
+    auto limits = LaneQuad::of (input, input);
+    for (std::size_t i = 0; i < bandLimits.size(); ++i)
+        limits = bandLimits[i].process (limits, lane::bandLimits[i]);
+    const auto e1 = limits.first();
+    const auto e2 = lowPass15kLast.process (limits.second(), lane::lowPass15kLast);
+    const auto z = c == wideCodec ? e1 : (c >= narrowCodec ? e2 : input);
 
-    double limited[2], emphasised[2], lifted[2];
-    for (std::size_t ch = 0; ch < 2; ++ch)
-    {
-        auto& f = channelFilters[ch];
-        const auto z = c == wideCodec ? e1[ch] : (c >= narrowCodec ? e2[ch] : input[ch]);
+    const auto bp = emphasisBandPass.process (z, lane::emphasisBandPass);
+    const auto hp = emphasisHighPass.highPass (z, lane::emphasisHighPass);
+    const auto emphasis = hp - bp;
+    const auto& emphasisGain = c >= wideCodec ? lane::strongEmphasisWeight : lane::emphasisWeight;
+    const auto emphasised = z + emphasisGain * emphasis;
+    const auto e3 = lowPass16k.process (emphasised, lane::lowPass16k);
 
-        const auto bp = f.emphasisBandPass.process (z, emphasisBandPass);
-        const auto hp = f.emphasisHighPass.highPass (z, emphasisHighPass);
-        const auto emphasis = hp - bp;
-        limited[ch] = z;
-        emphasised[ch] = z + emphasisGain * emphasis;
-        lifted[ch] = z + bandPassLift * bp;
-    }
+    const auto selected = c == 0 ? z
+                        : c == emphasisCodec ? emphasised
+                        : c == wideCodec ? z + lane::bandPassLift * bp
+                                         : e3;
 
-    double e3[2] = { emphasised[0], emphasised[1] };
-    lowPass16k.process (e3[0], e3[1], lowPass16kBothChannels);
+    s.bandLimited = { z.lane0(), z.lane1() };
 
-    double selected[2];
-    for (std::size_t ch = 0; ch < 2; ++ch)
-        selected[ch] = c == 0 ? limited[ch]
-                     : c == emphasisCodec ? emphasised[ch]
-                     : c == wideCodec ? lifted[ch]
-                                      : e3[ch];
-
-    s.bandLimited = { limited[0], limited[1] };
-
-    secondSplitFilter.setCrossoverFrequency (1, crossover1Hz);
-    secondSplitFilter.setCrossoverFrequency (2, crossover2Hz);
-    secondSplitFilter.setCrossoverFrequency (3, crossover3Hz);
-    secondSplitFilter.setCrossoverFrequency (4, highestCrossoverFor (c));
-    for (int slot = 1; slot <= 4; ++slot)
-        secondSplitFilter.setCrossoverOrder (slot, crossoverOrder);
-
-    CrossoverFilter<4>::Bands bands;
-    secondSplitFilter.processSample ({ splitInputGain * selected[0], splitInputGain * selected[1] }, bands);
-
+    const auto bands = state.secondSplit.process (lane::splitInputGain * selected, splitDesigns[splitDesignIndexFor (c)]);
     for (std::size_t band = 0; band < bands.size(); ++band)
-        s.secondSplit[band] = { bands[band][0], bands[band][1] };
+        s.secondSplit[band] = { bands[band].lane0(), bands[band].lane1() };
 }
 
 void CodecBandLimit::endOfSample (const ChainSignals&, const StageContext&) noexcept

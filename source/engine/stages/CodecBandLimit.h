@@ -1,48 +1,57 @@
 #pragma once
 
+#include <array>
+
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/DirectFormBandPass.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/LaneCrossoverSplits.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
 /** Band limits and high-frequency emphasis per codec, then the second five-band split. Every filter
     runs in every sample whatever codec is chosen, so a codec change switches between filters that are
-    already running. */
+    already running. Both channels run side by side in the lanes of one vector. */
 struct CodecBandLimit
 {
-    /** Everything initialise resets: nothing but the split, which initialise sets up. */
+    /** Everything initialise resets: the second five-band split's filter states. */
     struct State
     {
+        LaneFiveBandSplit secondSplit;
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
-    /** The codec index from the engine input: limited to [0, 4] and truncated. */
-    static int codecIndexOf (double codec) noexcept;
+    /** The codec index from the engine input: limited to [0, 4] and truncated (the limited value
+        is never negative, so the conversion truncates it toward zero). */
+    static int codecIndexOf (double codec) noexcept { return (int) limitTo (codec, 0.0, 4.0); }
 
     /** The highest crossover of the split for a codec index. */
     static double highestCrossoverFor (int codecIndex) noexcept;
 
+    /** The split's crossover frequencies for a codec index, lowest first (all of order 4). */
+    static std::array<double, 4> splitFrequenciesFor (int codecIndex) noexcept;
+
     State state;
 
-    /** The second five-band split, set up by initialise and written every sample. */
-    CrossoverFilter<4> secondSplitFilter;
+    /** The second split's designs. Its crossovers are constants but for the highest, which follows
+        the codec, so initialise designs both settings once and each sample takes the codec's; the
+        filter states run on through a switch. */
+    std::array<LaneFiveBandSplit::Design, 2> splitDesigns {}; // highest crossover 10 kHz, 13 kHz
 
-    // Run on across initialise: the three elliptic low-passes (both channels together) and, per
-    // channel, the band-pass and the high-pass of the emphasis.
-    StereoDirectFormCascade<5> lowPass17k5; // the 17.5 kHz band limit
-    StereoDirectFormCascade<6> lowPass15k;  // the 15 kHz band limit
-    StereoDirectFormCascade<5> lowPass16k;  // after the emphasis
-    struct ChannelFilters
-    {
-        DirectFormBandPass emphasisBandPass;
-        OnePoleSection emphasisHighPass;
-    };
-    std::array<ChannelFilters, 2> channelFilters {};
+    // Run on across initialise, both channels in the lanes: the three elliptic low-passes and the
+    // band-pass and high-pass of the emphasis.
+    // The 17.5 and 15 kHz band limits run on the same signal: their first five sections side by
+    // side (17.5 kHz in the first pair of lanes), then the sixth of the 15 kHz one on its own.
+    std::array<DirectFormSectionLanes<LaneQuad>, 5> bandLimits;
+    LaneDirectFormSection lowPass15kLast;
+    LaneDirectFormCascade<5> lowPass16k; // after the emphasis
+    LaneDirectFormBandPass emphasisBandPass;
+    LaneOnePoleSection emphasisHighPass;
 };
 } // namespace tessaline

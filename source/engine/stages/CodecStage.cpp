@@ -4,84 +4,93 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
 namespace
 {
-    constexpr double half = 0.5;
+    // The step's coefficients and factors, each broadcast into both lanes once when the program
+    // starts, so the step reads them straight from memory.
+    LanePair both (double x) noexcept { return LanePair::both (x); }
 
-    /** 2.5 h - 0.5 x, written as 1.5 h + (h - 0.5 x): -0.5 x at low frequencies, +0.75 x at high. */
-    double tilt (OnePoleSection& highPass, double x) noexcept
+    namespace lane
     {
-        constexpr double highShare = 1.5;
-        const auto h = highPass.highPass (half * x, CodecStage::highPass10kHz);
-        return highShare * h + (h - half * x);
-    }
+        using OnePole = LaneOnePoleSection::Coefficients;
+        using Section = LaneDirectFormSection::Coefficients;
+        const auto highPass10kHz = OnePole::of (CodecStage::highPass10kHz);
+        const auto levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
+            CodecStage::levelHighPass170Hz, CodecStage::weightingHighPass350Hz);
+        const auto ellipticLowPass14k5Hz = LaneDirectFormCascade<5>::of (CodecStage::ellipticLowPass14k5Hz);
+        const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
+            CodecStage::detectorHighPass800Hz, CodecStage::detectorHighPass10kHz);
+        const auto detectorLowPass10kHz = Section::of (CodecStage::detectorLowPass10kHz);
+        const auto smoother2Hz = OnePole::of (CodecStage::smoother2Hz);
+        const auto highPass100Hz = OnePole::of (CodecStage::highPass100Hz);
+        const std::array<LaneTransposedSection::Coefficients, 3> ellipticLowPass25Hz {
+            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[0]),
+            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[1]),
+            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[2])
+        };
+    } // namespace lane
 
-    /** One transposed-direct-form-II step of a section whose a0 is 1. */
-    double transposedStep (const SectionCoefficients& c, double x, double& s1, double& s2) noexcept
+    const auto zero = both (0.0), one = both (1.0);
+
+    // 2.5 h - 0.5 x, written as 1.5 h + (h - 0.5 x): -0.5 x at low frequencies, +0.75 x at high.
+    const auto tiltHalf = both (0.5), tiltHighShare = both (1.5);
+
+    const auto weightingInputGain = both (2.0), weightingScale = both (0.0025);
+    const auto emphasisT = both (7.0), emphasisV = both (11.0);
+    const auto middleBandWeight = both (15.5), highBandWeight = both (30.0);
+    const auto bandLimitGain = both (9.44);
+
+    const auto allPassCoefficient = both (limitTo (0.057, 0.0, 0.999999999));
+    const auto directWeight = both (1.015), twelfthWeight = both (1.007);
+    const auto bandWeight = both (68.0), peakWeight = both (0.5), highWeight = both (87.0);
+    const auto directShare = both (0.25);
+
+    const auto attackScale = both (15.0);
+
+    // The low-pass opening: no lower than the codec's floor, never below 0.01.
+    const std::array<LanePair, 4> codecFloor { both (1.0), both (0.2), both (0.1), both (0.2) };
+    const auto lowestOpening = both (0.01);
+
+    LanePair tilt (LaneOnePoleSection& highPass, LanePair x) noexcept
     {
-        const auto y = c.b[0] * x + s1;
-        s1 = c.b[1] * x + s2 - c.a[1] * y;
-        s2 = c.b[2] * x - c.a[2] * y;
-        return y;
+        const auto h = highPass.highPass (tiltHalf * x, lane::highPass10kHz);
+        return tiltHighShare * h + (h - tiltHalf * x);
     }
 
     /** An eighth root as three square roots. */
-    double eighthRoot (double x) noexcept { return std::sqrt (std::sqrt (std::sqrt (x))); }
+    LanePair eighthRoot (LanePair x) noexcept { return sqrt (sqrt (sqrt (x))); }
 
-    /** Steps 9 to 12 on both channels side by side (each keeps its own states; running them in
-        lockstep lets the two long chains of sections overlap): emphasis, 14.5 kHz band limit, the
-        phase-spread peak over the all-pass chain and the detector value e. */
-    StereoPair detectorValues (CodecStage::Channel& left, CodecStage::Channel& right,
-                               std::array<FirstOrderAllPass, CodecStage::numAllPasses>& allPassLeft,
-                               std::array<FirstOrderAllPass, CodecStage::numAllPasses>& allPassRight, StereoPair u) noexcept
+    /** The detector value e from the three-band sum: emphasis, 14.5 kHz band limit, the
+        phase-spread peak over the all-pass chain, and the peak's weighting. */
+    LanePair detectorValues (CodecStage::RunningFilters& f,
+                             std::array<LaneFirstOrderAllPass, CodecStage::numAllPasses>& allPasses, LanePair u) noexcept
     {
-        constexpr double emphasisV = 11.0;
-        const auto vLeft = emphasisV * left.emphasisHighPassV.highPass (u.left, CodecStage::highPass10kHz) - u.left;
-        const auto vRight = emphasisV * right.emphasisHighPassV.highPass (u.right, CodecStage::highPass10kHz) - u.right;
+        const auto v = emphasisV * f.emphasisHighPassV.highPass (u, lane::highPass10kHz) - u;
+        const auto w = bandLimitGain * f.ellipticLowPass.process (v, lane::ellipticLowPass14k5Hz);
 
-        constexpr double bandLimitGain = 9.44;
-        const auto wLeft = bandLimitGain * left.ellipticLowPass.process (vLeft, CodecStage::ellipticLowPass14k5Hz);
-        const auto wRight = bandLimitGain * right.ellipticLowPass.process (vRight, CodecStage::ellipticLowPass14k5Hz);
-
-        constexpr double allPassCoefficient = limitTo (0.057, 0.0, 0.999999999);
-        constexpr double directWeight = 1.015, twelfthWeight = 1.007;
-        auto peakLeft = std::abs (directWeight * wLeft);
-        auto peakRight = std::abs (directWeight * wRight);
-        auto xLeft = wLeft, xRight = wRight;
+        auto peak = abs (directWeight * w);
+        auto x = w;
         for (std::size_t k = 1; k <= CodecStage::numAllPasses; ++k)
         {
-            xLeft = allPassLeft[k - 1].process (xLeft, allPassCoefficient);
-            xRight = allPassRight[k - 1].process (xRight, allPassCoefficient);
+            x = allPasses[k - 1].process (x, allPassCoefficient);
             if (k == 12)
-            {
-                peakLeft = std::max (peakLeft, std::abs (twelfthWeight * xLeft));
-                peakRight = std::max (peakRight, std::abs (twelfthWeight * xRight));
-            }
+                peak = max (peak, abs (twelfthWeight * x));
             else if (k % 2 == 0)
-            {
-                peakLeft = std::max (peakLeft, std::abs (xLeft));
-                peakRight = std::max (peakRight, std::abs (xRight));
-            }
+                peak = max (peak, abs (x));
         }
 
-        const auto value = [] (CodecStage::Channel& channel, double peak)
-        {
-            constexpr double bandWeight = 68.0, peakWeight = 0.5, highWeight = 87.0;
-            const auto band = channel.bandLowPass.process (channel.bandHighPass.process (peak, CodecStage::detectorHighPass800Hz),
-                                                           CodecStage::detectorLowPass10kHz);
-            const auto high = channel.highPass.process (peak, CodecStage::detectorHighPass10kHz);
-            const auto smoothed = channel.peakSmoother.lowPass (peak, CodecStage::smoother2Hz);
-            const auto d = (bandWeight * band + peakWeight * peak + highWeight * high) * smoothed;
+        const auto highPassed = f.detectorHighPasses.process (LaneQuad::of (peak, peak), lane::detectorHighPasses);
+        const auto band = f.bandLowPass.process (highPassed.first(), lane::detectorLowPass10kHz);
+        const auto high = highPassed.second();
+        const auto smoothed = f.peakSmoother.lowPass (peak, lane::smoother2Hz);
+        const auto d = (bandWeight * band + peakWeight * peak + highWeight * high) * smoothed;
 
-            constexpr double directShare = 0.25;
-            const auto f = channel.detectorHighPass.highPass (d, CodecStage::highPass100Hz);
-            return std::max (0.0, f + directShare * d);
-        };
-        return { value (left, peakLeft), value (right, peakRight) };
+        return max (zero, f.detectorHighPass.highPass (d, lane::highPass100Hz) + directShare * d);
     }
 } // namespace
 
@@ -93,13 +102,16 @@ void CodecStage::initialise() noexcept
     presencePeak.setUp (ParametricEqFilter::Kind::full, presencePeakHz, presencePeakBandwidthHz, presencePeakGainDb);
     airPeak.setUp (ParametricEqFilter::Kind::full, airPeakHz, airPeakBandwidthHz, airPeakGainDb);
     detectorBands.setUp ({ detectorCrossoverLowHz, detectorCrossoverHighHz }, { detectorCrossoverOrder, detectorCrossoverOrder });
-    detectorSplit.setUp (detectorBands.getDesign());
-    for (auto* channel : { &left, &right })
-        clearNonFiniteStates (channel->tiltHighPass, channel->levelHighPass, channel->weightingHighPass,
-                              channel->emphasisHighPassT, channel->emphasisHighPassV, channel->ellipticLowPass,
-                              channel->bandHighPass, channel->bandLowPass, channel->highPass, channel->peakSmoother,
-                              channel->detectorHighPass);
-    clearNonFiniteStates (envelopeSmoother);
+    detectorSplit.setUp (detectorBands.getDesign().sections);
+
+    sections.weightingShelf = LaneTransposedSection::Coefficients::of (weightingShelf.getSection());
+    sections.presencePeak = LaneTransposedSection::Coefficients::of (presencePeak.getSection());
+    sections.airPeak = LaneTransposedSection::Coefficients::of (airPeak.getSection());
+
+    auto& f = running;
+    clearNonFiniteStates (f.tiltHighPass, f.levelAndWeightingHighPass, f.emphasisHighPassT, f.emphasisHighPassV,
+                          f.ellipticLowPass, f.detectorHighPasses, f.bandLowPass, f.peakSmoother, f.detectorHighPass,
+                          envelopeSmoother);
 }
 
 void CodecStage::release() noexcept
@@ -112,19 +124,30 @@ void CodecStage::release() noexcept
 
 void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    const auto& in = s.l2r2;
-    const auto& inputs = context.inputs;
+    runInBestForm (*this, s, context);
+}
 
-    const StereoPair x { tilt (left.tiltHighPass, in.left), tilt (right.tiltHighPass, in.right) };
+inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexcept
+{
+    const auto in = LanePair::of (s.l2r2.left, s.l2r2.right);
+    const auto& inputs = context.inputs;
+    auto& f = running;
+
+    const auto x = tilt (f.tiltHighPass, in);
+
+    // The level envelope's high-pass and the weighting's, side by side.
+    constexpr double noiseScale = 1e-6;
+    const auto noise = both (context.noise.inputNoise.value * noiseScale);
+    const auto highPassed = f.levelAndWeightingHighPass.process (LaneQuad::of (in, weightingInputGain * x + noise),
+                                                                 lane::levelAndWeightingHighPass);
 
     constexpr double gateReferenceScale = 7.943;
     s.gateReference = gateReferenceScale * inputs.freezeGateThresholdGain;
 
     // Level envelope: rises with the programme, falls at a thousandth of it.
     constexpr double envelopeScale = 30.0, envelopeRise = 0.0001, envelopeFall = 0.001;
-    const auto levelLeft = left.levelHighPass.process (in.left, levelHighPass170Hz);
-    const auto levelRight = right.levelHighPass.process (in.right, levelHighPass170Hz);
-    const auto v = envelopeScale * std::max (std::abs (levelLeft), std::abs (levelRight));
+    const auto programme = abs (highPassed.first());
+    const auto v = envelopeScale * std::max (programme.lane0(), programme.lane1());
     state.levelEnvelope = envelopeSmoother.lowPass (v - state.levelEnvelope > envelopeRise ? v : v * envelopeFall, smoother8Hz);
 
     // The divisor that normalises the weighted detector signal to the programme level.
@@ -143,76 +166,52 @@ void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
     state.agcDivisor = std::max (agcDivisorFloor, divisor);
 
     // High-frequency weighting.
-    constexpr double noiseScale = 1e-6, weightingInputGain = 2.0, weightingScale = 0.0025;
-    const auto noise = context.noise.inputNoise.value * noiseScale;
-    auto weightedLeft = left.weightingHighPass.process (weightingInputGain * x.left + noise, weightingHighPass350Hz) * weightingScale;
-    auto weightedRight = right.weightingHighPass.process (weightingInputGain * x.right + noise, weightingHighPass350Hz) * weightingScale;
-
-    weightingShelf.setGainDb (shelfGainDb);
-    weightingShelf.setSlope (shelfSlope);
-    weightingShelf.setCutoffFrequency (shelfCutoffHz);
-    weightingShelf.processSample (weightedLeft, weightedRight, weightedLeft, weightedRight);
-    presencePeak.processSample (weightedLeft, weightedRight, weightedLeft, weightedRight,
-                                presencePeakHz, presencePeakBandwidthHz, presencePeakGainDb);
-    airPeak.processSample (weightedLeft, weightedRight, weightedLeft, weightedRight, airPeakHz, airPeakBandwidthHz, airPeakGainDb);
+    auto weighted = highPassed.second() * weightingScale;
+    weighted = state.weightingShelf.process (weighted, sections.weightingShelf);
+    weighted = state.presencePeak.process (weighted, sections.presencePeak);
+    weighted = state.airPeak.process (weighted, sections.airPeak);
 
     // Normalised, emphasised above 10 kHz, and freed of its lowest frequencies.
-    constexpr double emphasisT = 7.0;
-    const auto qLeft = weightedLeft / state.agcDivisor;
-    const auto qRight = weightedRight / state.agcDivisor;
-    const auto tLeft = emphasisT * left.emphasisHighPassT.highPass (qLeft, highPass10kHz) - qLeft;
-    const auto tRight = emphasisT * right.emphasisHighPassT.highPass (qRight, highPass10kHz) - qRight;
+    const auto q = weighted / both (state.agcDivisor);
+    const auto t = emphasisT * f.emphasisHighPassT.highPass (q, lane::highPass10kHz) - q;
 
-    auto lowLeft = tLeft, lowRight = tRight;
+    auto low = t;
     for (std::size_t i = 0; i < ellipticLowPass25Hz.size(); ++i)
-    {
-        lowLeft = transposedStep (ellipticLowPass25Hz[i], lowLeft, state.ellipticLowPass25HzStates[i][0], state.ellipticLowPass25HzStates[i][1]);
-        lowRight = transposedStep (ellipticLowPass25Hz[i], lowRight, state.ellipticLowPass25HzStates[i][2], state.ellipticLowPass25HzStates[i][3]);
-    }
+        low = state.ellipticLowPass25Hz[i].process (low, lane::ellipticLowPass25Hz[i]);
 
     // Three bands, the upper two lifted.
-    FixedThreeBandSplit::Bands bands;
-    detectorSplit.processSample ({ tLeft - lowLeft, tRight - lowRight }, bands);
+    const auto bands = detectorSplit.process (t - low);
+    const auto u = bands[0] + middleBandWeight * bands[1] + highBandWeight * bands[2];
 
-    constexpr double middleBandWeight = 15.5, highBandWeight = 30.0;
-    const auto uLeft = bands[0][0] + middleBandWeight * bands[1][0] + highBandWeight * bands[2][0];
-    const auto uRight = bands[0][1] + middleBandWeight * bands[1][1] + highBandWeight * bands[2][1];
-
-    const auto e = detectorValues (left, right, state.allPassLeft, state.allPassRight, { uLeft, uRight });
-    const auto eLeft = e.left, eRight = e.right;
+    const auto e = detectorValues (f, state.allPasses, u);
 
     // Peak hold: follows rises at once, releases while no rise has come for a while.
-    constexpr double attackScale = 15.0, attackDecay = 0.0015, releaseRate = 0.000252;
+    constexpr double attackDecay = 0.0015, releaseRate = 0.000252;
     auto& level = state.hfDetectorLevel;
     auto& r = state.attackIndicator;
-    const auto riseLeft = std::max (0.0, eLeft - level.left);
-    const auto riseRight = std::max (0.0, eRight - level.right);
-    r = r + std::max (0.0, std::max (attackScale * riseLeft, attackScale * riseRight) - r) - attackDecay * r;
+    const auto rise = max (zero, e - level);
+    const auto attack = attackScale * rise;
+    r = r + std::max (0.0, std::max (attack.lane0(), attack.lane1()) - r) - attackDecay * r;
     const auto k = limitTo (1.0 - r, 0.0, 1.0);
-    level.left = level.left + riseLeft - releaseRate * k * level.left;
-    level.right = level.right + riseRight - releaseRate * k * level.right;
+    level = level + rise - both (releaseRate * k) * level;
 
     // The low-pass opening, no lower than the codec's floor.
     constexpr double highestCodec = 3.0;
-    constexpr std::array<double, 4> codecFloor { 1.0, 0.2, 0.1, 0.2 };
-    constexpr double lowestOpening = 0.01;
     const auto codec = limitTo (inputs.codec, 0.0, highestCodec);
-    const auto codecMinimum = codecFloor[(std::size_t) codec];
-    const auto openingLeft = limitTo (limitTo (eighthRoot (level.left), codecMinimum, 1.0), lowestOpening, 1.0);
-    const auto openingRight = limitTo (limitTo (eighthRoot (level.right), codecMinimum, 1.0), lowestOpening, 1.0);
+    const auto& codecMinimum = codecFloor[(std::size_t) codec];
+    const auto opening = limitTo (limitTo (eighthRoot (level), codecMinimum, one), lowestOpening, one);
 
     const auto delayed = state.lookAheadLine.oldest();
     state.lookAheadLine.push (x);
 
     auto& s1 = state.lowPass1;
     auto& s2 = state.lowPass2;
-    s1.left = s1.left + openingLeft * (delayed.left / eighthRoot (openingLeft) - s1.left);
-    s1.right = s1.right + openingRight * (delayed.right / eighthRoot (openingRight) - s1.right);
-    s2.left = s2.left + openingLeft * (s1.left - s2.left);
-    s2.right = s2.right + openingRight * (s1.right - s2.right);
+    s1 = s1 + opening * (delayed / eighthRoot (opening) - s1);
+    s2 = s2 + opening * (s1 - s2);
 
     constexpr double codecOnAbove = 0.5;
-    s.codecOut = codec > codecOnAbove ? s2 : x;
+    const auto out = codec > codecOnAbove ? s2 : x;
+    s.codecOut = { out.lane0(), out.lane1() };
 }
 
 void CodecStage::endOfSample (const ChainSignals&, const StageContext&) noexcept

@@ -7,7 +7,8 @@
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/FixedThreeBandSplit.h"
+#include "engine/blocks/LaneCrossoverSplits.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/ParametricEqFilter.h"
 #include "engine/blocks/ShelvingFilter.h"
@@ -18,7 +19,8 @@ namespace tessaline
     its high-frequency detector. Reads the input noise through the context.
 
     The detector runs every sample whatever the codec choice, so switching a codec on finds it
-    already settled; only the last step chooses between the tilt signal and the low-passed line. */
+    already settled; only the last step chooses between the tilt signal and the low-passed line.
+    Both channels run side by side in the lanes of one vector, each with its own arithmetic. */
 struct CodecStage
 {
     static constexpr std::size_t lookAhead = 750;
@@ -79,16 +81,22 @@ struct CodecStage
     {
         double levelEnvelope = 0.0;
         double agcDivisor = 0.0;
-        StereoPair hfDetectorLevel; // I
-        double attackIndicator = 0.0; // r
-        StereoPair lowPass1, lowPass2;  // s1, s2 of the two-pole low-pass
-        DelayLine<StereoPair, lookAhead> lookAheadLine;
-        std::array<FirstOrderAllPass, numAllPasses> allPassLeft {}, allPassRight {};
-        std::array<std::array<double, 4>, 3> ellipticLowPass25HzStates {}; // cleared on the first step after initialise
+        LanePair hfDetectorLevel = LanePair::both (0.0); // I
+        double attackIndicator = 0.0;                     // r
+        LanePair lowPass1 = LanePair::both (0.0), lowPass2 = LanePair::both (0.0); // s1, s2 of the two-pole low-pass
+        DelayLine<LanePair, lookAhead> lookAheadLine;
+        std::array<LaneFirstOrderAllPass, numAllPasses> allPasses {};
+        // The sections of the three weighting objects (cleared by their set-up) and the 25 Hz
+        // elliptic (cleared on the first step after initialise).
+        LaneTransposedSection weightingShelf, presencePeak, airPeak;
+        std::array<LaneTransposedSection, 3> ellipticLowPass25Hz {};
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
     /** Marks the embedded filter objects released; frees nothing. */
@@ -96,26 +104,33 @@ struct CodecStage
 
     State state;
 
-    // Embedded filter objects, set up again by every initialise. The detector's crossover values
-    // are constants, so its object designs once at set-up and the split runs that design.
+    // Embedded filter objects, set up again by every initialise. Their values are constants, so
+    // each designs once at set-up and the step runs that design itself.
     ShelvingFilter weightingShelf;
     ParametricEqFilter presencePeak, airPeak;
     CrossoverFilter<2> detectorBands;
-    FixedThreeBandSplit detectorSplit;
+    LaneThreeBandSplit detectorSplit;
 
-    // Runs on across initialise, from zero at construction only.
-    struct Channel
+    /** The objects' sections as the step runs them. */
+    struct Sections
     {
-        OnePoleSection tiltHighPass;
-        DirectFormSection levelHighPass;
-        DirectFormSection weightingHighPass;
-        OnePoleSection emphasisHighPassT, emphasisHighPassV;
-        DirectFormCascade<5> ellipticLowPass;
-        DirectFormSection bandHighPass, bandLowPass, highPass;
-        OnePoleSection peakSmoother;
-        OnePoleSection detectorHighPass;
+        LaneTransposedSection::Coefficients weightingShelf, presencePeak, airPeak;
     };
-    Channel left, right;
+    Sections sections {};
+
+    // Runs on across initialise, from zero at construction only; both channels in the lanes.
+    struct RunningFilters
+    {
+        LaneOnePoleSection tiltHighPass;
+        DirectFormSectionLanes<LaneQuad> levelAndWeightingHighPass; // 170 Hz on L2/R2 beside 350 Hz on 2 X + n
+        LaneOnePoleSection emphasisHighPassT, emphasisHighPassV;
+        LaneDirectFormCascade<5> ellipticLowPass;
+        DirectFormSectionLanes<LaneQuad> detectorHighPasses; // 800 Hz beside 10 kHz, both on the peak
+        LaneDirectFormSection bandLowPass;
+        LaneOnePoleSection peakSmoother;
+        LaneOnePoleSection detectorHighPass;
+    };
+    RunningFilters running;
     OnePoleSection envelopeSmoother;
 };
 } // namespace tessaline

@@ -370,7 +370,7 @@ TEST_F (LoudnessStageTest, RelativeGateHoldsTheGatedLevelThroughQuietPassages)
 
     for (int i = 0; i < rate; ++i)
         stage.trackIntegrated (-40.0, truePeak);
-    EXPECT_EQ (stage.heldLevel, gainForDb (-40.0));
+    EXPECT_DOUBLE_EQ (stage.heldLevel, gainForDb (-40.0)); // the C library's power, or the compiler's
     EXPECT_EQ (stage.gatedLevel, programmeLevel);
     EXPECT_EQ (stage.integratedDisplayValue(), -16.0);
 

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/RandomSource.h"
 #include "engine/stages/CodecBandLimit.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/stages/SteadyToneSupport.h"
@@ -60,25 +63,34 @@ namespace
     {
         struct Case
         {
-            double codec, highest;
+            double codec, highest, other;
         };
-        const Case cases[] = { { 0.0, 10000.0 }, { 1.0, 10000.0 }, { 2.0, 13000.0 }, { 3.0, 10000.0 } };
+        const Case cases[] = { { 0.0, 10000.0, 13000.0 }, { 1.0, 10000.0, 13000.0 }, { 2.0, 13000.0, 10000.0 },
+                               { 3.0, 10000.0, 13000.0 } };
 
         for (const auto& c : cases)
         {
-            StageHarness<CodecBandLimit> h;
-            // Right after set-up the fourth crossover is unset and stands at 1 Hz, lowest.
-            EXPECT_EQ (h.stage.secondSplitFilter.getDesign().frequencies[0], 1.0);
-            h.inputs.codec = c.codec;
-            h.runSample();
+            const auto frequencies = CodecBandLimit::splitFrequenciesFor (CodecBandLimit::codecIndexOf (c.codec));
+            EXPECT_EQ (frequencies, (std::array<double, 4> { 180.0, 650.0, 3500.0, c.highest })) << c.codec;
 
-            const auto& design = h.stage.secondSplitFilter.getDesign();
-            EXPECT_EQ (design.frequencies[0], 180.0);
-            EXPECT_EQ (design.frequencies[1], 650.0);
-            EXPECT_EQ (design.frequencies[2], 3500.0);
-            EXPECT_EQ (design.frequencies[3], c.highest) << c.codec;
-            for (const auto order : design.orders)
-                EXPECT_EQ (order, 4.0);
+            // The split runs that design: a tone at the highest crossover divides equally between the
+            // two top bands, one at the other setting's does not.
+            const auto topBandsDb = [&] (double frequency)
+            {
+                StageHarness<CodecBandLimit> h;
+                h.inputs.codec = c.codec;
+                std::array<double, 2> energy {};
+                for (int n = 0; n < 9600; ++n)
+                {
+                    h.signals.p = { test::toneSample (frequency, n), 0.0 };
+                    h.runSample();
+                    for (std::size_t b = 0; b < 2 && n >= 4800; ++b)
+                        energy[b] += h.signals.secondSplit[3 + b].left * h.signals.secondSplit[3 + b].left;
+                }
+                return 10.0 * std::log10 (energy[1] / energy[0]);
+            };
+            EXPECT_NEAR (topBandsDb (c.highest), 0.0, 0.1) << c.codec;
+            EXPECT_GT (std::abs (topBandsDb (c.other)), 6.0) << c.codec;
         }
     }
 
@@ -204,6 +216,35 @@ namespace
             }
             EXPECT_NEAR (std::abs (bandSum (h.signals).left) / splitInputGain, 0.5 * c.gain, 0.5 * 5e-4) << c.codec;
             EXPECT_NEAR (std::abs (bandSum (h.signals).right) / splitInputGain, 0.5 * c.gain, 0.5 * 5e-4) << c.codec;
+        }
+    }
+
+    TEST (CodecBandLimit, TheAvxFormGivesTheBaselineResultsBitForBit)
+    {
+        if (! avxAvailable())
+            GTEST_SKIP() << "this processor has no AVX";
+
+        // Noise and a high tone, every codec in turn: each sample through one stage in its AVX form
+        // and through another in its baseline form.
+        StageHarness<CodecBandLimit> avx, baseline;
+        std::uint32_t seed = 4242;
+        for (int n = 0; n < 48000; ++n)
+        {
+            const StereoPair p { 2.0 * nextUniform (seed) - 1.0, test::toneSample (16000.0, n, 0.8) };
+            avx.inputs.codec = baseline.inputs.codec = (n / 6000) % 4;
+            avx.signals.p = baseline.signals.p = p;
+            enableAvxForms (true);
+            avx.runSample();
+            enableAvxForms (false);
+            baseline.runSample();
+            enableAvxForms (true);
+            ASSERT_EQ (avx.signals.bandLimited.left, baseline.signals.bandLimited.left) << n;
+            ASSERT_EQ (avx.signals.bandLimited.right, baseline.signals.bandLimited.right) << n;
+            for (std::size_t b = 0; b < 5; ++b)
+            {
+                ASSERT_EQ (avx.signals.secondSplit[b].left, baseline.signals.secondSplit[b].left) << n << " band " << b;
+                ASSERT_EQ (avx.signals.secondSplit[b].right, baseline.signals.secondSplit[b].right) << n << " band " << b;
+            }
         }
     }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/SectionResponse.h"
 #include "engine/stages/CodecStage.h"
 #include "engine/stages/StageTestSupport.h"
@@ -80,6 +81,13 @@ namespace
             ASSERT_LT (magnitudeDb (response (e14, f)), -79.5) << f;
     }
 
+    TEST (CodecStage, TheDetectorSplitIsOneTheLanesRun)
+    {
+        Harness h;
+        for (const auto& point : h.stage.detectorBands.getDesign().sections)
+            EXPECT_TRUE (LaneThreeBandSplit::Point::fits (point));
+    }
+
     TEST (CodecStage, TiltIsMinusHalfAtDcAndThreeQuartersAtTheTop)
     {
         Harness constant, alternating;
@@ -145,9 +153,36 @@ namespace
             x = 0.5 * (2.0 * nextUniform (seed) - 1.0);
         const auto coded = run (*bright, (int) programme.size(), [&] (int n) { return programme[(size_t) n]; });
         const auto tilt = run (*reference, (int) programme.size(), [&] (int n) { return programme[(size_t) n]; });
-        EXPECT_GE (bright->stage.state.hfDetectorLevel.left, 1.0);
+        EXPECT_GE (bright->stage.state.hfDetectorLevel.lane0(), 1.0);
         for (size_t n = programme.size() - 4800; n < programme.size(); ++n)
             ASSERT_NEAR (coded[n], tilt[n - Stage::lookAhead], 1e-12) << n;
+    }
+
+    TEST (CodecStage, TheAvxFormGivesTheBaselineResultsBitForBit)
+    {
+        if (! avxAvailable())
+            GTEST_SKIP() << "this processor has no AVX";
+
+        // Bright noise bursts and quiet passages, every codec in turn: each sample through one stage
+        // in its AVX form and through another in its baseline form.
+        auto avx = std::make_unique<Harness>(), baseline = std::make_unique<Harness>();
+        std::uint32_t seed = 777;
+        for (int n = 0; n < 4 * 48000; ++n)
+        {
+            const auto level = (n / 6000) % 3 == 2 ? 1e-4 : 0.5;
+            const StereoPair x { level * (2.0 * nextUniform (seed) - 1.0), level * toneSample (3000.0, n) };
+            avx->inputs.codec = baseline->inputs.codec = (n / 48000) % 4;
+            avx->signals.l2r2 = baseline->signals.l2r2 = x;
+            enableAvxForms (true);
+            avx->runSample();
+            enableAvxForms (false);
+            baseline->runSample();
+            enableAvxForms (true);
+            ASSERT_EQ (avx->signals.codecOut.left, baseline->signals.codecOut.left) << n;
+            ASSERT_EQ (avx->signals.codecOut.right, baseline->signals.codecOut.right) << n;
+        }
+        EXPECT_EQ (avx->stage.state.hfDetectorLevel.lane0(), baseline->stage.state.hfDetectorLevel.lane0());
+        EXPECT_EQ (avx->stage.state.agcDivisor, baseline->stage.state.agcDivisor);
     }
 
     TEST (CodecStage, TheDivisorNeverReachesZero)
@@ -162,7 +197,7 @@ namespace
         EXPECT_EQ (h->stage.state.agcDivisor, Stage::agcDivisorFloor);
         for (const auto y : out)
             ASSERT_TRUE (std::isfinite (y));
-        EXPECT_TRUE (std::isfinite (h->stage.state.hfDetectorLevel.left));
+        EXPECT_TRUE (std::isfinite (h->stage.state.hfDetectorLevel.lane0()));
         EXPECT_TRUE (std::isfinite (h->stage.state.attackIndicator));
 
         // Normal programme starts far above the floor.
@@ -177,15 +212,15 @@ namespace
         auto h = std::make_unique<Harness>();
         h->inputs.codec = 2.0;
         run (*h, 48000, [] (int n) { return toneSample (8000.0, n, 0.5); });
-        EXPECT_GT (h->stage.state.hfDetectorLevel.left, 1.0);
+        EXPECT_GT (h->stage.state.hfDetectorLevel.lane0(), 1.0);
 
         run (*h, 4 * 48000, [] (int) { return 0.0; });
-        EXPECT_LT (std::sqrt (std::sqrt (std::sqrt (h->stage.state.hfDetectorLevel.left))), 0.1);
+        EXPECT_LT (std::sqrt (std::sqrt (std::sqrt (h->stage.state.hfDetectorLevel.lane0()))), 0.1);
 
         h->stage.initialise();
         EXPECT_EQ (h->stage.state.agcDivisor, 0.0);
         EXPECT_EQ (h->stage.state.levelEnvelope, 0.0);
-        EXPECT_EQ (h->stage.state.lookAheadLine.oldest().left, 0.0);
+        EXPECT_EQ (h->stage.state.lookAheadLine.oldest().lane0(), 0.0);
     }
 } // namespace
 } // namespace tessaline

@@ -58,8 +58,10 @@ namespace
     void expectTable (const std::array<double, N>& taps, const std::array<double, 6>& firstTaps, size_t centre,
                       double largest)
     {
+        // A tap where the window's terms cancel keeps only their rounding, which follows the C
+        // library's cosine: a tolerance against the largest tap as well as against the tap itself.
         for (size_t j = 0; j < firstTaps.size(); ++j)
-            EXPECT_NEAR (taps[j], firstTaps[j], 1e-12 * std::abs (firstTaps[j]) + 1e-30) << "tap " << j;
+            EXPECT_NEAR (taps[j], firstTaps[j], 1e-12 * std::abs (firstTaps[j]) + 1e-15 * largest) << "tap " << j;
 
         EXPECT_EQ (taps.back(), 0.0);
         EXPECT_EQ (std::max_element (taps.begin(), taps.end()) - taps.begin(), (long) centre);

@@ -1,0 +1,64 @@
+# The Windows build: MinGW-w64 from Debian (cmake/mingw-w64-x86_64.cmake), run by tools/build-windows.sh.
+
+# Only static libraries, so that the deliverables carry every library they use inside them.
+set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+
+# Debian's framework uses the system's libpng and libjpeg instead of its own copies; on Linux its
+# CMake functions link them through pkg-config, here they are the static builds for Windows.
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+add_library(tessaline_image_codecs INTERFACE)
+target_link_libraries(tessaline_image_codecs INTERFACE PNG::PNG JPEG::JPEG)
+
+# The test programs run under Wine, in a Wine prefix of this build's own: ctest starts each of them
+# through tools/wine-run.sh. They need an X display (tools/build-windows.sh --test runs ctest on a
+# virtual one).
+set(TESSALINE_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
+set(TESSALINE_WINE_RUN "${PROJECT_SOURCE_DIR}/tools/wine-run.sh")
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${TESSALINE_WINE_RUN};--prefix;${TESSALINE_WINE_PREFIX}")
+endif()
+
+# Wine names the user's profile folder after the user it runs as (tools/wine-run.sh makes USER agree).
+execute_process(COMMAND id -un OUTPUT_VARIABLE TESSALINE_WINE_USER OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(TESSALINE_WINE_APPDATA "${TESSALINE_WINE_PREFIX}/drive_c/users/${TESSALINE_WINE_USER}/AppData/Roaming")
+
+# A VST3 host on Windows opens the module file inside the bundle; the framework's host wants its full
+# Windows path (drive Z: is the root of the Unix file system under Wine).
+function(tessaline_windows_plugin_module_path out bundle name)
+    set(${out} "Z:${bundle}/Contents/x86_64-win/${name}.vst3" PARENT_SCOPE)
+endfunction()
+
+# Called at the end of tests/CMakeLists.txt, when every test program is known.
+function(tessaline_windows_tests)
+    # The Wine prefix is made once, before the programs start: its first start takes a while.
+    add_test(NAME prepare_wine_prefix COMMAND ${TESSALINE_WINE_RUN} --prefix ${TESSALINE_WINE_PREFIX})
+    set_tests_properties(prepare_wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix TIMEOUT 300)
+
+    # Nothing of the product's from an earlier run in the Wine user's application data: loading the
+    # product must create its presets folder, and the standalone program must start afresh.
+    add_test(NAME prepare_wine_user_data
+        COMMAND ${CMAKE_COMMAND} -E rm -rf "${TESSALINE_WINE_APPDATA}/TolvaAudio" "${TESSALINE_WINE_APPDATA}/TessalineK7v")
+    set_tests_properties(prepare_wine_user_data PROPERTIES FIXTURES_SETUP wine_user_data FIXTURES_REQUIRED wine_prefix)
+
+    set(windows_tests engine_tests plugin_tests)
+    if(TARGET host_tests)
+        list(APPEND windows_tests host_tests)
+    endif()
+
+    # The standalone program on the virtual display, checked as on Linux by a small X client built
+    # for the build machine (tools/build-windows.sh builds it and names it here).
+    if(TESSALINE_X11_WINDOW_TOOL)
+        add_test(NAME standalone_smoke
+            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/host/standalone-smoke.sh $<TARGET_FILE:TessalineK7v_Standalone>
+                ${TESSALINE_X11_WINDOW_TOOL} ${CMAKE_CURRENT_BINARY_DIR}/standalone.png 5)
+        set_tests_properties(standalone_smoke PROPERTIES
+            ENVIRONMENT "STANDALONE_LAUNCHER=${TESSALINE_WINE_RUN};WINEPREFIX=${TESSALINE_WINE_PREFIX};STANDALONE_SETTINGS=${TESSALINE_WINE_APPDATA}/TessalineK7v/TessalineK7v.settings;STANDALONE_PRESETS=${TESSALINE_WINE_APPDATA}/TolvaAudio/TessalineK7v/Presets;STANDALONE_QUIT_SECONDS=20"
+            TIMEOUT 180)
+        list(APPEND windows_tests standalone_smoke)
+    endif()
+
+    foreach(test IN LISTS windows_tests)
+        set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix wine_user_data)
+    endforeach()
+endfunction()

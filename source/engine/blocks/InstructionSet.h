@@ -1,0 +1,59 @@
+#pragma once
+
+// A stage with an AVX form compiles its step twice, as written (SSE2 on x86-64, plain C++ elsewhere)
+// and once more with AVX code generation, and picks one at run time. Both forms perform the same IEEE
+// operations in the same order (AVX brings no fused multiply-add), so they agree to the last bit; the
+// AVX form only takes fewer instructions: three-operand arithmetic and four lanes where the code asks
+// for them.
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    #define TESSALINE_AVX_FORMS 1
+    /** Compiles a function for AVX, with everything it calls inlined into it. */
+    #define TESSALINE_AVX_FORM __attribute__ ((target ("avx"), flatten))
+#else
+    #define TESSALINE_AVX_FORMS 0
+#endif
+
+#include <atomic>
+
+namespace tessaline
+{
+/** Whether the processor and the operating system run AVX instructions; checked once. */
+bool avxAvailable() noexcept;
+
+namespace detail
+{
+    extern std::atomic<bool> avxForms;
+}
+
+/** Whether stages run their AVX forms: where AVX is available, unless turned off (tests run both
+    forms on one machine that way). */
+inline bool avxFormsEnabled() noexcept
+{
+    return detail::avxForms.load (std::memory_order_relaxed);
+}
+
+/** Turns the AVX forms off, or on again where AVX is available. */
+void enableAvxForms (bool enabled) noexcept;
+
+#if TESSALINE_AVX_FORMS
+/** A stage's run compiled for AVX. */
+template <typename Stage, typename... Arguments>
+TESSALINE_AVX_FORM void runWithAvx (Stage& stage, Arguments&... arguments) noexcept
+{
+    stage.run (arguments...);
+}
+#endif
+
+/** A stage's step: its run, in its AVX form where enabled. The stage's run is an inline member
+    defined in the file that calls this, so that both forms compile from it. */
+template <typename Stage, typename... Arguments>
+void runInBestForm (Stage& stage, Arguments&... arguments) noexcept
+{
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runWithAvx (stage, arguments...);
+#endif
+    stage.run (arguments...);
+}
+} // namespace tessaline

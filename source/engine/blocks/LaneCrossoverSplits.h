@@ -1,0 +1,161 @@
+#pragma once
+
+// Crossover splits of fixed Linkwitz-Riley points with both channels of a pair in the lanes of one
+// vector. They run the trees of CrossoverFilter<2> and CrossoverFilter<4> over the same designs, but
+// only the sections that do something: a point of order 2 or 4 is one Butterworth section run twice
+// (its cascade slots 0 and 2, slots 1 and 3 the identity), first-order for order 2, second-order for
+// order 4. For finite input the bands are those of the filter object (a zero may come out with the
+// other sign), at a fraction of the cost.
+
+#include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/LaneSections.h"
+
+#include <array>
+#include <cstddef>
+
+namespace tessaline
+{
+/** One Linkwitz-Riley point whose section runs as Section, its low and high sections side by side
+    for LaneCrossoverPair. */
+template <template <typename> class Section>
+struct LaneCrossoverPoint
+{
+    using Coefficients = typename Section<LaneQuad>::Coefficients;
+
+    Coefficients sections; // the low-pass in the first pair of lanes, the high-pass in the second
+    LanePair polarity;
+
+    static LaneCrossoverPoint of (const CrossoverSections& point) noexcept
+    {
+        return { Coefficients::sideBySide ({ point.lowNumerators[0], point.lowDenominators[0] },
+                                           { point.highNumerators[0], point.highDenominators[0] }),
+                 LanePair::both (point.polarity) };
+    }
+
+    /** Whether a designed point has the one shape the lane splits run: in each cascade the same
+        section, one that Section runs, in slots 0 and 2, and the identity in slots 1 and 3. */
+    static bool fits (const CrossoverSections& point) noexcept
+    {
+        const auto fitsCascade = [] (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators)
+        {
+            return numerators[0] == numerators[2] && denominators[0] == denominators[2]
+                && Coefficients::runs ({ numerators[0], denominators[0] })
+                && numerators[1] == identitySection && denominators[1] == identitySection
+                && numerators[3] == identitySection && denominators[3] == identitySection;
+        };
+        return fitsCascade (point.lowNumerators, point.lowDenominators)
+            && fitsCascade (point.highNumerators, point.highDenominators);
+    }
+};
+
+/** Both cascades of a point on one signal, side by side: the low band in the first pair of lanes,
+    the high band in the second, each cascade its section twice. */
+template <template <typename> class Section>
+class LaneCrossoverPair
+{
+public:
+    using Point = LaneCrossoverPoint<Section>;
+
+    LaneQuad process (LanePair x, const Point& point) noexcept
+    {
+        return second.process (first.process (LaneQuad::of (x, x), point.sections), point.sections);
+    }
+
+    /** The point's all-pass: the high band times the polarity, added to the low band. */
+    LanePair allPass (LanePair x, const Point& point) noexcept
+    {
+        const auto bands = process (x, point);
+        return bands.first() + point.polarity * bands.second();
+    }
+
+private:
+    Section<LaneQuad> first, second;
+};
+
+/** The three bands of CrossoverFilter<2> (lowest first) from a design's two points, both of order 2. */
+class LaneThreeBandSplit
+{
+public:
+    using Point = LaneCrossoverPoint<FirstOrderSectionLanes>;
+    using Bands = std::array<LanePair, 3>;
+
+    /** Takes the two points of a design (lower first) and clears the states. */
+    void setUp (const std::array<CrossoverSections, 2>& design) noexcept
+    {
+        for (std::size_t k = 0; k < 2; ++k)
+            points[k] = Point::of (design[k]);
+        states = {};
+    }
+
+    Bands process (LanePair x) noexcept
+    {
+        // The filter object's tree: the upper point first, the lower one on both of its outputs.
+        auto& s = states;
+        const auto upper = s.upper.process (x, points[1]);
+        const auto belowUpper = s.belowUpper.process (upper.first(), points[0]);
+        return { belowUpper.first(), points[0].polarity * belowUpper.second(),
+                 points[1].polarity * s.aboveUpper.allPass (upper.second(), points[0]) };
+    }
+
+private:
+    struct States
+    {
+        LaneCrossoverPair<FirstOrderSectionLanes> upper, belowUpper, aboveUpper;
+    };
+
+    std::array<Point, 2> points {};
+    States states;
+};
+
+/** The five bands of CrossoverFilter<4> (lowest first), all four points of order 4. The design comes
+    with each sample, so an owner can keep several and switch between them while the filters run on. */
+class LaneFiveBandSplit
+{
+public:
+    using Point = LaneCrossoverPoint<TransposedSectionLanes>;
+    using Bands = std::array<LanePair, 5>;
+
+    struct Design
+    {
+        std::array<Point, 4> points {};
+        LanePair topPolarity; // of the highest band: the third point's polarity times the fourth's
+
+        /** From a design's four points, lowest first. */
+        static Design of (const std::array<CrossoverSections, 4>& design) noexcept
+        {
+            Design d;
+            for (std::size_t k = 0; k < 4; ++k)
+                d.points[k] = Point::of (design[k]);
+            d.topPolarity = LanePair::both (design[2].polarity * design[3].polarity);
+            return d;
+        }
+    };
+
+    Bands process (LanePair x, const Design& design) noexcept
+    {
+        // The filter object's tree: split at the third point, then the lower half at the second and
+        // first, the upper half at the fourth, each side passed through the all-passes of the points
+        // it does not split at.
+        const auto& p = design.points;
+        auto& s = states;
+        const auto third = s.third.process (x, p[2]);
+        const auto second = s.second.process (s.lowAllPass.allPass (third.first(), p[3]), p[1]);
+        const auto first = s.first.process (second.first(), p[0]);
+        const auto high = s.highAllPass1.allPass (s.highAllPass0.allPass (third.second(), p[0]), p[1]);
+        const auto fourth = s.fourth.process (high, p[3]);
+
+        return { first.first(), p[0].polarity * first.second(),
+                 p[1].polarity * s.middleAllPass.allPass (second.second(), p[0]),
+                 p[2].polarity * fourth.first(), design.topPolarity * fourth.second() };
+    }
+
+private:
+    struct States
+    {
+        // Named for the point they split at, or the point whose all-pass they are.
+        LaneCrossoverPair<TransposedSectionLanes> third, lowAllPass, second, first, middleAllPass, highAllPass0, highAllPass1, fourth;
+    };
+
+    States states;
+};
+} // namespace tessaline
