@@ -1,6 +1,5 @@
 #include "engine/loudness/LoudnessStage.h"
 
-#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/NonFiniteStates.h"
 
@@ -54,7 +53,7 @@ void LoudnessStage::initialise() noexcept
     clearNonFiniteStates (levelFollowerState, startupRampState);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) noexcept
+void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) noexcept
 {
     // The meter input fades in from silence and then dithers between 0.891 and 0.901 of full gain.
     constexpr double inputFactorRate = 0.01;
@@ -83,7 +82,7 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessStage::step (const StereoPair& output,
     trackIntegrated (readings.momentary, inputs.truePeakGain);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) noexcept
+void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) noexcept
 {
     // 4 Hz bilinear low-pass of the momentary level, unity gain at DC.
     constexpr double follower4HzInput = 0.000261730872796467;

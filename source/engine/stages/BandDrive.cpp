@@ -1,6 +1,5 @@
 #include "engine/stages/BandDrive.h"
 
-#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/ModelRate.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
@@ -99,6 +99,34 @@ namespace
     constexpr double gateToZeroLift = 1.1885;
     constexpr double outputGain = 2.05;
 
+    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    namespace lanes
+    {
+        const auto zero = LanePair::both (0.0);
+        const auto one = LanePair::both (1.0);
+        const auto clipLevelLowPass40Hz = LaneOnePoleSection::Coefficients::of (tessaline::clipLevelLowPass40Hz);
+        const auto clipInputWeight = LanePair::both (tessaline::clipInputWeight);
+        const auto bandClipper = LookAheadClipperPairDesign::of (lookAheadClipperDesign);
+        const auto excessScale = LanePair::both (tessaline::excessScale);
+        const auto excessSmoother5Hz = LaneOnePoleSection::Coefficients::of (excessSmoother5HzCoefficients);
+        const auto excessSmoother2Hz = LaneOnePoleSection::Coefficients::of (excessSmoother2HzCoefficients);
+        const auto overloadHighPass120Hz = LaneOnePoleSection::Coefficients::of (overloadHighPass120HzCoefficients);
+        const auto swingGain = LanePair::both (tessaline::swingGain);
+        const auto overloadHighPass100Hz = LaneOnePoleSection::Coefficients::of (overloadHighPass100HzCoefficients);
+        const auto swingHighPass50Hz = LaneOnePoleSection::Coefficients::of (tessaline::swingHighPass50Hz);
+        const auto fastSwingThreshold = LanePair::both (tessaline::fastSwingThreshold);
+        const auto fastSwingHalf = LanePair::both (tessaline::fastSwingHalf);
+        const auto bandExcessOffset = LanePair::both (tessaline::bandExcessOffset);
+        const auto lowBandWeight = LanePair::both (tessaline::lowBandWeight);
+        const auto upperBandScale = LanePair::both (tessaline::upperBandScale);
+        const auto upperBandA = LanePair::both (tessaline::upperBandA);
+        const auto upperBandX3 = LanePair::both (tessaline::upperBandX3);
+        const auto upperBandX4 = LanePair::both (tessaline::upperBandX4);
+        const auto clippedBandWeight = LanePair::both (tessaline::clippedBandWeight);
+        const auto recombinationGain = LanePair::both (tessaline::recombinationGain);
+        const auto outputGain = LanePair::both (tessaline::outputGain);
+    } // namespace lanes
+
     /** One overload follower: held, rising towards S, or falling at a rate that the swing q slows. */
     double overloadFollowerStep (double y, double excess, double rate, double releaseGain, bool hold, double q) noexcept
     {
@@ -121,27 +149,21 @@ double BandDrive::highsFactorFor (double rampedHighs, double codec) noexcept
     return hx > codecHighsCeiling ? codecHighsCut * rampedHighs : limitTo (hx, codecHighsLowest, codecHighsHighest);
 }
 
-BandDrive::BandDrive() noexcept
-    : clipLevelLowPass (clipLevelLowPass40Hz),
-      excessSmoother5Hz (excessSmoother5HzCoefficients),
-      excessSmoother2Hz (excessSmoother2HzCoefficients),
-      overloadHighPass120Hz (overloadHighPass120HzCoefficients),
-      overloadHighPass100Hz (overloadHighPass100HzCoefficients),
-      lowSwingHighPass (swingHighPass50Hz),
-      highSwingHighPass (swingHighPass50Hz)
-{
-}
-
 void BandDrive::initialise() noexcept
 {
     state = {};
     overloadSplit.setUp ({ overloadSplitHz }, { overloadSplitOrder }, modelRate);
     clearNonFiniteStates (clipLevelLowPass, clipLevelHighPass, clipLevelSmoother, excessSmoother5Hz, excessSmoother2Hz,
                           overloadSmoother2Hz, overloadHighPass120Hz, overloadSmoother8Hz, overloadHighPass100Hz,
-                          lowSwingHighPass, highSwingHighPass, bandClipper);
+                          lowSwingHighPass, highSwingHighPass, bandClipperFilters);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
+void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
@@ -156,8 +178,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::step (ChainSignals& s, const StageC
 
     // 2. The driven low band, both channels side by side.
     using L = LanePair;
-    const auto zero = L::both (0.0);
-    const auto one = L::both (1.0);
+    const auto zero = lanes::zero;
+    const auto one = lanes::one;
     const auto bandGain1 = max (zero, one - lanesOf (s.gainReduction[0]));
     s.bandGain1 = stereoOf (bandGain1);
     const auto drivenQ1 = lanesOf (s.q[0]) * bandGain1 * L::both (band1Drive);
@@ -166,7 +188,7 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::step (ChainSignals& s, const StageC
     const auto lo = drivenQ1 * L::both (lowsBand);
 
     // 3. Clip level: at least 2.492, raised under Tessaline Bass by fast low-band peaks.
-    const auto lowPassed = abs (clipLevelLowPass.lowPass (lo));
+    const auto lowPassed = abs (clipLevelLowPass.lowPass (lo, lanes::clipLevelLowPass40Hz));
     const auto peak = std::max (lowPassed.lane0(), lowPassed.lane1());
     const auto fastPeak = clipLevelHighPass.highPass (peak, clipLevelHighPass100Hz);
     const auto lows = inputs.reservedInput > reservedThreshold ? s.lowsRamped : plainLows;
@@ -177,11 +199,11 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::step (ChainSignals& s, const StageC
 
     // 4.-6. The two-stage clipper on the band delayed by 57 samples and divided by 1 + D.
     const auto clipInput = state.clipInputLine.oldest();
-    state.clipInputLine.push (L::both (clipInputWeight) * lo);
+    state.clipInputLine.push (lanes::clipInputWeight * lo);
 
-    const auto clipped = bandClipper.process (state.clipperLines, clipInput / (one + lanesOf (state.excessFeedback)), clipLevel,
-                                              context.noise.bandClipperDither.value);
-    state.excessThisSample = stereoOf (L::both (excessScale) * max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess)));
+    const auto clipped = runLookAheadClipperPair (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
+                                                  clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
+    state.excessThisSample = stereoOf (lanes::excessScale * max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess)));
 
     // 7. Bass overload, measured on last sample's recombined pair.
     const auto recombined = lanesOf (context.feedback.lowBandCompressors.scaledRecombinedPair);
@@ -199,22 +221,22 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::step (ChainSignals& s, const StageC
                               + overloadDitherScale * context.noise.overloadDither.value;
     follower += followerRate * (followerTarget - follower);
 
-    const auto swings = abs (L::both (swingGain) * overloadHighPass120Hz.highPass (recombined));
+    const auto swings = abs (lanes::swingGain * overloadHighPass120Hz.highPass (recombined, lanes::overloadHighPass120Hz));
     const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
 
-    const auto highPassed = overloadHighPass100Hz.highPass (recombined);
+    const auto highPassed = overloadHighPass100Hz.highPass (recombined, lanes::overloadHighPass100Hz);
     CrossoverFilter<1>::Bands bands;
     overloadSplit.processWithParameters ({ highPassed.lane0(), highPassed.lane1() }, overloadSplitHz, overloadSplitOrder, modelRate, bands);
 
     // Each channel's band excess over 0.1, the band halved while its level swings fast; the two
     // channels' excesses added.
-    const auto bandExcess = [zero] (LanePair magnitude, OnePoleSectionPair& swingHighPass)
+    const auto bandExcess = [zero] (LanePair magnitude, LaneOnePoleSection& swingHighPass)
     {
-        const auto fast = swingHighPass.highPass (magnitude);
-        const auto excess = max (zero, selectLess (L::both (fastSwingThreshold), fast, L::both (fastSwingHalf) * magnitude, magnitude) - L::both (bandExcessOffset));
+        const auto fast = swingHighPass.highPass (magnitude, lanes::swingHighPass50Hz);
+        const auto excess = max (zero, selectLess (lanes::fastSwingThreshold, fast, lanes::fastSwingHalf * magnitude, magnitude) - lanes::bandExcessOffset);
         return excess.lane0() + excess.lane1();
     };
-    const auto lowExcess = bandExcess (abs (L::both (lowBandWeight) * L::of (bands[0][0], bands[0][1])), lowSwingHighPass);
+    const auto lowExcess = bandExcess (abs (lanes::lowBandWeight * L::of (bands[0][0], bands[0][1])), lowSwingHighPass);
     const auto highExcess = bandExcess (abs (L::of (bands[1][0], bands[1][1])), highSwingHighPass);
 
     const auto hold = std::max (holdFloor, follower) > holdRatio * state.overloadPeak;
@@ -227,20 +249,21 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::step (ChainSignals& s, const StageC
 
     // 8. P: the clipped band with the level-control bands of 226 samples before.
     const auto& bandsBack = context.feedback.levelControlBands;
-    state.upperBandLine.push (stereoOf (L::both (upperBandScale) * (L::both (upperBandA) * lanesOf (bandsBack.a) + L::both (upperBandX3) * lanesOf (bandsBack.x3)
-                                                                    + L::both (upperBandX4) * lanesOf (bandsBack.x4))));
+    state.upperBandLine.push (stereoOf (lanes::upperBandScale * (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
+                                                                 + lanes::upperBandX4 * lanesOf (bandsBack.x4))));
     const auto upper = lanesOf (state.upperBandLine.oldest());
 
     const auto gateLift = inputs.gateToZero > gateToZeroThreshold ? gateToZeroLift : 1.0;
     const auto overloadDivisor = 1.0 + overloadReduction * bassOverload;
-    s.p = stereoOf ((L::both (clippedBandWeight) * clipped.output + upper) * L::both (recombinationGain) / L::both (overloadDivisor)
-                    * L::both (gateLift) * L::both (outputGain));
+    s.p = stereoOf ((lanes::clippedBandWeight * clipped.output + upper) * lanes::recombinationGain / L::both (overloadDivisor)
+                    * L::both (gateLift) * lanes::outputGain);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
+void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
 {
     const auto excess = lanesOf (state.excessThisSample);
-    state.excessFeedback = stereoOf (max (excessSmoother5Hz.lowPass (excess), excessSmoother2Hz.lowPass (excess)));
+    state.excessFeedback = stereoOf (max (excessSmoother5Hz.lowPass (excess, lanes::excessSmoother5Hz),
+                                          excessSmoother2Hz.lowPass (excess, lanes::excessSmoother2Hz)));
     state.clipLevelInput = clipLevelConstant;
 
     bandClipperDither.draw();

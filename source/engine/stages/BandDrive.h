@@ -8,9 +8,9 @@
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/LookAheadClipperPair.h"
 #include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/SectionPairs.h"
 
 namespace tessaline
 {
@@ -39,10 +39,11 @@ struct BandDrive
         double bassOverload = 0.0;       // B
     };
 
-    BandDrive() noexcept;
-
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept;
 
     /** `highsFactor` for the ramped Highs gain h and the codec input. */
@@ -54,18 +55,18 @@ struct BandDrive
     CrossoverFilter<1> overloadSplit;
 
     // Run on across initialise; pairs hold both channels, left in lane 0.
-    OnePoleSectionPair clipLevelLowPass;             // 40 Hz
+    LaneOnePoleSection clipLevelLowPass;             // 40 Hz
     OnePoleSection clipLevelHighPass;                // 100 Hz
     DirectFormSection clipLevelSmoother;             // 150 Hz
-    LookAheadClipperPair bandClipper;
-    OnePoleSectionPair excessSmoother5Hz;
-    OnePoleSectionPair excessSmoother2Hz;
+    LookAheadClipperPairFilters bandClipperFilters;
+    LaneOnePoleSection excessSmoother5Hz;
+    LaneOnePoleSection excessSmoother2Hz;
     OnePoleSection overloadSmoother2Hz;
-    OnePoleSectionPair overloadHighPass120Hz;
+    LaneOnePoleSection overloadHighPass120Hz;
     OnePoleSection overloadSmoother8Hz;
-    OnePoleSectionPair overloadHighPass100Hz;
-    OnePoleSectionPair lowSwingHighPass;  // 50 Hz, on the band below 100 Hz
-    OnePoleSectionPair highSwingHighPass; // 50 Hz, on the band above
+    LaneOnePoleSection overloadHighPass100Hz;
+    LaneOnePoleSection lowSwingHighPass;  // 50 Hz, on the band below 100 Hz
+    LaneOnePoleSection highSwingHighPass; // 50 Hz, on the band above
 
     /** The density drive's power for the last density drive it was taken of: the same base gives the
         same power, so it is taken again only when the base moves (NaN never matches). */

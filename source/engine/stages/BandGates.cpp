@@ -1,7 +1,7 @@
 #include "engine/stages/BandGates.h"
 
-#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LevelFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
@@ -75,15 +75,41 @@ namespace
     constexpr double band1BassLift = 1.41253754462275;
     constexpr double band1Threshold = 1.49624;
 
+    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    namespace lanes
+    {
+        const auto zero = LanePair::both (0.0);
+        const auto one = LanePair::both (1.0);
+        const auto levelScale = LanePair::both (tessaline::levelScale);
+        const auto meanFollowerRate = LanePair::both (tessaline::meanFollowerRate);
+        const auto clippedLevelRange = LanePair::both (tessaline::clippedLevelRange);
+        const auto belowClippedLevelRange = LanePair::both (-tessaline::clippedLevelRange);
+        const auto splitDifferenceFloor = LanePair::both (tessaline::splitDifferenceFloor);
+        const auto splitDifferenceRate = LanePair::both (tessaline::splitDifferenceRate);
+        const auto levelFollowerMargin = LanePair::both (tessaline::levelFollowerMargin);
+        const auto controlFloor = LanePair::both (tessaline::controlFloor);
+        const auto splitControlScale = LanePair::both (tessaline::splitControlScale);
+        const auto splitControlSmoother = LaneOnePoleSection::Coefficients::of (tessaline::splitControlSmoother);
+        const auto band1HighPass = LaneDirectFormCascade<BandGates::numHighPassSections>::of (band1HighPassSections);
+        const auto band1HighPassGain = LanePair::both (tessaline::band1HighPassGain);
+        const auto band1Lift = LanePair::both (tessaline::band1Lift);
+        const auto magnitudeMinimum = LanePair::both (tessaline::magnitudeMinimum);
+        const auto magnitudeMaximum = LanePair::both (tessaline::magnitudeMaximum);
+        const auto smoother50Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother50Hz);
+        const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
+        const auto smoother075Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother075Hz);
+        const auto dominanceFloor = LanePair::both (tessaline::dominanceFloor);
+        const auto dominanceBase = LanePair::both (tessaline::dominanceBase);
+        const auto thresholdFloor = LanePair::both (tessaline::thresholdFloor);
+    } // namespace lanes
+
     /** Each band's louder channel, limited to [1e-5, 1] and scaled: two bands' stereo pairs in, the
         two magnitudes out (the first band's in lane 0). */
     LanePair magnitudes (LanePair band, LanePair otherBand, double scale) noexcept
     {
         const auto lefts = LanePair::of (band.lane0(), otherBand.lane0());
         const auto rights = LanePair::of (band.lane1(), otherBand.lane1());
-        const auto louder = max (abs (lefts), abs (rights));
-        const auto highest = LanePair::both (magnitudeMaximum);
-        return selectLess (highest, louder, highest, max (LanePair::both (magnitudeMinimum), louder)) * LanePair::both (scale);
+        return limitTo (max (abs (lefts), abs (rights)), lanes::magnitudeMinimum, lanes::magnitudeMaximum) * LanePair::both (scale);
     }
 } // namespace
 
@@ -96,18 +122,6 @@ double BandGates::densityFactor (double densityControl) noexcept
     if (densityControl <= densityStep3)
         return densityFactorPeak;
     return densityFactorMiddle;
-}
-
-BandGates::BandGates() noexcept
-    : band1HighPass (band1HighPassSections),
-      bands12Level50Hz (smoother50Hz),
-      bands34Level50Hz (smoother50Hz),
-      bands34Level3Hz (smoother3Hz),
-      ownDominance { OnePoleSectionPair (smoother075Hz), OnePoleSectionPair (smoother075Hz) },
-      restDominance { OnePoleSectionPair (smoother075Hz), OnePoleSectionPair (smoother075Hz) },
-      dominance { OnePoleSectionPair (smoother3Hz), OnePoleSectionPair (smoother3Hz) },
-      splitSmoothersAB (splitControlSmoother)
-{
 }
 
 void BandGates::initialise() noexcept
@@ -123,7 +137,12 @@ void BandGates::terminate() noexcept
     band3Weighting.release();
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
+void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void BandGates::run (ChainSignals& s, const StageContext& context) noexcept
 {
     auto& st = state;
     const auto& inputs = context.inputs;
@@ -133,30 +152,30 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandGates::step (ChainSignals& s, const StageC
     // Split controls for the next sample's four-band split: each pair's lower band against its
     // upper. A band's followers are the same on both sides of it, so each runs once; bands 1 and 2
     // go side by side, then 3 and 4.
-    const auto zero = LanePair::both (0.0);
+    const auto zero = lanes::zero;
     const auto levelOf = [&q] (std::size_t k, std::size_t l)
     {
-        return LanePair::both (levelScale) * max (abs (LanePair::of (q[k].left, q[l].left)), abs (LanePair::of (q[k].right, q[l].right)));
+        return lanes::levelScale * max (abs (LanePair::of (q[k].left, q[l].left)), abs (LanePair::of (q[k].right, q[l].right)));
     };
     const std::array<LanePair, 2> level { levelOf (0, 1), levelOf (2, 3) };
     std::array<LanePair, 2> difference {};
     for (std::size_t half = 0; half < 2; ++half)
     {
         auto mean = LanePair::load (&st.levelMean[2 * half]);
-        mean = mean + LanePair::both (meanFollowerRate) * (level[half] - mean);
+        mean = mean + lanes::meanFollowerRate * (level[half] - mean);
         mean.store (&st.levelMean[2 * half]);
 
-        const auto highest = LanePair::both (clippedLevelRange) * mean;
-        const auto clipped = selectLess (highest, level[half], highest, max (LanePair::both (-clippedLevelRange) * mean, level[half]));
+        const auto clipped = limitTo (level[half], lanes::belowClippedLevelRange * mean, lanes::clippedLevelRange * mean);
 
         auto y = LanePair::load (&st.levelDifference[2 * half]);
-        const auto d = max (LanePair::both (splitDifferenceFloor), clipped - y);
-        y = y + LanePair::both (splitDifferenceRate) * (selectLess (LanePair::both (levelFollowerMargin), d - y, d, zero) - y);
+        const auto d = max (lanes::splitDifferenceFloor, clipped - y);
+        y = y + lanes::splitDifferenceRate * (selectLess (lanes::levelFollowerMargin, d - y, d, zero) - y);
         y.store (&st.levelDifference[2 * half]);
-        difference[half] = max (LanePair::both (controlFloor), y);
+        difference[half] = max (lanes::controlFloor, y);
     }
-    const auto controlsAB = LanePair::both (splitControlScale)
-                          * splitSmoothersAB.lowPass (difference[0] - LanePair::of (difference[0].lane1(), difference[1].lane0()));
+    const auto controlsAB = lanes::splitControlScale
+                          * splitSmoothersAB.lowPass (difference[0] - LanePair::of (difference[0].lane1(), difference[1].lane0()),
+                                                      lanes::splitControlSmoother);
     const auto controlC = splitControlScale * splitSmootherC.lowPass (difference[1].lane0() - difference[1].lane1(), splitControlSmoother);
     st.next = { controlsAB.lane0(), controlsAB.lane1(), controlC };
 
@@ -165,8 +184,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandGates::step (ChainSignals& s, const StageC
     // Band levels against the Freeze Gate Threshold.
     const auto kd = detectorNumerator / s.gateReference * densityFactor (s.densityControl);
 
-    const auto band1High = band1HighPass.process (lanesOf (q[0])) * LanePair::both (band1HighPassGain) * LanePair::both (band1Lift);
-    const auto levels12 = bands12Level50Hz.lowPass (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd));
+    const auto band1High = band1HighPass.process (lanesOf (q[0]), lanes::band1HighPass) * lanes::band1HighPassGain * lanes::band1Lift;
+    const auto levels12 = bands12Level50Hz.lowPass (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd), lanes::smoother50Hz);
     const auto l1 = levels12.lane0();
     const auto l2 = levels12.lane1();
     const auto l1s = gateToZero ? l1 : band1Weight * l1;
@@ -174,8 +193,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandGates::step (ChainSignals& s, const StageC
     StereoPair band3Weighted;
     band3Weighting.process (q[2].left, q[2].right, band3Weighted.left, band3Weighted.right);
     const auto m34 = magnitudes (lanesOf (band3Weighted), lanesOf (q[3]), kd);
-    const auto fast34 = bands34Level50Hz.lowPass (m34);
-    const auto slow34 = bands34Level3Hz.lowPass (m34);
+    const auto fast34 = bands34Level50Hz.lowPass (m34, lanes::smoother50Hz);
+    const auto slow34 = bands34Level3Hz.lowPass (m34, lanes::smoother3Hz);
     const auto l3Fast = fast34.lane0();
     const auto l3Slow = slow34.lane0();
     const auto l3 = gateToZero ? l3Fast : std::max (l3Fast, l3Slow);
@@ -191,9 +210,9 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandGates::step (ChainSignals& s, const StageC
     std::array<LanePair, 2> d {};
     for (std::size_t half = 0; half < 2; ++half)
     {
-        const auto ownLevel = ownDominance[half].lowPass (max (LanePair::both (dominanceFloor), own[half]));
-        const auto restLevel = restDominance[half].lowPass (max (LanePair::both (dominanceFloor), rest[half]));
-        d[half] = dominance[half].lowPass (LanePair::both (dominanceBase) + max (zero, ownLevel - restLevel));
+        const auto ownLevel = ownDominance[half].lowPass (max (lanes::dominanceFloor, own[half]), lanes::smoother075Hz);
+        const auto restLevel = restDominance[half].lowPass (max (lanes::dominanceFloor, rest[half]), lanes::smoother075Hz);
+        d[half] = dominance[half].lowPass (lanes::dominanceBase + max (zero, ownLevel - restLevel), lanes::smoother3Hz);
     }
 
     // The overall level follows the loudest band, weighted by its dominance.
@@ -208,8 +227,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void BandGates::step (ChainSignals& s, const StageC
     const auto band1Compared = ! gateToZero && inputs.tessalineBass > switchOn ? l1 * band1BassLift : l1;
     // A band is open while its level stands above its threshold: 1.0 or 0.0, bands 1 and 2 side by
     // side, then 3 and 4.
-    const auto one = LanePair::both (1.0);
-    const auto floor = LanePair::both (thresholdFloor);
+    const auto one = lanes::one;
+    const auto floor = lanes::thresholdFloor;
     const auto baseLanes = LanePair::both (base);
     const std::array<LanePair, 2> open {
         selectLess (max (baseLanes * LanePair::of (band1Threshold, band2Threshold), floor), LanePair::of (band1Compared, band2Lift * l2), one, zero),

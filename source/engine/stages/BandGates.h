@@ -6,7 +6,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/SectionPairs.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -29,10 +29,11 @@ struct BandGates
         double overallLevel = 0.0;         // A, the stored output of its follower
     };
 
-    BandGates() noexcept;
-
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandGates& handBack) noexcept;
 
     /** Marks the filter objects released (the model's terminate); nothing is freed. */
@@ -49,16 +50,16 @@ struct BandGates
     // Runs on across initialise: the band filters, the level and dominance smoothers, the follower
     // behind the overall level and the split-control smoothers. Pairs run both channels (left in
     // lane 0) or two bands (the lower in lane 0) side by side.
-    DirectFormCascadePair<numHighPassSections> band1HighPass;
-    OnePoleSectionPair bands12Level50Hz; // L1, L2
-    OnePoleSectionPair bands34Level50Hz; // L3 (fast), L4's 50 Hz part
-    OnePoleSectionPair bands34Level3Hz;
+    LaneDirectFormCascade<numHighPassSections> band1HighPass;
+    LaneOnePoleSection bands12Level50Hz; // L1, L2
+    LaneOnePoleSection bands34Level50Hz; // L3 (fast), L4's 50 Hz part
+    LaneOnePoleSection bands34Level3Hz;
     OnePoleSection band4Level1Hz;
-    std::array<OnePoleSectionPair, 2> ownDominance;  // 0.75 Hz, bands 1 and 2, 3 and 4
-    std::array<OnePoleSectionPair, 2> restDominance; // 0.75 Hz
-    std::array<OnePoleSectionPair, 2> dominance;     // 3 Hz: d1 .. d4
+    std::array<LaneOnePoleSection, 2> ownDominance {};  // 0.75 Hz, bands 1 and 2, 3 and 4
+    std::array<LaneOnePoleSection, 2> restDominance {}; // 0.75 Hz
+    std::array<LaneOnePoleSection, 2> dominance {};     // 3 Hz: d1 .. d4
     OnePoleSection overallFollower;                  // 0.333 Hz
-    OnePoleSectionPair splitSmoothersAB;             // 0.07 Hz
+    LaneOnePoleSection splitSmoothersAB;                // 0.07 Hz
     OnePoleSection splitSmootherC;
 };
 } // namespace tessaline

@@ -1,19 +1,34 @@
 #include "engine/stages/InputConditioning.h"
 
-#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
+namespace
+{
+    // The input filters' coefficients in both lanes, kept in memory for the lane operations to read.
+    namespace lanes
+    {
+        const auto inputHighPass25Hz = LaneDirectFormCascade<2>::of (InputConditioning::inputHighPass25Hz);
+        const auto frameLowPass19k5Hz = LaneDirectFormCascade<5>::of (InputConditioning::frameLowPass19k5Hz);
+    } // namespace lanes
+} // namespace
+
 void InputConditioning::initialise() noexcept
 {
     state = {};
     clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPass, lowPass);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
+void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void InputConditioning::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
@@ -32,7 +47,7 @@ TESSALINE_ALSO_BUILT_FOR_AVX void InputConditioning::step (ChainSignals& s, cons
     constexpr double inputNoiseLevel = 0.630957;
     const auto noise = context.noise.inputNoise.value * noiseScale * inputNoiseLevel;
 
-    const auto lowPassed = lowPass.process (highPass.process (lanesOf (s.input) + LanePair::both (noise)));
+    const auto lowPassed = lowPass.process (highPass.process (lanesOf (s.input) + LanePair::both (noise), lanes::inputHighPass25Hz), lanes::frameLowPass19k5Hz);
 
     s.conditionedInput = state.frame.oldest();
     state.frame.push (stereoOf (lowPassed));

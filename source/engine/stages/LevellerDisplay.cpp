@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
 
@@ -29,7 +28,7 @@ void LevellerDisplay::initialise() noexcept
     state = {};
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void LevellerDisplay::step (ChainSignals& s, const StageContext&) noexcept
+void LevellerDisplay::step (ChainSignals& s, const StageContext&) noexcept
 {
     const auto spread = s.stereoSpread > 1.0 ? 1.0 : std::max (spreadWeightFloor * s.ituFactor, s.stereoSpread);
     const auto r = s.levellerReduction * limitTo (spread, spreadWeightLow, spreadWeightHigh) + 1.0;

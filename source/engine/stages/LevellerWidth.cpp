@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
 
 namespace tessaline
@@ -31,7 +30,7 @@ void LevellerWidth::initialise() noexcept
     state = {};
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void LevellerWidth::step (ChainSignals& s, const StageContext&) noexcept
+void LevellerWidth::step (ChainSignals& s, const StageContext&) noexcept
 {
     const auto& n = s.levellerNormalisedPair;
     state.midTracker = track (state.midTracker, std::max (0.0, std::abs (n.left + n.right) - state.midTracker));

@@ -1,6 +1,5 @@
 #include "engine/stages/LoudnessLeveller.h"
 
-#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/ModelRate.h"
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
@@ -114,6 +115,33 @@ namespace
 
     constexpr double switchThreshold = 0.5;
 
+    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    namespace lanes
+    {
+        const auto zero = LanePair::both (0.0);
+        const auto one = LanePair::both (1.0);
+        const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
+        const auto detectorBandLimit = LaneDirectFormCascade<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
+        const auto driveBoost = LanePair::both (tessaline::driveBoost);
+        const auto detectorScale = LanePair::both (tessaline::detectorScale);
+        const auto normalisedScale = LanePair::both (tessaline::normalisedScale);
+        const auto peakScale = LanePair::both (tessaline::peakScale);
+        const LaneOnePoleSection::Coefficients spreadSmoothers8And4Hz { LanePair::of (smoother8Hz.b, smoother4Hz.b),
+                                                                        LanePair::of (smoother8Hz.p, smoother4Hz.p) };
+        const auto lowContentShare = LanePair::both (tessaline::lowContentShare);
+        const auto smoother60Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother60Hz);
+        const auto asymmetryOffset = LanePair::both (tessaline::asymmetryOffset);
+        const auto asymmetryFollowerRate = LanePair::both (tessaline::asymmetryFollowerRate);
+        const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
+        const auto weightedScale = LanePair::both (tessaline::weightedScale);
+        const auto excessOffset = LanePair::both (tessaline::excessOffset);
+        const auto highPass50Hz = LaneOnePoleSection::Coefficients::of (tessaline::highPass50Hz);
+        const auto fastSwingThreshold = LanePair::both (tessaline::fastSwingThreshold);
+        const auto fastSwingFactor = LanePair::both (tessaline::fastSwingFactor);
+        const auto smoother20Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother20Hz);
+        const auto outputScale = LanePair::both (tessaline::outputScale);
+    } // namespace lanes
+
     /** The side followers: rise at attack, hold while the input stays above 0.89 of the follower,
         fall slowly otherwise. */
     double sideFollow (double follower, double x) noexcept
@@ -126,49 +154,43 @@ namespace
     }
 } // namespace
 
-LoudnessLeveller::LoudnessLeveller() noexcept
-    : subSonicHighPass (subSonicHighPassSections),
-      detectorBandLimit (detectorBandLimitSections),
-      spreadSmoothers8And4Hz (smoother8Hz, smoother4Hz),
-      lowContent60Hz (smoother60Hz),
-      asymmetrySmoother (smoother3Hz),
-      excessHighPass50Hz (highPass50Hz),
-      excessSmoother20Hz (smoother20Hz)
-{
-}
-
 void LoudnessLeveller::initialise() noexcept
 {
     state = {};
     state.kWeighting.setUp (modelRate);
     state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
     clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, sideLevelSmoother,
-                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoothers8And4Hz, spreadSmoother10Hz, lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz,
-                          excessSmoother20Hz);
+                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoothers8And4Hz, spreadSmoother10Hz,
+                          lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz, excessSmoother20Hz);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
+void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context) noexcept
 {
     using L = LanePair;
     const auto& inputs = context.inputs;
     const auto windowOn = inputs.sixtySecondWindow > switchThreshold;
-    const auto zero = L::both (0.0);
+    const auto zero = lanes::zero;
 
     // Main path, both channels side by side.
     const auto driveSmoothed = std::max (driveSmoother.lowPass (s.rampedLufsDrive, smoother0_05Hz), driveFloor);
-    const auto main = subSonicHighPass.process (lanesOf (s.levellerInput))
-                    * L::both (driveBoost) * L::both (driveSmoothed);
-    const auto detector = detectorBandLimit.process (main);
+    const auto main = subSonicHighPass.process (lanesOf (s.levellerInput), lanes::subSonicHighPass)
+                    * lanes::driveBoost * L::both (driveSmoothed);
+    const auto detector = detectorBandLimit.process (main, lanes::detectorBandLimit);
 
     // Stereo analysis
     {
-        const auto scaled = abs (L::both (detectorScale) * detector);
+        const auto scaled = abs (lanes::detectorScale * detector);
         const auto x = std::max (std::max (scaled.lane0(), scaled.lane1()), envelopeFloor);
         auto& e = state.detectorEnvelope;
         e += x - e > envelopeRise ? envelopeAttack * (x - e) : envelopeRelease * (0.0 - e);
     }
 
-    const auto normalised = L::both (normalisedScale) * detector / L::both (state.detectorEnvelope);
+    const auto normalised = lanes::normalisedScale * detector / L::both (state.detectorEnvelope);
     s.levellerNormalisedPair = stereoOf (normalised);
     const auto nL = s.levellerNormalisedPair.left;
     const auto nR = s.levellerNormalisedPair.right;
@@ -176,14 +198,14 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessLeveller::step (ChainSignals& s, const
     const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
     const auto sideLevel = sideLevelSmoother.lowPass (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), smoother500Hz);
     const auto midLevel = midLevelSmoother.lowPass (std::max (std::abs (nL + nR), levelFloor), smoother500Hz);
-    const auto peaks = abs (L::both (peakScale) * normalised);
+    const auto peaks = abs (lanes::peakScale * normalised);
     const auto peakLevel = peakLevelSmoother.lowPass (std::max (peaks.lane0(), peaks.lane1()), smoother500Hz);
 
     state.sideFollower = sideFollow (state.sideFollower, std::max (0.0, sideLevel));
     const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
     const auto gateOpen = std::max (0.0, peakLevel - gateOffset) > gateThreshold;
 
-    const auto held = spreadSmoothers8And4Hz.lowPass (gateOpen ? L::both (ratio) : L::load (state.heldSpread.data()));
+    const auto held = spreadSmoothers8And4Hz.lowPass (gateOpen ? L::both (ratio) : L::load (state.heldSpread.data()), lanes::spreadSmoothers8And4Hz);
     held.store (state.heldSpread.data());
     const auto heldSpread8Hz = held.lane0();
     const auto heldSpread4Hz = held.lane1();
@@ -209,27 +231,27 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessLeveller::step (ChainSignals& s, const
     double kL, kR;
     state.kWeighting.process (gained.lane0(), gained.lane1(), modelRate, kL, kR);
     const auto weighted = L::of (kL, kR);
-    const auto z = lanesOf (state.previousWeighted) - L::both (lowContentShare) * lowContent60Hz.lowPass (weighted);
+    const auto z = lanesOf (state.previousWeighted) - lanes::lowContentShare * lowContent60Hz.lowPass (weighted, lanes::smoother60Hz);
 
     double equalisedLeft, equalisedRight;
     state.presenceEqualiser.processSample (z.lane0(), z.lane1(), equalisedLeft, equalisedRight, equaliserCentreHz,
                                            equaliserBandwidthHz, equaliserGainDb);
     const auto v = L::of (equalisedLeft, equalisedRight);
 
-    const auto offset = L::both (asymmetryOffset);
-    const auto followerRate = L::both (asymmetryFollowerRate);
-    const auto positive = gatedFollowerPair (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - offset), followerRate);
-    const auto negative = gatedFollowerPair (L::load (state.negativeFollower.data()), max (zero, max (zero, zero - v) - offset), followerRate);
+    const auto positive = gatedFollower (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - lanes::asymmetryOffset),
+                                         lanes::asymmetryFollowerRate);
+    const auto negative = gatedFollower (L::load (state.negativeFollower.data()), max (zero, max (zero, zero - v) - lanes::asymmetryOffset),
+                                         lanes::asymmetryFollowerRate);
     positive.store (state.positiveFollower.data());
     negative.store (state.negativeFollower.data());
-    const auto asymmetry = asymmetrySmoother.lowPass (positive - negative);
-    const auto w = (abs (asymmetry) + L::both (1.0)) * v * L::both (weightedScale);
+    const auto asymmetry = asymmetrySmoother.lowPass (positive - negative, lanes::smoother3Hz);
+    const auto w = (abs (asymmetry) + lanes::one) * v * lanes::weightedScale;
 
-    const auto offsetW = w + L::both (excessOffset);
+    const auto offsetW = w + lanes::excessOffset;
     const auto r = offsetW * offsetW;
-    const auto swing = excessHighPass50Hz.highPass (r);
-    const auto rs = excessSmoother20Hz.lowPass (selectLess (L::both (fastSwingThreshold), swing, r * L::both (fastSwingFactor), r));
-    const auto excess = max (zero, sqrt (rs) - L::both (1.0));
+    const auto swing = excessHighPass50Hz.highPass (r, lanes::highPass50Hz);
+    const auto rs = excessSmoother20Hz.lowPass (selectLess (lanes::fastSwingThreshold, swing, r * lanes::fastSwingFactor, r), lanes::smoother20Hz);
+    const auto excess = max (zero, sqrt (rs) - lanes::one);
     const auto excessSum = excess.lane0() + excess.lane1();
 
     const auto wMagnitude = abs (w);
@@ -254,8 +276,8 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessLeveller::step (ChainSignals& s, const
     if (! hold)
     {
         const auto x = L::both (excessSum);
-        gatedFollowerPair (L::load (&t[0]), x, L::of (tracker1Rate * o, tracker23Rate * o)).store (&t[0]);
-        gatedFollowerPair (L::load (&t[2]), x, L::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o))).store (&t[2]);
+        gatedFollower (L::load (&t[0]), x, L::of (tracker1Rate * o, tracker23Rate * o)).store (&t[0]);
+        gatedFollower (L::load (&t[2]), x, L::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o))).store (&t[2]);
     }
 
     const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * (windowOn ? tracker1WindowWeight : 1.0), tracker2Weight * t[1]),
@@ -266,7 +288,7 @@ TESSALINE_ALSO_BUILT_FOR_AVX void LoudnessLeveller::step (ChainSignals& s, const
 
     const auto levelTrim = levelTrimSmoother.lowPass (levelTrimTarget, smoother0_2Hz);
     const auto target = s.levelTargetRatio * targetScale;
-    const auto levelled = L::both (gain) * main * L::both (target) * L::both (levelTrim) * L::both (outputScale);
+    const auto levelled = L::both (gain) * main * L::both (target) * L::both (levelTrim) * lanes::outputScale;
     s.levelledPair = stereoOf (levelled);
 
     state.previousWeighted = { kL, kR }; // only this stage reads it, in the next sample

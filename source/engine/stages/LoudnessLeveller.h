@@ -7,7 +7,7 @@
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/ParametricEqFilter.h"
-#include "engine/blocks/SectionPairs.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -40,10 +40,11 @@ struct LoudnessLeveller
         ParametricEqFilter presenceEqualiser;
     };
 
-    LoudnessLeveller() noexcept;
-
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& levellerDither) noexcept;
 
     State state;
@@ -52,19 +53,19 @@ struct LoudnessLeveller
     // side in each pair (left in lane 0), the spread smoothers at 8 and 4 Hz likewise.
     OnePoleSection driveSmoother;    // 0.05 Hz
     OnePoleSection levelTrimSmoother; // 0.2 Hz
-    DirectFormCascadePair<subSonicSections> subSonicHighPass;
-    DirectFormCascadePair<bandLimitSections> detectorBandLimit;
+    LaneDirectFormCascade<subSonicSections> subSonicHighPass;
+    LaneDirectFormCascade<bandLimitSections> detectorBandLimit;
     OnePoleSection sideLevelSmoother; // 500 Hz
     OnePoleSection midLevelSmoother;
     OnePoleSection peakLevelSmoother;
     OnePoleSection ituSmoother;
-    OnePoleSectionPair spreadSmoothers8And4Hz;
+    LaneOnePoleSection spreadSmoothers8And4Hz;
     OnePoleSection spreadSmoother10Hz;
-    OnePoleSectionPair lowContent60Hz;
-    OnePoleSectionPair asymmetrySmoother; // 3 Hz
+    LaneOnePoleSection lowContent60Hz;
+    LaneOnePoleSection asymmetrySmoother; // 3 Hz
     OnePoleSection levelSmoother2Hz;
-    OnePoleSectionPair excessHighPass50Hz;
-    OnePoleSectionPair excessSmoother20Hz;
+    LaneOnePoleSection excessHighPass50Hz;
+    LaneOnePoleSection excessSmoother20Hz;
 
     /** The ITU factor for the last smoothed ITU Compliance it was taken of: the smoother settles on
         the setting, and the same value gives the same roots (NaN never matches). */

@@ -1,23 +1,39 @@
 #include "engine/stages/MonoBass.h"
 
-#include "engine/blocks/BuiltForAvx.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
+namespace
+{
+    // The channel filters' coefficients in both lanes, kept in memory for the lane operations to read.
+    namespace lanes
+    {
+        const auto highPass25HzSecondOrder = LaneDirectFormSection::Coefficients::of (MonoBass::highPass25HzSecondOrder);
+        const auto highPass25HzFirstOrder = LaneOnePoleSection::Coefficients::of (MonoBass::highPass25HzFirstOrder);
+        const auto half = LanePair::both (0.5);
+    } // namespace lanes
+} // namespace
+
 void MonoBass::initialise() noexcept
 {
     state = {};
     clearNonFiniteStates (highPass, firstOrder, sideHighPass);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept
+void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void MonoBass::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& in = s.conditionedInput;
 
-    const auto high = LanePair::both (0.5) * firstOrder.highPass (highPass.process (lanesOf (in)));
+    const auto high = lanes::half * firstOrder.highPass (highPass.process (lanesOf (in), lanes::highPass25HzSecondOrder), lanes::highPass25HzFirstOrder);
     const auto halfLeft = high.lane0();
     const auto halfRight = high.lane1();
     const auto mid = halfLeft + halfRight;

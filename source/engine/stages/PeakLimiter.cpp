@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/BuiltForAvx.h"
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/stages/StereoLanes.h"
 
@@ -66,12 +67,31 @@ namespace
         const auto db = 20.0 * std::log10 (std::max (overshoot, 1.0));
         return std::max (db, overshootDbFloor);
     }
-} // namespace
 
-PeakLimiter::PeakLimiter() noexcept
-    : asymmetrySmoother (smoother3Hz), emphasisLowPass (lowPass5500Hz), emphasisHighPass (highPass10kHz)
-{
-}
+    // The detector's constants in both lanes, kept in memory for the lane operations to read.
+    namespace lanes
+    {
+        const auto zero = LanePair::both (0.0);
+        const auto one = LanePair::both (1.0);
+        const auto asymmetryFollowerOffset = LanePair::both (tessaline::asymmetryFollowerOffset);
+        const auto asymmetryFollowerRate = LanePair::both (tessaline::asymmetryFollowerRate);
+        const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
+        const auto lowPass5500Hz = LaneDirectFormSection::Coefficients::of (tessaline::lowPass5500Hz);
+        const auto highPass10kHz = LaneOnePoleSection::Coefficients::of (tessaline::highPass10kHz);
+        const auto emphasisDirect = LanePair::both (tessaline::emphasisDirect);
+        const auto emphasisLowPassed = LanePair::both (tessaline::emphasisLowPassed);
+        const auto detectorHighPassWeight = LanePair::both (tessaline::detectorHighPassWeight);
+        const auto detectorScale = LanePair::both (tessaline::detectorScale);
+        const auto allPassCoefficient = LanePair::both (limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh));
+        const auto overshootFloor = LanePair::both (tessaline::overshootFloor);
+        const auto overshootSlope = LanePair::both (tessaline::overshootSlope);
+        const auto overshootOffset = LanePair::both (tessaline::overshootOffset);
+        const auto channelFollowerRise = LanePair::both (tessaline::channelFollowerRise);
+        const auto channelFollowerAttack = LanePair::both (tessaline::channelFollowerAttack);
+        const auto channelFollowerRelease = LanePair::both (tessaline::channelFollowerRelease);
+        const auto channelFollowerShare = LanePair::both (tessaline::channelFollowerShare);
+    } // namespace lanes
+} // namespace
 
 void PeakLimiter::initialise() noexcept
 {
@@ -79,30 +99,34 @@ void PeakLimiter::initialise() noexcept
     clearNonFiniteStates (asymmetrySmoother, emphasisLowPass, emphasisHighPass);
 }
 
-TESSALINE_ALSO_BUILT_FOR_AVX void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
+void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noexcept
 {
     using L = LanePair;
     auto& st = state;
-    const auto zero = L::both (0.0);
     const auto x = lanesOf (s.limiterInput);
 
     // Asymmetry weighting of the detector input.
-    const auto followerOffset = L::both (asymmetryFollowerOffset);
-    const auto followerRate = L::both (asymmetryFollowerRate);
-    st.positiveFollower = gatedFollowerPair (st.positiveFollower, max (zero, max (zero, x) - followerOffset), followerRate);
-    st.negativeFollower = gatedFollowerPair (st.negativeFollower, max (zero, max (zero, zero - x) - followerOffset), followerRate);
-    const auto asymmetry = asymmetrySmoother.lowPass (st.positiveFollower - st.negativeFollower);
-    const auto u = (abs (asymmetry) + L::both (1.0)) * x;
+    st.positiveFollower = gatedFollower (st.positiveFollower, max (lanes::zero, max (lanes::zero, x) - lanes::asymmetryFollowerOffset),
+                                         lanes::asymmetryFollowerRate);
+    st.negativeFollower = gatedFollower (st.negativeFollower, max (lanes::zero, max (lanes::zero, lanes::zero - x) - lanes::asymmetryFollowerOffset),
+                                         lanes::asymmetryFollowerRate);
+    const auto asymmetry = asymmetrySmoother.lowPass (st.positiveFollower - st.negativeFollower, lanes::smoother3Hz);
+    const auto u = (abs (asymmetry) + lanes::one) * x;
 
     // High-frequency emphasis.
-    const auto v = L::both (emphasisDirect) * st.weightedTwoBack - L::both (emphasisLowPassed) * emphasisLowPass.process (u);
+    const auto v = lanes::emphasisDirect * st.weightedTwoBack - lanes::emphasisLowPassed * emphasisLowPass.process (u, lanes::lowPass5500Hz);
     st.weightedTwoBack = st.weightedOneBack;
     st.weightedOneBack = u;
-    const auto h = emphasisHighPass.highPass (v);
-    auto signal = L::both (detectorScale) * (L::both (detectorHighPassWeight) * h - v);
+    const auto h = emphasisHighPass.highPass (v, lanes::highPass10kHz);
+    auto signal = lanes::detectorScale * (lanes::detectorHighPassWeight * h - v);
 
     // Peak estimate over the all-pass chain, both channels through each stage together.
-    const auto allPassK = L::both (limitTo (allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh));
+    const auto allPassK = lanes::allPassCoefficient;
     auto peak = abs (signal);
     for (auto& stage : st.allPassChain)
     {
@@ -114,7 +138,7 @@ TESSALINE_ALSO_BUILT_FOR_AVX void PeakLimiter::step (ChainSignals& s, const Stag
         peak = max (peak, abs (signal));
     }
 
-    const auto overshoot = max (L::both (overshootFloor), L::both (overshootSlope) * peak - L::both (overshootOffset));
+    const auto overshoot = max (lanes::overshootFloor, lanes::overshootSlope * peak - lanes::overshootOffset);
     const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
     std::array<double, 2> overshootDb {};
     for (std::size_t c = 0; c < 2; ++c)
@@ -161,13 +185,12 @@ TESSALINE_ALSO_BUILT_FOR_AVX void PeakLimiter::step (ChainSignals& s, const Stag
     const auto unsmoothed = lanesOf (centred);
     {
         auto& fc = st.channelFollower;
-        const auto rise = max (zero, unsmoothed) - fc;
-        const auto rising = L::both (channelFollowerRise);
-        fc = fc + selectLess (rising, rise, L::both (channelFollowerAttack), L::both (channelFollowerRelease))
-                      * (selectLess (rising, rise, unsmoothed, zero) - fc);
+        const auto rise = max (lanes::zero, unsmoothed) - fc;
+        fc = fc + selectLess (lanes::channelFollowerRise, rise, lanes::channelFollowerAttack, lanes::channelFollowerRelease)
+                      * (selectLess (lanes::channelFollowerRise, rise, unsmoothed, lanes::zero) - fc);
     }
 
-    const auto excess = max (zero, max (max (L::both (channelFollowerShare) * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
+    const auto excess = max (lanes::zero, max (max (lanes::channelFollowerShare * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
     const std::array<double, 2> excessDb { excess.lane0(), excess.lane1() };
     std::array<double, 2> gainExcess {};
     for (std::size_t c = 0; c < 2; ++c)

@@ -7,7 +7,7 @@
 #include "engine/blocks/GainRamp.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/MovingMaximum.h"
-#include "engine/blocks/SectionPairs.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/StereoFir.h"
 #include "engine/blocks/WindowedSincDesign.h"
 
@@ -63,10 +63,11 @@ struct PeakLimiter
         GainRamp masterOutGain; // ... limited to [0, 1]
     };
 
-    PeakLimiter() noexcept;
-
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
     State state;
@@ -79,8 +80,8 @@ struct PeakLimiter
 
     // Run on across initialise, both channels in each: the 3 Hz asymmetry smoother, the 5500 Hz
     // low-pass and the 10 kHz high-pass of the detector's high-frequency emphasis.
-    OnePoleSectionPair asymmetrySmoother;
-    DirectFormSectionPair emphasisLowPass;
-    OnePoleSectionPair emphasisHighPass;
+    LaneOnePoleSection asymmetrySmoother;
+    LaneDirectFormSection emphasisLowPass;
+    LaneOnePoleSection emphasisHighPass;
 };
 } // namespace tessaline
