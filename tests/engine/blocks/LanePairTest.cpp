@@ -85,6 +85,9 @@ namespace
 
     TEST (FastMath, RoundHalfAwayIsTheLibraryRoundBitForBit)
     {
+#if ! defined(__GLIBC__)
+        GTEST_SKIP() << "glibc's round is the reference; the Windows C library rounds 0.49999999999999994 up to 1";
+#endif
         std::vector<double> values = awkwardValues();
         for (const auto v : { 0.5, 1.5, 2.5, 0.49999999999999994, 0.5000000000000001, 4503599627370495.5,
                               4503599627370496.0, 9007199254740993.0, 2365.4999999999995, 1e18, 0.3, 0.7 })
