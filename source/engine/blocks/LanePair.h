@@ -87,4 +87,10 @@ struct LanePair
     }
 #endif
 };
+
+/** x limited to [lo, hi] in each lane: hi where x > hi, otherwise the larger of lo and x. */
+inline LanePair limitTo (LanePair x, LanePair lo, LanePair hi) noexcept
+{
+    return selectLess (hi, x, hi, max (lo, x));
+}
 } // namespace tessaline
