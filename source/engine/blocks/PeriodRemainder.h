@@ -7,33 +7,84 @@
 
 namespace tessaline
 {
-/** remChecked (a, b) to the bit for a time a of 0 or more against a period b, without the C library's
-    fmod (which works bit by bit through the quotient). While the quotient stays below 2^26 its whole
-    part k is taken from the rounded quotient (never too small; one too large only when the quotient
-    rounds up onto a whole number, and then the remainder is put right by adding b exactly), and
-    a - k b is formed exactly: b is split into a high part of 26 bits and the rest, so that both
-    partial products are exact and each subtraction yields a representable value. Anything else
-    goes to remChecked. */
-inline double periodRemainder (double a, double b) noexcept
+/** remChecked (t, period) for one fixed period, to the last bit, without the C library's fmod.
+
+    fmod's remainder t - n period (n the whole part of t / period) is exact. Here n is the previous
+    call's (a clock's times move on by much less than a period per call) or the rounded quotient, put
+    right by one where needed; the product n period is taken in two exact parts (the period split into
+    a high half of 26 bits and the rest), so for n below 2^26 the difference is exact. remChecked gives
+    zero where the quotient is whole to within one rounding unit; that can only happen where the
+    remainder lies within a millionth of a period of 0 or of the period, and there the quotient is
+    looked at as remChecked does. Quotients below 4 (where the split difference is not known to be
+    exact) or above 2^26, and periods that are not positive or whole, go to remChecked itself. */
+class PeriodRemainder
 {
-    constexpr double largestQuotient = 0x1p26;
-    constexpr double splitter = 134217729.0; // 2^27 + 1
-    constexpr double wholeTolerance = 2.220446049250313e-16;
+public:
+    explicit PeriodRemainder (double periodToUse) noexcept
+        : period (periodToUse),
+          periodHigh (highHalfOf (periodToUse)),
+          periodLow (periodToUse - periodHigh),
+          nearZero (periodToUse * edgeShare),
+          nearPeriod (periodToUse - periodToUse * edgeShare),
+          usable (periodToUse > 0.0 && periodToUse != std::trunc (periodToUse))
+    {
+    }
 
-    const auto q = a / b;
-    if (! (a >= 0.0 && b > 0.0 && q < largestQuotient && b != std::trunc (b)))
-        return remChecked (a, b);
+    /** Keeps the whole number of periods of the last time for the next call, hence not const. */
+    double of (double t) noexcept
+    {
+        constexpr double smallestQuotient = 4.0;
+        constexpr double largestQuotient = 0x1p26;
 
-    // remChecked's rule: a quotient that is whole to within one rounding unit gives a signed zero.
-    const auto nearest = (double) (std::int64_t) (q + 0.5);
-    if (std::fabs (q - nearest) <= wholeTolerance * q)
-        return a * 0.0;
+        if (usable && t >= smallestQuotient * period && t < largestQuotient * period)
+        {
+            auto r = remainderFor (t, wholePeriods);
+            if (r >= period && r < period + period)
+                r = remainderFor (t, ++wholePeriods);
 
-    const auto split = b * splitter;
-    const auto high = split - (split - b);
-    const auto low = b - high;
-    const auto k = (double) (std::int64_t) q;
-    const auto r = (a - k * high) - k * low;
-    return r < 0.0 ? r + b : r;
-}
+            if (r > nearZero && r < nearPeriod && wholePeriods >= smallestQuotient)
+                return r;
+        }
+        return fromQuotient (t);
+    }
+
+private:
+    static constexpr double edgeShare = 1e-6;
+    static constexpr double wholeTolerance = 2.220446049250313e-16; // remChecked's
+
+    static double highHalfOf (double x) noexcept
+    {
+        int exponent = 0;
+        const auto mantissa = std::frexp (x, &exponent);
+        return std::ldexp (std::trunc (std::ldexp (mantissa, 26)), exponent - 26);
+    }
+
+    /** t - n period, exact while it lies within (-period, period). */
+    double remainderFor (double t, double n) const noexcept { return (t - n * periodHigh) - n * periodLow; }
+
+    double fromQuotient (double t) noexcept
+    {
+        const auto q = t / period;
+        if (! usable || ! (q >= 4.0 && q < 0x1p26))
+            return remChecked (t, period);
+
+        // remChecked's rule: a quotient that is whole to within one rounding unit gives zero.
+        const auto nearest = (double) (std::int64_t) (q + 0.5); // floor, q being positive
+        if (std::fabs (q - nearest) <= wholeTolerance * q)
+            return t * 0.0;
+
+        wholePeriods = (double) (std::int64_t) q;
+        auto r = remainderFor (t, wholePeriods);
+        if (r < 0.0)
+            r = remainderFor (t, --wholePeriods);
+        else if (r >= period)
+            r = remainderFor (t, ++wholePeriods);
+        return r;
+    }
+
+    double period, periodHigh, periodLow;
+    double nearZero, nearPeriod;
+    bool usable;
+    double wholePeriods = 0.0;
+};
 } // namespace tessaline

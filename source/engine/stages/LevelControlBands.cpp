@@ -52,8 +52,13 @@ namespace
     constexpr double band1HalfWeight = 0.5;
 } // namespace
 
-inline void LevelControlBands::HighBand::update (CrossoverFilter<1>& split) noexcept
+inline void LevelControlBands::HighBand::update (CrossoverFilter<1>& split, double frequency) noexcept
 {
+    if (frequency == writtenFrequency && count != 0)
+        return;
+
+    writtenFrequency = frequency;
+    split.setCrossoverFrequency (1, frequency);
     if (! split.hasPendingChanges() && split.getDesign().isInitialized == 1 && count != 0)
         return;
 
@@ -113,14 +118,12 @@ void LevelControlBands::step (ChainSignals& s, const StageContext& context) noex
     };
 
     // 3. X2, the part of A above 0.45 fb.
-    band2Split.setCrossoverFrequency (1, splitFrequencyFactor * fb);
-    band2High.update (band2Split);
+    band2High.update (band2Split, splitFrequencyFactor * fb);
     const auto high2 = highPair (band2Split, band2High, s.a, state.band2High);
     const StereoPair x2 { band2Gain * high2.left, band2Gain * high2.right };
 
     // 4. X1, the driven band 1 above 0.45 fa, scaled down as Lows rises.
-    band1Split.setCrossoverFrequency (1, splitFrequencyFactor * fa);
-    band1High.update (band1Split);
+    band1High.update (band1Split, splitFrequencyFactor * fa);
     const auto high1 = highPair (band1Split, band1High, s.drivenQ1, state.band1High);
     const auto lows = limitTo (s.lowsRamped, lowsLowest, lowsHighest);
     const auto t = limitTo (band1ScaleTop - (lows * lows - 1.0), band1ScaleLowest, band1ScaleTop);
@@ -130,8 +133,7 @@ void LevelControlBands::step (ChainSignals& s, const StageContext& context) noex
         x1 = { x1.left * tessalineBassLift, x1.right * tessalineBassLift };
 
     // 5. Bass Tightness: a high-pass at 15 .. 165 Hz on the low band's peak; a fast swing lowers X1.
-    tightnessDesign.setCrossoverFrequency (1, tightnessFrequencyFor (inputs.bassTightness));
-    tightnessHigh.update (tightnessDesign);
+    tightnessHigh.update (tightnessDesign, tightnessFrequencyFor (inputs.bassTightness));
 
     const auto& sections = tightnessDesign.getDesign().sections[0];
     auto swing = std::max (std::abs (s.drivenQ1.left), std::abs (s.drivenQ1.right));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CrossoverCascade.h"
 #include "engine/blocks/CrossoverFilter.h"
@@ -44,9 +46,11 @@ private:
         std::array<std::size_t, 4> sections {};
         std::size_t count = 0;
         double polarity = 1.0;
+        double writtenFrequency = std::numeric_limits<double>::quiet_NaN(); // as last written, NaN before
 
-        /** Redesigns the split if a written value changed, and takes its sections again. */
-        void update (CrossoverFilter<1>& split) noexcept;
+        /** Writes the split's frequency (a value written before is passed over at once: writing it
+            again changes nothing), redesigns the split if that changed it, and takes its sections again. */
+        void update (CrossoverFilter<1>& split, double frequency) noexcept;
     };
 
     HighBand band2High, band1High, tightnessHigh;

@@ -51,6 +51,25 @@ namespace
     constexpr double a1At3200Hz = -0.649407593197511;
     constexpr double a1At6400Hz = -0.383864035035416;
 
+    // The sections' coefficients in lanes, set at program start: read from memory by the step.
+    const auto ellipticLowPassLanes = LaneDirectFormCascade<MeterValues::numEllipticSections>::of (ellipticSections);
+    const auto normaliserHighPassLanes = LaneDirectFormCascade<1>::of ({ normaliserHighPassCoefficients });
+
+    struct BandFilterLanes
+    {
+        using Lanes = LaneOnePoleSection::Coefficients;
+        static Lanes lowPass (double a1) noexcept { return Lanes::of (OnePoleCoefficients::lowPassFromA1 (a1)); }
+        static Lanes highPass (double a1) noexcept { return Lanes::of (OnePoleCoefficients::highPassFromA1 (a1)); }
+
+        Lanes lp100 = lowPass (a1At100Hz), hp100 = highPass (a1At100Hz);
+        Lanes lp400 = lowPass (a1At400Hz), hp400 = highPass (a1At400Hz);
+        Lanes lp800 = lowPass (a1At800Hz), hp800 = highPass (a1At800Hz);
+        Lanes lp1600 = lowPass (a1At1600Hz), hp1600 = highPass (a1At1600Hz);
+        Lanes lp3200 = lowPass (a1At3200Hz), hp3200 = highPass (a1At3200Hz);
+        Lanes lp6400 = lowPass (a1At6400Hz), hp6400 = highPass (a1At6400Hz);
+    };
+    const BandFilterLanes bandFilterLanes;
+
     constexpr std::array<double, MeterValues::numActivityBands> bandWeight { 1.0, 0.79, 0.79, 1.0, 1.0, 1.0, 1.0 };
     constexpr double bandLevelFloor = 0.0001;
     constexpr OnePoleCoefficients smoother02Hz { 1.30897980456494e-05, 0.999973820403909 };
@@ -137,16 +156,22 @@ namespace
 
     double lowerGain (const StereoPair& gain) noexcept { return std::min (gain.left, gain.right); }
 
+
+    /** The gate-modulation flag where the 65 Hz ramp stands this far into its period. */
+    double modulationAt (double position, double weightedLevel) noexcept
+    {
+        const auto u = position * pulseFrequency;
+        const auto saw = std::max (rampHeight * u, 0.0);
+        const auto level = limitTo (weightedLevel, 0.0, levelMaximum);
+        const auto d = limitTo (saw - level, gapMinimum, gapMaximum);
+        return d > gapSwitch ? 1.0 : 0.0;
+    }
 } // namespace
 
 double MeterValues::gateModulation (std::uint32_t sampleCounter, double weightedLevel) noexcept
 {
-    const auto t = (double) sampleCounter / modelRate;
-    const auto u = periodRemainder (t, 1.0 / pulseFrequency) * pulseFrequency;
-    const auto saw = std::max (rampHeight * u, 0.0);
-    const auto level = limitTo (weightedLevel, 0.0, levelMaximum);
-    const auto d = limitTo (saw - level, gapMinimum, gapMaximum);
-    return d > gapSwitch ? 1.0 : 0.0;
+    PeriodRemainder position { 1.0 / pulseFrequency };
+    return modulationAt (position.of ((double) sampleCounter / modelRate), weightedLevel);
 }
 
 double MeterValues::holdCountFactor (double bandCountMemory) noexcept
@@ -169,7 +194,7 @@ double MeterValues::gainDb (double gain) noexcept
     return decibelsPerDecade * log10Fast (limited);
 }
 
-MeterValues::MeterValues() noexcept
+MeterValues::MeterValues() noexcept : rampPosition (1.0 / pulseFrequency)
 {
     detectorInputs.bandRate = bandRate;
     detectorInputs.bandWeight = bandWeightOfControl;
@@ -190,47 +215,31 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     auto& st = state;
     const auto gateToZero = context.inputs.gateToZero > switchOn;
 
-    const auto modulation = gateModulation (context.clock.sampleCounter, s.weightedLevel);
+    const auto modulation = modulationAt (rampPosition.of ((double) context.clock.sampleCounter / modelRate), s.weightedLevel);
 
     // The programme, low-passed and normalised by its own peak level above 100 Hz; both channels at once.
-    static constexpr auto ellipticLowPassSections = StereoDirectFormCascade<numEllipticSections>::of (ellipticSections);
-    static constexpr auto normaliserHighPassSection = StereoDirectFormCascade<1>::of ({ normaliserHighPassCoefficients });
-    auto left = analysisScale * s.codecOut.left;
-    auto right = analysisScale * s.codecOut.right;
-    ellipticLowPass.process (left, right, ellipticLowPassSections);
-    auto highLeft = left, highRight = right;
-    normaliserHighPass.process (highLeft, highRight, normaliserHighPassSection);
+    const auto analysis = ellipticLowPass.process (LanePair::both (analysisScale) * LanePair::of (s.codecOut.left, s.codecOut.right),
+                                                   ellipticLowPassLanes);
+    const auto highPassed = abs (normaliserHighPass.process (analysis, normaliserHighPassLanes));
 
-    const auto peak = std::max (std::max (std::abs (highLeft), std::abs (highRight)), normaliserInputFloor);
+    const auto peak = std::max (std::max (highPassed.lane0(), highPassed.lane1()), normaliserInputFloor);
     if (peak - st.meterNormaliser > normaliserRise)
         st.meterNormaliser += (peak - st.meterNormaliser) * normaliserAttack;
     else
         st.meterNormaliser += (0.0 - st.meterNormaliser) * normaliserRelease;
 
     // Seven bands of the normalised programme, both channels at once.
-    static constexpr auto lp100 = OnePoleCoefficients::lowPassFromA1 (a1At100Hz);
-    static constexpr auto hp100 = OnePoleCoefficients::highPassFromA1 (a1At100Hz);
-    static constexpr auto lp400 = OnePoleCoefficients::lowPassFromA1 (a1At400Hz);
-    static constexpr auto hp400 = OnePoleCoefficients::highPassFromA1 (a1At400Hz);
-    static constexpr auto lp800 = OnePoleCoefficients::lowPassFromA1 (a1At800Hz);
-    static constexpr auto hp800 = OnePoleCoefficients::highPassFromA1 (a1At800Hz);
-    static constexpr auto lp1600 = OnePoleCoefficients::lowPassFromA1 (a1At1600Hz);
-    static constexpr auto hp1600 = OnePoleCoefficients::highPassFromA1 (a1At1600Hz);
-    static constexpr auto lp3200 = OnePoleCoefficients::lowPassFromA1 (a1At3200Hz);
-    static constexpr auto hp3200 = OnePoleCoefficients::highPassFromA1 (a1At3200Hz);
-    static constexpr auto lp6400 = OnePoleCoefficients::lowPassFromA1 (a1At6400Hz);
-    static constexpr auto hp6400 = OnePoleCoefficients::highPassFromA1 (a1At6400Hz);
-
-    const auto n = LanePair::of (left, right) / LanePair::both (st.meterNormaliser);
+    const auto n = analysis / LanePair::both (st.meterNormaliser);
+    const auto& k = bandFilterLanes;
     auto& f = bandFilters;
     const std::array<LanePair, numActivityBands> bands {
-        f[0].highPass (n, hp6400),
-        f[1].lowPass (n, lp100),
-        f[3].lowPass (f[2].highPass (n, hp100), lp400),
-        f[5].lowPass (f[4].highPass (n, hp400), lp800),
-        f[7].lowPass (f[6].highPass (n, hp800), lp1600),
-        f[9].lowPass (f[8].highPass (n, hp1600), lp3200),
-        f[11].lowPass (f[10].highPass (n, hp3200), lp6400),
+        f[0].highPass (n, k.hp6400),
+        f[1].lowPass (n, k.lp100),
+        f[3].lowPass (f[2].highPass (n, k.hp100), k.lp400),
+        f[5].lowPass (f[4].highPass (n, k.hp400), k.lp800),
+        f[7].lowPass (f[6].highPass (n, k.hp800), k.lp1600),
+        f[9].lowPass (f[8].highPass (n, k.hp1600), k.lp3200),
+        f[11].lowPass (f[10].highPass (n, k.hp3200), k.lp6400),
     };
 
     // How many regions are busy: the band activity factor, held while no programme is present.

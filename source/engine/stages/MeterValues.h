@@ -8,8 +8,9 @@
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/DisplayFifo.h"
-#include "engine/blocks/OnePoleLanes.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/PeriodRemainder.h"
 #include "engine/stages/BandLevelControls.h"
 
 namespace tessaline
@@ -94,13 +95,15 @@ struct MeterValues
     State state;
 
     // Runs on across initialise: the analysis filters (both channels side by side) and smoothers.
-    StereoDirectFormCascade<numEllipticSections> ellipticLowPass;
-    StereoDirectFormCascade<1> normaliserHighPass;
-    std::array<OnePoleLanes, numBandSections> bandFilters;
+    LaneDirectFormCascade<numEllipticSections> ellipticLowPass;
+    LaneDirectFormCascade<1> normaliserHighPass;
+    std::array<LaneOnePoleSection, numBandSections> bandFilters;
     std::array<OnePoleSection, numActivityBands> bandLevelSmoothers; // 0.2 Hz
     OnePoleSection holdCountSmoother;                                // 20 Hz
 
 private:
+    PeriodRemainder rampPosition; // of the 65 Hz ramp within its period
+
     /** The step's arithmetic, compiled into step and runInWideForm, each with its own four-lane form. */
     template <typename Quad>
     void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;

@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <random>
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/PeriodRemainder.h"
@@ -18,41 +16,42 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    // The sample clock's time against the pulse periods the chain uses, over the first minutes of
-    // samples one by one and then scattered over the whole 32-bit clock.
-    TEST (PeriodRemainder, IsRemCheckedBitForBitOnASampleClock)
+    // The remainder against remChecked bit for bit: times of a sample clock from its start and around
+    // the top of a 32-bit counter (each from the last whole number of periods), times jumping back
+    // to the start and far beyond the range the split product covers (each from the quotient), for
+    // the 65 Hz pulse period and a few others.
+    TEST (PeriodRemainder, GivesRemCheckedsResultBitForBit)
     {
-        std::mt19937 random (3);
-        for (const auto frequency : { 65.0, 50.0, 30.0, 1000.0 / 7.0 })
+        constexpr double secondsPerSample = 2.08333333333333e-05;
+        for (const auto period : { 1.0 / 65.0, 0.1, 1.0 / 3.0, 0.0153, 7.25 })
         {
-            const auto period = 1.0 / frequency;
-            const auto check = [&] (std::uint32_t n)
+            PeriodRemainder remainder { period };
+            const auto check = [&] (double t)
             {
-                const auto t = (double) n / 48000.0;
-                const auto expected = remChecked (t, period);
-                const auto actual = periodRemainder (t, period);
-                ASSERT_TRUE (sameBits (actual, expected)) << frequency << " Hz, sample " << n << ": " << actual << " against " << expected;
+                ASSERT_TRUE (sameBits (remainder.of (t), remChecked (t, period))) << period << " at " << t;
             };
-            for (std::uint32_t n = 0; n < 2000000; ++n)
-                check (n);
-            for (int i = 0; i < 1000000; ++i)
-                check ((std::uint32_t) random());
-            check (std::numeric_limits<std::uint32_t>::max());
+
+            for (std::uint64_t n = 0; n < 2000000; ++n)
+                check ((double) n * secondsPerSample);
+            for (std::uint64_t n = 0xffffffffull - 200000; n <= 0xffffffffull + 10; ++n)
+                check ((double) n * secondsPerSample);
+            for (double t = 1e-9; t < 1e12; t *= 1.0007)
+                check (t);
+            for (std::uint64_t n = 0; n < 20000; ++n)
+                check ((double) (n % 3 == 0 ? 0xffffffffull - n : n * 997) * secondsPerSample);
         }
     }
 
-    TEST (PeriodRemainder, LeavesEverythingElseToRemChecked)
+    TEST (PeriodRemainder, KeepsRemCheckedsSpecialCases)
     {
-        const auto inf = std::numeric_limits<double>::infinity();
-        const auto nan = std::numeric_limits<double>::quiet_NaN();
-        const double cases[][2] = { { -0.3, 0.1 }, { 0.3, -0.1 }, { 5.5, 2.0 }, { 1e12, 0.001 }, { inf, 0.1 }, { 0.3, inf },
-                                    { nan, 0.1 }, { 0.3, 0.0 }, { 0.0, 0.1 }, { 0.3, 0.1 } };
-        for (const auto& c : cases)
+        PeriodRemainder remainder { 1.0 / 65.0 };
+        const auto infinity = std::numeric_limits<double>::infinity();
+        for (const auto t : { 0.0, -0.0, -0.5, -1e6, infinity, -infinity, std::numeric_limits<double>::quiet_NaN(), 20.0 / 65.0 })
         {
-            const auto expected = remChecked (c[0], c[1]);
-            const auto actual = periodRemainder (c[0], c[1]);
-            EXPECT_TRUE (std::isnan (expected) ? std::isnan (actual) : sameBits (actual, expected)) << c[0] << " " << c[1];
+            const auto expected = remChecked (t, 1.0 / 65.0);
+            EXPECT_TRUE (sameBits (remainder.of (t), expected) || (std::isnan (expected) && std::isnan (remainder.of (t)))) << t;
         }
+        EXPECT_EQ (PeriodRemainder { 2.0 }.of (7.0), 1.0);
     }
 } // namespace
 } // namespace tessaline
