@@ -3,6 +3,7 @@
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/ChannelPair.h"
 #include "engine/blocks/CrossoverCascade.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LanePair.h"
 
 #include <array>
@@ -10,10 +11,9 @@
 #include <cstdint>
 #include <utility>
 
-// Processors with four-double vectors (AVX) run both cascades of a pair in one operation; the check
-// is made at run time, so the program still runs on any x86-64 processor. Not on Windows: there the
-// compiler cannot align the stack for spilled four-lane registers, so the lane-pair form runs.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__SSE2__) && ! defined(_WIN32)
+// Where the stages have AVX forms (see InstructionSet.h), both cascades of a pair run as one
+// four-lane vector; elsewhere as two lane pairs.
+#if TESSALINE_AVX_FORMS && defined(__SSE2__)
     #include <immintrin.h>
     #define TESSALINE_FOUR_LANES 1
 #else
@@ -22,25 +22,9 @@
 
 namespace tessaline
 {
-/** Whether this processor runs four doubles per vector operation, with the system saving the wider
-    registers. Asked once; the answer is kept. */
-inline bool fourLanesAvailable() noexcept
-{
-#if TESSALINE_FOUR_LANES
-    static const bool available = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
-    return available;
-#else
-    return false;
-#endif
-}
-
 /** The low-pass and high-pass cascades of one crossover point fed the same stereo input, run side by
-    side: where four lanes are available as one vector per operation (low left, low right, high left,
-    high right), elsewhere as two lane pairs. Each lane gets exactly its cascade's own arithmetic.
+    side: with AVX as one vector per operation (low left, low right, high left, high right), elsewhere
+    as two lane pairs. Each lane gets exactly its cascade's own arithmetic, so both give the same bits.
 
     The pair keeps its own states and a plan of which sections run and how. A section both cascades
     leave at identity passes a finite input unchanged while its states are zero, so it is left out;
@@ -57,12 +41,7 @@ public:
     };
 
     /** Clears the states; nothing runs until the next plan. */
-    void clear() noexcept
-    {
-        const auto lanes = fourLanes;
-        *this = CrossoverCascadePair {};
-        fourLanes = lanes;
-    }
+    void clear() noexcept { *this = CrossoverCascadePair {}; }
 
     /** Chooses the sections to run for these coefficients and the states as they stand, carrying
         every state over to its section. */
@@ -102,24 +81,22 @@ public:
 #endif
     }
 
-    /** One stereo sample (left in lane 0) through both cascades. */
+    /** One stereo sample (left in lane 0) through both cascades, in four lanes where the AVX forms
+        are enabled. */
     Split process (LanePair x) noexcept
     {
 #if TESSALINE_FOUR_LANES
-        if (fourLanes)
+        if (avxFormsEnabled())
             return processFourLanes (x);
 #endif
         return processLanePairs (x);
     }
 
-    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
-    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
-
     /** The two forms, for owners that choose once for many pairs. */
     Split processLanePairs (LanePair x) noexcept { return lanePairSteps (steps.data(), x); }
 
 #if TESSALINE_FOUR_LANES
-    /** Only where fourLanesAvailable(). */
+    /** Only where avxAvailable(). */
     Split processFourLanes (LanePair x) noexcept { return fourLaneSteps (steps.data(), x); }
 #endif
 
@@ -259,6 +236,5 @@ private:
 #if TESSALINE_FOUR_LANES
     Steps fourLaneSteps = &fourLaneShape<0>;
 #endif
-    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline

@@ -149,7 +149,7 @@ public:
         updateDesign();
 
 #if TESSALINE_FOUR_LANES
-        if (fourLanes)
+        if (avxFormsEnabled())
         {
             splitWithFourLanes (input, bands);
             return;
@@ -157,9 +157,6 @@ public:
 #endif
         split<false> (input, bands);
     }
-
-    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
-    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
 
     /** One-crossover step with a fixed rate: writes frequency and order (slot 1), then splits. */
     void processWithParameters (const Pair& input, double frequencyHz, double order, Bands& bands) noexcept
@@ -315,8 +312,8 @@ private:
     }
 
 #if TESSALINE_FOUR_LANES
-    // Compiled for four lanes as a whole, so that every pair's steps are inlined into it.
-    __attribute__ ((target ("avx"), flatten)) void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
+    // The split compiled for AVX as a whole.
+    TESSALINE_AVX_FORM void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
     {
         split<true> (input, bands);
     }
@@ -386,6 +383,5 @@ private:
     Design design;
     std::array<CrossoverCascadePair, (size_t) numPairs> pairs {};
     int samplesToSettle = 0;
-    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline

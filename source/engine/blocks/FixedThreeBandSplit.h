@@ -33,7 +33,7 @@ public:
     void processSample (const Pair& input, Bands& bands) noexcept
     {
 #if TESSALINE_FOUR_LANES
-        if (fourLanes)
+        if (avxFormsEnabled())
         {
             splitWithFourLanes (input, bands);
             return;
@@ -41,9 +41,6 @@ public:
 #endif
         split<false> (input, bands);
     }
-
-    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
-    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
 
 private:
     template <bool FourLanes>
@@ -70,7 +67,7 @@ private:
     }
 
 #if TESSALINE_FOUR_LANES
-    __attribute__ ((target ("avx"), flatten)) void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
+    TESSALINE_AVX_FORM void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
     {
         split<true> (input, bands);
     }
@@ -78,6 +75,5 @@ private:
 
     CrossoverCascadePair outer, inner, upperAllPass;
     std::array<double, 2> polarity { 1.0, 1.0 };
-    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline

@@ -1,4 +1,5 @@
 #include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/InstructionSet.h"
 
 #include "CrossoverTestSupport.h"
 
@@ -470,8 +471,6 @@ void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const 
 
     auto wide = makeFilter<N> (frequencies, orders);
     auto narrow = makeFilter<N> (frequencies, orders);
-    wide.useFourLanes (true);
-    narrow.useFourLanes (false);
 
     const auto x = noise (600);
     typename CrossoverFilter<N>::Bands a, b;
@@ -485,8 +484,11 @@ void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const 
                     filter->setCrossoverOrder (slot, laterOrders[(size_t) slot - 1]);
                 }
 
+        enableAvxForms (true);
         wide.processSample (x[n], a);
+        enableAvxForms (false);
         narrow.processSample (x[n], b);
+        enableAvxForms (true);
         for (size_t band = 0; band < a.size(); ++band)
             for (size_t channel = 0; channel < 2; ++channel)
                 ASSERT_EQ (bits (a[band][channel]), bits (b[band][channel])) << "band " << band << ", sample " << n;
@@ -495,8 +497,8 @@ void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const 
 
 TEST (CrossoverFilter, FourLanesGiveTheBitsOfLanePairs)
 {
-    if (! fourLanesAvailable())
-        GTEST_SKIP() << "no four-lane vectors on this processor";
+    if (! avxAvailable())
+        GTEST_SKIP() << "no AVX on this processor";
 
     expectFormsAgree<1> ({ 95.0 }, { 4.0 }, { 120.0 }, { 1.0 });
     expectFormsAgree<2> ({ 1500.0, 5000.0 }, { 2.0, 3.0 }, { 1500.0, 6000.0 }, { 8.0, 3.0 });

@@ -8,6 +8,7 @@
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/stages/BandAnalysis.h"
 #include "engine/ToneSupport.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/stages/StageTestSupport.h"
 
 namespace tessaline
@@ -198,7 +199,7 @@ namespace
 
     TEST (BandAnalysis, AvxFormGivesTheBitsOfThePlainForm)
     {
-        if (! fourLanesAvailable())
+        if (! avxAvailable())
             GTEST_SKIP() << "no AVX on this processor";
 
         const auto bits = [] (double x)
@@ -222,7 +223,6 @@ namespace
         };
 
         StageHarness<BandAnalysis> wide, plain;
-        plain.stage.useAvxForm (false);
 
         for (int n = 0; n < 6000; ++n)
         {
@@ -239,7 +239,9 @@ namespace
                 s.detailRamped = 0.81;
                 s.lowsRamped = 1.1;
                 h->feedback.bandGates = { std::sin (0.001 * n), std::cos (0.0007 * n), std::sin (0.0003 * n) };
+                enableAvxForms (h == &wide);
                 runSample (*h);
+                enableAvxForms (true);
             }
 
             const auto a = valuesOf (wide), b = valuesOf (plain);

@@ -7,6 +7,7 @@
 
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/stages/BassEqualiserSplit.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/ToneSupport.h"
 
@@ -210,7 +211,7 @@ namespace
 
     TEST (BassEqualiserSplit, AvxFormGivesTheBitsOfThePlainForm)
     {
-        if (! fourLanesAvailable())
+        if (! avxAvailable())
             GTEST_SKIP() << "no AVX on this processor";
 
         const auto bits = [] (double x)
@@ -230,7 +231,6 @@ namespace
         };
 
         StageHarness<BassEqualiserSplit> wide, plain;
-        plain.stage.useAvxForm (false);
 
         // Tessaline Bass switched, and the controls moving the crossovers and the equaliser.
         for (int n = 0; n < 6000; ++n)
@@ -248,7 +248,9 @@ namespace
                 a.crossoverControl1 = 2.0 * std::sin (0.0013 * n);
                 a.crossoverControl2 = 3.0 * std::cos (0.0017 * n);
                 a.bassBoost = 1.2;
+                enableAvxForms (h == &wide);
                 h->runSample();
+                enableAvxForms (true);
             }
 
             const auto a = valuesOf (wide.signals), b = valuesOf (plain.signals);
