@@ -1,23 +1,17 @@
 #include "engine/blocks/CrossoverCascadePair.h"
+#include "engine/blocks/BitPattern.h"
 #include "engine/blocks/InstructionSet.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace tessaline
 {
 namespace
 {
-    std::uint64_t bits (double x)
-    {
-        std::uint64_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    }
+    using test::bitsOf;
 
     CrossoverSections design (double frequency, double order)
     {
@@ -125,10 +119,10 @@ namespace
                 const auto x = LanePair::of (input (n, 0), input (n, 1));
                 const auto a = runPair (wide, x, true);
                 const auto b = runPair (narrow, x, false);
-                ASSERT_EQ (bits (a.low.lane0()), bits (b.low.lane0())) << n;
-                ASSERT_EQ (bits (a.low.lane1()), bits (b.low.lane1())) << n;
-                ASSERT_EQ (bits (a.high.lane0()), bits (b.high.lane0())) << n;
-                ASSERT_EQ (bits (a.high.lane1()), bits (b.high.lane1())) << n;
+                ASSERT_EQ (bitsOf (a.low.lane0()), bitsOf (b.low.lane0())) << n;
+                ASSERT_EQ (bitsOf (a.low.lane1()), bitsOf (b.low.lane1())) << n;
+                ASSERT_EQ (bitsOf (a.high.lane0()), bitsOf (b.high.lane0())) << n;
+                ASSERT_EQ (bitsOf (a.high.lane1()), bitsOf (b.high.lane1())) << n;
             }
         }
     }
@@ -152,7 +146,7 @@ namespace
         for (int n = 0; n < 100; ++n)
         {
             const auto x = LanePair::of (input (n, 0), input (n, 1));
-            ASSERT_EQ (bits (used.process (x).high.lane1()), bits (fresh.process (x).high.lane1())) << n;
+            ASSERT_EQ (bitsOf (used.process (x).high.lane1()), bitsOf (fresh.process (x).high.lane1())) << n;
         }
     }
 } // namespace

@@ -1,4 +1,5 @@
 #include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/BitPattern.h"
 #include "engine/blocks/InstructionSet.h"
 
 #include "CrossoverTestSupport.h"
@@ -7,8 +8,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -462,12 +461,6 @@ template <int N>
 void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const std::array<double, (size_t) N>& orders,
                        const std::array<double, (size_t) N>& laterFrequencies, const std::array<double, (size_t) N>& laterOrders)
 {
-    const auto bits = [] (double v)
-    {
-        std::uint64_t b;
-        std::memcpy (&b, &v, sizeof b);
-        return b;
-    };
 
     auto wide = makeFilter<N> (frequencies, orders);
     auto narrow = makeFilter<N> (frequencies, orders);
@@ -491,7 +484,7 @@ void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const 
         enableAvxForms (true);
         for (size_t band = 0; band < a.size(); ++band)
             for (size_t channel = 0; channel < 2; ++channel)
-                ASSERT_EQ (bits (a[band][channel]), bits (b[band][channel])) << "band " << band << ", sample " << n;
+                ASSERT_EQ (test::bitsOf (a[band][channel]), test::bitsOf (b[band][channel])) << "band " << band << ", sample " << n;
     }
 }
 

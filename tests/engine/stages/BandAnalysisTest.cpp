@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "engine/blocks/BitPattern.h"
 #include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/stages/BandAnalysis.h"
 #include "engine/ToneSupport.h"
-#include "engine/blocks/InstructionSet.h"
 #include "engine/stages/StageTestSupport.h"
 
 namespace tessaline
@@ -202,12 +201,6 @@ namespace
         if (! avxAvailable())
             GTEST_SKIP() << "no AVX on this processor";
 
-        const auto bits = [] (double x)
-        {
-            std::uint64_t b;
-            std::memcpy (&b, &x, sizeof b);
-            return b;
-        };
         const auto valuesOf = [] (const StageHarness<BandAnalysis>& h)
         {
             const auto& s = h.signals;
@@ -246,7 +239,7 @@ namespace
 
             const auto a = valuesOf (wide), b = valuesOf (plain);
             for (std::size_t i = 0; i < a.size(); ++i)
-                ASSERT_EQ (bits (a[i]), bits (b[i])) << "value " << i << ", sample " << n;
+                ASSERT_EQ (test::bitsOf (a[i]), test::bitsOf (b[i])) << "value " << i << ", sample " << n;
         }
     }
 } // namespace

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "engine/blocks/BitPattern.h"
 #include "engine/blocks/CrossoverFilter.h"
-#include "engine/stages/BassEqualiserSplit.h"
 #include "engine/blocks/InstructionSet.h"
+#include "engine/stages/BassEqualiserSplit.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/ToneSupport.h"
 
@@ -214,12 +213,6 @@ namespace
         if (! avxAvailable())
             GTEST_SKIP() << "no AVX on this processor";
 
-        const auto bits = [] (double x)
-        {
-            std::uint64_t b;
-            std::memcpy (&b, &x, sizeof b);
-            return b;
-        };
         const auto valuesOf = [] (const ChainSignals& s)
         {
             std::vector<double> v { s.lowShelved.left, s.lowShelved.right, s.peak90Out.left, s.peak90Out.right,
@@ -255,7 +248,7 @@ namespace
 
             const auto a = valuesOf (wide.signals), b = valuesOf (plain.signals);
             for (std::size_t i = 0; i < a.size(); ++i)
-                ASSERT_EQ (bits (a[i]), bits (b[i])) << "value " << i << ", sample " << n;
+                ASSERT_EQ (test::bitsOf (a[i]), test::bitsOf (b[i])) << "value " << i << ", sample " << n;
         }
     }
 } // namespace
