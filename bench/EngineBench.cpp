@@ -1,14 +1,19 @@
 // Real-time headroom of the engine: one minute of stereo noise at 48 kHz through TessalineProcessor in
-// host-sized blocks of 64 and of 512 samples, on one thread. Reports seconds of audio per CPU second
-// and the slowest block against its real-time budget.
+// host-sized blocks of 64 and of 512 samples, on one thread. Reports seconds of audio per CPU second,
+// the slowest block and the 99.99th percentile of the block times against the real-time budget. The
+// slowest block may be one the operating system pre-empted; the percentile leaves the rarest such
+// blocks out (every block's time is kept in an array sized before the run and sorted after it).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "engine/TessalineProcessor.h"
 
@@ -18,6 +23,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int programmeSeconds = 60;
 constexpr int programmeLength = programmeSeconds * (int) sampleRate;
 constexpr float noiseLevel = 0.5f; // about -6 dBFS peak
+constexpr int runs = 3;
+constexpr double blockTimePercentile = 99.99;
 
 /** The same noise on every run and every machine: a plain linear congruential generator. */
 juce::AudioBuffer<float> makeProgramme()
@@ -58,7 +65,11 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     double cpuSeconds = 0.0;
     double slowestBlockSeconds = 0.0;
     double slowestBlockAt = 0.0; // where in the programme it started, seconds
-    std::int64_t runs = 0;
+    std::int64_t runsDone = 0;
+
+    const auto blocksPerRun = (size_t) ((programmeLength + blockSize - 1) / blockSize);
+    std::vector<double> blockSeconds (blocksPerRun * (size_t) state.max_iterations);
+    size_t blocksTimed = 0;
 
     for (auto _ : state)
     {
@@ -80,21 +91,35 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
             engine->process (block);
             const auto blockEnd = std::chrono::steady_clock::now();
 
-            const auto blockSeconds = std::chrono::duration<double> (blockEnd - blockStart).count();
-            if (blockSeconds > slowestBlockSeconds)
+            const auto seconds = std::chrono::duration<double> (blockEnd - blockStart).count();
+            if (blocksTimed < blockSeconds.size())
+                blockSeconds[blocksTimed++] = seconds;
+            if (seconds > slowestBlockSeconds)
             {
-                slowestBlockSeconds = blockSeconds;
+                slowestBlockSeconds = seconds;
                 slowestBlockAt = start / sampleRate;
             }
         }
 
         cpuSeconds += cpuSecondsNow() - cpuStart;
-        ++runs;
+        ++runsDone;
         benchmark::DoNotOptimize (work.getReadPointer (0));
         benchmark::ClobberMemory();
     }
 
-    state.counters["realTimeFactor"] = (double) programmeSeconds * (double) runs / cpuSeconds;
+    // The block time that all but 0.01 % of the blocks stay within.
+    blockSeconds.resize (blocksTimed);
+    auto percentileSeconds = 0.0;
+    if (! blockSeconds.empty())
+    {
+        const auto rank = (size_t) std::ceil (blockTimePercentile / 100.0 * (double) blockSeconds.size()) - 1;
+        std::nth_element (blockSeconds.begin(), blockSeconds.begin() + (std::ptrdiff_t) rank, blockSeconds.end());
+        percentileSeconds = blockSeconds[rank];
+    }
+
+    state.counters["realTimeFactor"] = (double) programmeSeconds * (double) runsDone / cpuSeconds;
+    state.counters["percentileBlockMs"] = percentileSeconds * 1000.0;
+    state.counters["percentileBlockShareOfBudget"] = percentileSeconds / blockBudgetSeconds;
     state.counters["slowestBlockMs"] = slowestBlockSeconds * 1000.0;
     state.counters["blockBudgetMs"] = blockBudgetSeconds * 1000.0;
     state.counters["slowestBlockShareOfBudget"] = slowestBlockSeconds / blockBudgetSeconds;
@@ -103,6 +128,6 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
 } // namespace
 
 // The argument is the host's block size in samples.
-BENCHMARK (EngineOnOneMinuteOfNoise)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (EngineOnOneMinuteOfNoise)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond)->Iterations (runs);
 
 BENCHMARK_MAIN();

@@ -41,10 +41,13 @@ void TessalineProcessor::prepare (const juce::dsp::ProcessSpec& spec)
                                                                       (int) spec.maximumBlockSize));
         juce::FloatVectorOperations::fill (stream->getWritePointer (0), meterStreamStartValue,
                                            stream->getNumSamples());
+        meterStreams[(size_t) m] = stream->getWritePointer (0);
     }
+    meteredLength = std::min (peakLength, (int) spec.maximumBlockSize);
 
     for (auto& gate : gateStates)
         gate = 0;
+    blockPeaks.fill (0.0f);
 
     prepared = true;
 }
@@ -75,9 +78,10 @@ void TessalineProcessor::process (const juce::dsp::AudioBlock<float>& block) noe
 
 void TessalineProcessor::publishSample (size_t index) noexcept
 {
-    // The framework never hands over more than the prepared maximum; should a host do so, the
-    // samples beyond it are processed but not metered.
-    if (meterBlocks.size() == numMeters && (int) index < meterBlocks.getUnchecked (0)->getNumSamples())
+    // Only the first peakLength samples of each stream reach a peak, so only they are written; the
+    // peak is taken as they are. The framework never hands over more than the prepared maximum;
+    // should a host do so, the samples beyond it are processed but not metered.
+    if ((int) index < meteredLength)
     {
         for (int m = 0; m < numMeters; ++m)
         {
@@ -87,7 +91,8 @@ void TessalineProcessor::publishSample (size_t index) noexcept
             auto& memo = meterLevelMemo[(size_t) m];
             if (! (v == memo.valueDb))
                 memo = { v, v > meterSilenceDb ? (float) std::pow (10.0, 0.05 * v) : 0.0f };
-            meterBlocks.getUnchecked (m)->getWritePointer (0)[index] = memo.level;
+            meterStreams[(size_t) m][index] = memo.level;
+            blockPeaks[(size_t) m] = std::max (blockPeaks[(size_t) m], std::abs (memo.level));
         }
     }
 
@@ -101,22 +106,15 @@ void TessalineProcessor::publishSample (size_t index) noexcept
     }
 }
 
-void TessalineProcessor::publishBlock (size_t numSamples) noexcept
+void TessalineProcessor::publishBlock (size_t) noexcept
 {
-    if (meterBlocks.size() == numMeters)
-    {
-        const auto window = std::min ({ (size_t) peakLength, numSamples,
-                                        (size_t) meterBlocks.getUnchecked (0)->getNumSamples() });
-
+    // The peaks over the block's first samples were taken as they were written.
+    if (meteredLength > 0)
         for (int m = 0; m < numMeters; ++m)
         {
-            const auto* stream = meterBlocks.getUnchecked (m)->getReadPointer (0);
-            auto peak = 0.0f;
-            for (size_t i = 0; i < window; ++i)
-                peak = std::max (peak, std::abs (stream[i]));
-            meterPeaks[(size_t) m].store (peak, std::memory_order_relaxed);
+            meterPeaks[(size_t) m].store (blockPeaks[(size_t) m], std::memory_order_relaxed);
+            blockPeaks[(size_t) m] = 0.0f;
         }
-    }
 
     momentaryLoudness.store ((float) model.momentaryPair.older, std::memory_order_relaxed);
     shortTermLoudness.store ((float) model.shortTermPair.older, std::memory_order_relaxed);

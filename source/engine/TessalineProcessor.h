@@ -61,6 +61,9 @@ private:
         float level = 0.0f;
     };
     std::array<MeterLevelMemo, numMeters> meterLevelMemo {}; // the last meter value and its level
+    std::array<float*, numMeters> meterStreams {};           // the streams' samples, taken when they are made
+    int meteredLength = 0;                                   // stream samples a peak looks at: peakLength or fewer
+    std::array<float, numMeters> blockPeaks {};              // the largest stream value so far in this block's window
     std::array<std::atomic<int>, numGates> gateStates {};
     std::atomic<bool> prepared { false };
 

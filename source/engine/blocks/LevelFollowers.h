@@ -75,12 +75,6 @@ inline LanePair differenceFollower (LanePair y, LanePair v, LanePair rate, LaneP
     return y + rate * (target - y);
 }
 
-/** limitTo lane by lane: hi where x > hi, otherwise max (lo, x). */
-inline LanePair limitTo (LanePair x, LanePair lo, LanePair hi) noexcept
-{
-    return selectLess (hi, x, hi, max (lo, x));
-}
-
 inline LanePair clippedLevel (LanePair p, LanePair y) noexcept
 {
     return limitTo (p, LanePair::both (-clippedLevelRange) * y, LanePair::both (clippedLevelRange) * y);

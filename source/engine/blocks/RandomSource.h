@@ -7,7 +7,17 @@ namespace tessaline
 /** Advances a minimal-standard multiplicative congruential generator (multiplier 16807, modulus
     2^31 - 1) and returns the new state scaled into the open interval (0, 1). A state of 0 is a
     fixed point: it stays 0 and yields 0.0. */
-double nextUniform (std::uint32_t& state) noexcept;
+inline double nextUniform (std::uint32_t& state) noexcept
+{
+    // The product of any 32-bit state and the multiplier fits in 64 bits, so the remainder is taken
+    // directly (it equals Schrage's 32-bit factorisation for every state).
+    constexpr std::uint64_t multiplier = 16807;
+    constexpr std::uint64_t modulus = 2147483647;
+    constexpr double inverseModulus = 4.656612875245797e-10;
+
+    state = static_cast<std::uint32_t> (state * multiplier % modulus);
+    return static_cast<double> (state) * inverseModulus;
+}
 
 /** Turns a seed parameter into a start state in [1, 2^31 - 2]: floored, reduced modulo 2^32,
     bit-mixed, and moved into the generator's range when the mix falls outside it. */
@@ -23,6 +33,12 @@ struct RandomSource
     void seed (double seedParameter) noexcept;
 
     /** Draws the next value and keeps it in `value`. */
-    double draw() noexcept;
+    double draw() noexcept
+    {
+        constexpr double low = -1.0;
+        constexpr double high = 1.0;
+        value = nextUniform (state) * (high - low) + low;
+        return value;
+    }
 };
 } // namespace tessaline

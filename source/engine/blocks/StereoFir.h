@@ -30,12 +30,9 @@ public:
     /** Takes this sample's pair as x[n] and returns the filtered pair. */
     Output process (double left, double right, const std::array<double, N>& taps) noexcept
     {
-        newest = newest == 0 ? N - 1 : newest - 1;
-        history[2 * newest] = history[2 * (newest + N)] = left;
-        history[2 * newest + 1] = history[2 * (newest + N) + 1] = right;
-
         // While the whole history holds one repeated pair, the sum is the one already formed from
-        // the same values in the same order: hand it back instead of forming it again.
+        // the same values in the same order: hand it back instead of forming it again. Every stored
+        // frame is that pair then, wherever the newest one stands, so the pair need not be stored again.
         if (left == lastLeft && right == lastRight)
         {
             if (steadyRun >= N)
@@ -48,6 +45,10 @@ public:
             lastLeft = left;
             lastRight = right;
         }
+
+        newest = newest == 0 ? N - 1 : newest - 1;
+        history[2 * newest] = history[2 * (newest + N)] = left;
+        history[2 * newest + 1] = history[2 * (newest + N) + 1] = right;
 
         // Four interleaved partial sums per channel keep the adds independent; they are added up
         // in a fixed order, so the result is the same on every run.

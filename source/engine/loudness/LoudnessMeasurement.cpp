@@ -13,7 +13,8 @@ namespace
 template <int numSlots>
 void LoudnessMeasurement::Window<numSlots>::reset() noexcept
 {
-    for (auto& channel : accumulators)
+    hopSum = {};
+    for (auto& channel : hopSums)
         channel.fill (0.0);
 
     samplesInHop = 0.0;
@@ -23,27 +24,32 @@ void LoudnessMeasurement::Window<numSlots>::reset() noexcept
 }
 
 template <int numSlots>
-double LoudnessMeasurement::Window<numSlots>::step (double leftTerm, double rightTerm, double hopLen,
+double LoudnessMeasurement::Window<numSlots>::step (double leftSquare, double rightSquare, double hopLen, double windowLength,
                                                     const std::array<double, 2>& weights) noexcept
 {
-    for (auto& slot : accumulators[0])
-        slot += leftTerm;
-    for (auto& slot : accumulators[1])
-        slot += rightTerm;
+    hopSum[0] += leftSquare;
+    hopSum[1] += rightSquare;
 
     if (samplesInHop + 1.0 >= hopLen)
     {
         hopCount += 1.0;
-
-        // Until numSlots hops have passed, the slot at hand has not yet seen a whole window.
-        if (hopCount > numSlots - 1)
-            lastValue = 10.0 * std::log10 (weights[0] * accumulators[0][(size_t) slotIndex]
-                                           + weights[1] * accumulators[1][(size_t) slotIndex])
-                        - loudnessOffsetDb;
-
-        accumulators[0][(size_t) slotIndex] = 0.0;
-        accumulators[1][(size_t) slotIndex] = 0.0;
+        hopSums[0][(size_t) slotIndex] = hopSum[0];
+        hopSums[1][(size_t) slotIndex] = hopSum[1];
+        hopSum = {};
         slotIndex = (slotIndex + 1) % numSlots;
+
+        // Until numSlots hops have passed, the window has not yet been filled.
+        if (hopCount > numSlots - 1)
+        {
+            std::array<double, 2> windowSum {};
+            for (int k = 0; k < numSlots; ++k) // oldest first
+                for (size_t c = 0; c < 2; ++c)
+                    windowSum[c] += hopSums[c][(size_t) ((slotIndex + k) % numSlots)];
+
+            lastValue = 10.0 * std::log10 (weights[0] * (windowSum[0] / windowLength) + weights[1] * (windowSum[1] / windowLength))
+                        - loudnessOffsetDb;
+        }
+
         samplesInHop = 0.0;
     }
     else
@@ -89,10 +95,8 @@ LoudnessReadings LoudnessMeasurement::measure (double left, double right) noexce
     const auto squareRight = weightedRight * weightedRight;
 
     LoudnessReadings readings;
-    readings.momentary = momentaryWindow.step (squareLeft / momentaryLength, squareRight / momentaryLength,
-                                               hopLength, channelWeights);
-    readings.shortTerm = shortTermWindow.step (squareLeft / shortTermLength, squareRight / shortTermLength,
-                                               shortTermHop, channelWeights);
+    readings.momentary = momentaryWindow.step (squareLeft, squareRight, hopLength, momentaryLength, channelWeights);
+    readings.shortTerm = shortTermWindow.step (squareLeft, squareRight, shortTermHop, shortTermLength, channelWeights);
     return readings;
 }
 } // namespace tessaline

@@ -18,10 +18,11 @@ struct LoudnessReadings
 /** The programme-loudness meter: loudness weighting of each channel, mean square over a sliding
     window, weighted channel sum, 10 log10 of the sum - 0.691.
 
-    Each window keeps one accumulator per hop position: every sample adds to all of them, and at the end
-    of a hop the oldest one holds exactly the last window length of samples; it is read and restarted.
-    So a new reading appears every hop without a sample history. Readings are held between hop ends and
-    are -infinity until a window has been filled once, and for digital silence. Plain data, no heap. */
+    Each window adds up the squares of the hop at hand and keeps the sums of its last hops (as many as
+    make a window); at the end of a hop the window's sum is the sum of those, so a new reading appears
+    every hop without a sample history and at the cost of one addition a sample. Readings are held
+    between hop ends and are -infinity until a window has been filled once, and for digital silence.
+    Plain data, no heap. */
 class LoudnessMeasurement
 {
 public:
@@ -45,14 +46,16 @@ private:
     template <int numSlots>
     struct Window
     {
-        std::array<std::array<double, numSlots>, 2> accumulators {}; // left slots, right slots
+        std::array<double, 2> hopSum {};                        // this hop's squares so far, left and right
+        std::array<std::array<double, numSlots>, 2> hopSums {}; // the last numSlots hops' sums, left and right
         double samplesInHop = 0.0;
-        int slotIndex = 0;
+        int slotIndex = 0;                                      // where the next finished hop goes: the oldest
         double lastValue = -std::numeric_limits<double>::infinity();
         double hopCount = 0.0;
 
         void reset() noexcept;
-        double step (double leftTerm, double rightTerm, double hopLength, const std::array<double, 2>& weights) noexcept;
+        double step (double leftSquare, double rightSquare, double hopLength, double windowLength,
+                     const std::array<double, 2>& weights) noexcept;
     };
 
     bool released = false;

@@ -5,13 +5,32 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace tessaline
 {
+namespace
+{
+    /** std::round: halves away from zero, the sign kept (also on a zero), infinities and NaN as
+        they are; without the library call. */
+    double roundHalfAwayFromZero (double x) noexcept
+    {
+        constexpr double wholeFrom = 0x1p52; // every double this large is a whole number
+        const auto magnitude = std::fabs (x);
+        if (! (magnitude < wholeFrom))
+            return x;
+
+        const auto whole = (double) (std::int64_t) magnitude;
+        return std::copysign (magnitude - whole >= 0.5 ? whole + 1.0 : whole, x); // the difference is exact
+    }
+
+    constexpr double tenthsPerUnit = 10.0;
+    constexpr double unitsPerTenth = 0.1;
+} // namespace
+
 double roundToDisplay (double lufs) noexcept
 {
-    // std::round takes halves away from zero and leaves infinities alone.
-    return std::round (lufs * 10.0) * 0.1;
+    return roundHalfAwayFromZero (lufs * tenthsPerUnit) * unitsPerTenth;
 }
 
 void LoudnessStage::initialise() noexcept
@@ -47,8 +66,18 @@ void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) 
     const auto readings = measurement.measure (output.left * meterInputGain * inputFactor,
                                                output.right * meterInputGain * inputFactor);
 
-    momentaryFifo.push (roundToDisplay (readings.momentary));
-    shortTermFifo.push (roundToDisplay (readings.shortTerm));
+    if (! (readings.momentary == memoMomentaryReading))
+    {
+        memoMomentaryReading = readings.momentary;
+        memoMomentaryDisplay = roundToDisplay (readings.momentary);
+    }
+    if (! (readings.shortTerm == memoShortTermReading))
+    {
+        memoShortTermReading = readings.shortTerm;
+        memoShortTermDisplay = roundToDisplay (readings.shortTerm);
+    }
+    momentaryFifo.push (memoMomentaryDisplay);
+    shortTermFifo.push (memoShortTermDisplay);
 
     trackIntegrated (readings.momentary, inputs.truePeakGain);
 }
@@ -152,7 +181,23 @@ void LoudnessStage::takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& s
 double LoudnessStage::integratedDisplayValue() const noexcept
 {
     constexpr double smallestLevel = 0.0001; // -80 LUFS
-    return roundToDisplay (20.0 * std::log10 (std::max (integratedLevel, smallestLevel)));
+    constexpr double levelScale = 20.0;
+    const auto level = std::max (integratedLevel, smallestLevel);
+
+    // The level moves every sample, its display value once in many: while the level stays inside
+    // the levels that give the same tenth, the logarithm is not needed. Those levels are taken a
+    // millionth of a decibel inside the tenth's edges, far beyond any rounding of the logarithm.
+    if (level >= displayedLevelLowest && level <= displayedLevelHighest)
+        return displayedIntegrated;
+
+    const auto tenths = roundHalfAwayFromZero (levelScale * std::log10 (level) * tenthsPerUnit);
+    displayedIntegrated = tenths * unitsPerTenth;
+
+    constexpr double tenthsPerDecade = levelScale * tenthsPerUnit;
+    constexpr double edgeMargin = 1e-9;
+    displayedLevelLowest = std::pow (10.0, (tenths - 0.5) / tenthsPerDecade) * (1.0 + edgeMargin);
+    displayedLevelHighest = std::pow (10.0, (tenths + 0.5) / tenthsPerDecade) * (1.0 - edgeMargin);
+    return displayedIntegrated;
 }
 
 void LoudnessStage::terminate() noexcept

@@ -58,5 +58,18 @@ struct LoudnessStage
     double memoMomentaryLevel = 0.0;
     double memoTruePeakGain = std::numeric_limits<double>::quiet_NaN();
     double memoTruePeakDb = 0.0;
+
+    // The readings change once a hop: their display values are rounded again only when they change.
+    double memoMomentaryReading = std::numeric_limits<double>::quiet_NaN();
+    double memoMomentaryDisplay = 0.0;
+    double memoShortTermReading = std::numeric_limits<double>::quiet_NaN();
+    double memoShortTermDisplay = 0.0;
+
+private:
+    // The integrated display value and the levels that certainly give it again (a pure function of
+    // the level, so no reset; empty until the first reading).
+    mutable double displayedIntegrated = 0.0;
+    mutable double displayedLevelLowest = std::numeric_limits<double>::infinity();
+    mutable double displayedLevelHighest = -std::numeric_limits<double>::infinity();
 };
 } // namespace tessaline

@@ -7,7 +7,9 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -97,6 +99,34 @@ namespace
     constexpr double gateToZeroLift = 1.1885;
     constexpr double outputGain = 2.05;
 
+    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    namespace lanes
+    {
+        const auto zero = LanePair::both (0.0);
+        const auto one = LanePair::both (1.0);
+        const auto clipLevelLowPass40Hz = LaneOnePoleSection::Coefficients::of (tessaline::clipLevelLowPass40Hz);
+        const auto clipInputWeight = LanePair::both (tessaline::clipInputWeight);
+        const auto bandClipper = LookAheadClipperPairDesign::of (lookAheadClipperDesign);
+        const auto excessScale = LanePair::both (tessaline::excessScale);
+        const auto excessSmoother5Hz = LaneOnePoleSection::Coefficients::of (excessSmoother5HzCoefficients);
+        const auto excessSmoother2Hz = LaneOnePoleSection::Coefficients::of (excessSmoother2HzCoefficients);
+        const auto overloadHighPass120Hz = LaneOnePoleSection::Coefficients::of (overloadHighPass120HzCoefficients);
+        const auto swingGain = LanePair::both (tessaline::swingGain);
+        const auto overloadHighPass100Hz = LaneOnePoleSection::Coefficients::of (overloadHighPass100HzCoefficients);
+        const auto swingHighPass50Hz = LaneOnePoleSection::Coefficients::of (tessaline::swingHighPass50Hz);
+        const auto fastSwingThreshold = LanePair::both (tessaline::fastSwingThreshold);
+        const auto fastSwingHalf = LanePair::both (tessaline::fastSwingHalf);
+        const auto bandExcessOffset = LanePair::both (tessaline::bandExcessOffset);
+        const auto lowBandWeight = LanePair::both (tessaline::lowBandWeight);
+        const auto upperBandScale = LanePair::both (tessaline::upperBandScale);
+        const auto upperBandA = LanePair::both (tessaline::upperBandA);
+        const auto upperBandX3 = LanePair::both (tessaline::upperBandX3);
+        const auto upperBandX4 = LanePair::both (tessaline::upperBandX4);
+        const auto clippedBandWeight = LanePair::both (tessaline::clippedBandWeight);
+        const auto recombinationGain = LanePair::both (tessaline::recombinationGain);
+        const auto outputGain = LanePair::both (tessaline::outputGain);
+    } // namespace lanes
+
     /** One overload follower: held, rising towards S, or falling at a rate that the swing q slows. */
     double overloadFollowerStep (double y, double excess, double rate, double releaseGain, bool hold, double q) noexcept
     {
@@ -125,12 +155,15 @@ void BandDrive::initialise() noexcept
     overloadSplit.setUp ({ overloadSplitHz }, { overloadSplitOrder }, modelRate);
     clearNonFiniteStates (clipLevelLowPass, clipLevelHighPass, clipLevelSmoother, excessSmoother5Hz, excessSmoother2Hz,
                           overloadSmoother2Hz, overloadHighPass120Hz, overloadSmoother8Hz, overloadHighPass100Hz,
-                          lowSwingHighPass, highSwingHighPass);
-    for (auto& filters : clipperFilters)
-        clearNonFiniteStates (filters.stageOneLowPass, filters.stageTwoLowPass);
+                          lowSwingHighPass, highSwingHighPass, bandClipperFilters);
 }
 
 void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
@@ -143,16 +176,20 @@ void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
     s.highsFactor = highsFactorFor (s.startupRamp * inputs.highsGain, inputs.codec);
 
-    // 2. The driven low band.
-    const auto& reduction = s.gainReduction[0];
-    s.bandGain1 = { std::max (0.0, 1.0 - reduction.left), std::max (0.0, 1.0 - reduction.right) };
-    s.drivenQ1 = { s.q[0].left * s.bandGain1.left * band1Drive, s.q[0].right * s.bandGain1.right * band1Drive };
+    // 2. The driven low band, both channels side by side.
+    using L = LanePair;
+    const auto zero = lanes::zero;
+    const auto one = lanes::one;
+    const auto bandGain1 = max (zero, one - lanesOf (s.gainReduction[0]));
+    s.bandGain1 = stereoOf (bandGain1);
+    const auto drivenQ1 = lanesOf (s.q[0]) * bandGain1 * L::both (band1Drive);
+    s.drivenQ1 = stereoOf (drivenQ1);
     const auto lowsBand = limitTo (s.lowsRamped, lowsBandLowest, lowsBandHighest);
-    const StereoPair lo { s.drivenQ1.left * lowsBand, s.drivenQ1.right * lowsBand };
+    const auto lo = drivenQ1 * L::both (lowsBand);
 
     // 3. Clip level: at least 2.492, raised under Tessaline Bass by fast low-band peaks.
-    const auto peak = std::max (std::abs (clipLevelLowPass[0].lowPass (lo.left, clipLevelLowPass40Hz)),
-                                std::abs (clipLevelLowPass[1].lowPass (lo.right, clipLevelLowPass40Hz)));
+    const auto lowPassed = abs (clipLevelLowPass.lowPass (lo, lanes::clipLevelLowPass40Hz));
+    const auto peak = std::max (lowPassed.lane0(), lowPassed.lane1());
     const auto fastPeak = clipLevelHighPass.highPass (peak, clipLevelHighPass100Hz);
     const auto lows = inputs.reservedInput > reservedThreshold ? s.lowsRamped : plainLows;
     const auto raised = inputs.tessalineBass > tessalineBassThreshold
@@ -162,20 +199,17 @@ void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
 
     // 4.-6. The two-stage clipper on the band delayed by 57 samples and divided by 1 + D.
     const auto clipInput = state.clipInputLine.oldest();
-    state.clipInputLine.push ({ clipInputWeight * lo.left, clipInputWeight * lo.right });
+    state.clipInputLine.push (lanes::clipInputWeight * lo);
 
-    const auto dither = context.noise.bandClipperDither.value;
-    const auto left = runLookAheadClipper (state.clipperLines[0], clipperFilters[0],
-                                           clipInput.left / (1.0 + state.excessFeedback.left), clipLevel, dither);
-    const auto right = runLookAheadClipper (state.clipperLines[1], clipperFilters[1],
-                                            clipInput.right / (1.0 + state.excessFeedback.right), clipLevel, dither);
-    state.excessThisSample = { excessScale * std::max (std::abs (left.stageTwoExcess), std::abs (left.stageOneExcess)),
-                               excessScale * std::max (std::abs (right.stageTwoExcess), std::abs (right.stageOneExcess)) };
+    const auto clipped = runLookAheadClipperPair (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
+                                                  clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
+    state.excessThisSample = stereoOf (lanes::excessScale * max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess)));
 
     // 7. Bass overload, measured on last sample's recombined pair.
-    const auto& recombined = context.feedback.lowBandCompressors.scaledRecombinedPair;
+    const auto recombined = lanesOf (context.feedback.lowBandCompressors.scaledRecombinedPair);
 
-    state.overloadPeak = gatedFollower (state.overloadPeak, std::max (std::abs (recombined.left), std::abs (recombined.right)), overloadPeakRate);
+    const auto recombinedMagnitude = abs (recombined);
+    state.overloadPeak = gatedFollower (state.overloadPeak, std::max (recombinedMagnitude.lane0(), recombinedMagnitude.lane1()), overloadPeakRate);
 
     const auto level = std::max (0.0, overloadLevelScale * state.overloadPeak);
     const auto smoothedLevel = overloadSmoother2Hz.lowPass (level, overloadSmoother2HzCoefficients);
@@ -187,25 +221,23 @@ void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
                               + overloadDitherScale * context.noise.overloadDither.value;
     follower += followerRate * (followerTarget - follower);
 
-    const auto swingLeft = std::abs (swingGain * overloadHighPass120Hz[0].highPass (recombined.left, overloadHighPass120HzCoefficients));
-    const auto swingRight = std::abs (swingGain * overloadHighPass120Hz[1].highPass (recombined.right, overloadHighPass120HzCoefficients));
-    const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swingLeft, swingRight), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
+    const auto swings = abs (lanes::swingGain * overloadHighPass120Hz.highPass (recombined, lanes::overloadHighPass120Hz));
+    const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
 
+    const auto highPassed = overloadHighPass100Hz.highPass (recombined, lanes::overloadHighPass100Hz);
     CrossoverFilter<1>::Bands bands;
-    overloadSplit.processWithParameters ({ overloadHighPass100Hz[0].highPass (recombined.left, overloadHighPass100HzCoefficients),
-                                           overloadHighPass100Hz[1].highPass (recombined.right, overloadHighPass100HzCoefficients) },
-                                         overloadSplitHz, overloadSplitOrder, modelRate, bands);
+    overloadSplit.processWithParameters ({ highPassed.lane0(), highPassed.lane1() }, overloadSplitHz, overloadSplitOrder, modelRate, bands);
 
-    // Each channel's band excess over 0.1, the band halved while its level swings fast.
-    const auto bandExcess = [] (double magnitude, OnePoleSection& swingHighPass)
+    // Each channel's band excess over 0.1, the band halved while its level swings fast; the two
+    // channels' excesses added.
+    const auto bandExcess = [zero] (LanePair magnitude, LaneOnePoleSection& swingHighPass)
     {
-        const auto fast = swingHighPass.highPass (magnitude, swingHighPass50Hz) > fastSwingThreshold;
-        return std::max (0.0, (fast ? fastSwingHalf * magnitude : magnitude) - bandExcessOffset);
+        const auto fast = swingHighPass.highPass (magnitude, lanes::swingHighPass50Hz);
+        const auto excess = max (zero, selectLess (lanes::fastSwingThreshold, fast, lanes::fastSwingHalf * magnitude, magnitude) - lanes::bandExcessOffset);
+        return excess.lane0() + excess.lane1();
     };
-    const auto lowExcess = bandExcess (std::abs (lowBandWeight * bands[0][0]), lowSwingHighPass[0])
-                         + bandExcess (std::abs (lowBandWeight * bands[0][1]), lowSwingHighPass[1]);
-    const auto highExcess = bandExcess (std::abs (bands[1][0]), highSwingHighPass[0])
-                          + bandExcess (std::abs (bands[1][1]), highSwingHighPass[1]);
+    const auto lowExcess = bandExcess (abs (lanes::lowBandWeight * L::of (bands[0][0], bands[0][1])), lowSwingHighPass);
+    const auto highExcess = bandExcess (abs (L::of (bands[1][0], bands[1][1])), highSwingHighPass);
 
     const auto hold = std::max (holdFloor, follower) > holdRatio * state.overloadPeak;
     state.lowOverload = overloadFollowerStep (state.lowOverload, lowExcess, lowOverloadRate, lowOverloadReleaseGain, hold, swing);
@@ -217,22 +249,21 @@ void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
 
     // 8. P: the clipped band with the level-control bands of 226 samples before.
     const auto& bandsBack = context.feedback.levelControlBands;
-    state.upperBandLine.push ({ upperBandScale * (upperBandA * bandsBack.a.left + upperBandX3 * bandsBack.x3.left + upperBandX4 * bandsBack.x4.left),
-                                upperBandScale * (upperBandA * bandsBack.a.right + upperBandX3 * bandsBack.x3.right + upperBandX4 * bandsBack.x4.right) });
-    const auto& upper = state.upperBandLine.oldest();
+    state.upperBandLine.push (stereoOf (lanes::upperBandScale * (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
+                                                                 + lanes::upperBandX4 * lanesOf (bandsBack.x4))));
+    const auto upper = lanesOf (state.upperBandLine.oldest());
 
     const auto gateLift = inputs.gateToZero > gateToZeroThreshold ? gateToZeroLift : 1.0;
     const auto overloadDivisor = 1.0 + overloadReduction * bassOverload;
-    s.p = { (clippedBandWeight * left.output + upper.left) * recombinationGain / overloadDivisor * gateLift * outputGain,
-            (clippedBandWeight * right.output + upper.right) * recombinationGain / overloadDivisor * gateLift * outputGain };
+    s.p = stereoOf ((lanes::clippedBandWeight * clipped.output + upper) * lanes::recombinationGain / L::both (overloadDivisor)
+                    * L::both (gateLift) * lanes::outputGain);
 }
 
 void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
 {
-    state.excessFeedback = { std::max (excessSmoother5Hz[0].lowPass (state.excessThisSample.left, excessSmoother5HzCoefficients),
-                                       excessSmoother2Hz[0].lowPass (state.excessThisSample.left, excessSmoother2HzCoefficients)),
-                             std::max (excessSmoother5Hz[1].lowPass (state.excessThisSample.right, excessSmoother5HzCoefficients),
-                                       excessSmoother2Hz[1].lowPass (state.excessThisSample.right, excessSmoother2HzCoefficients)) };
+    const auto excess = lanesOf (state.excessThisSample);
+    state.excessFeedback = stereoOf (max (excessSmoother5Hz.lowPass (excess, lanes::excessSmoother5Hz),
+                                          excessSmoother2Hz.lowPass (excess, lanes::excessSmoother2Hz)));
     state.clipLevelInput = clipLevelConstant;
 
     bandClipperDither.draw();

@@ -7,7 +7,9 @@
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/LookAheadClipper.h"
+#include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneSections.h"
+#include "engine/blocks/LookAheadClipperPair.h"
 #include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
@@ -24,9 +26,9 @@ struct BandDrive
     /** Everything initialise resets, apart from the overload crossover (set up with it). */
     struct State
     {
-        DelayLine<StereoPair, clipInputDelay> clipInputLine;  // 0.8413 x lo
+        DelayLine<LanePair, clipInputDelay> clipInputLine;    // 0.8413 x lo, left in lane 0
         DelayLine<StereoPair, upperBandDelay> upperBandLine;  // 0.5 (0.7 A + 0.425 X3 + 0.38 X4)
-        std::array<LookAheadClipperLines, 2> clipperLines {};
+        LookAheadClipperPairLines clipperLines;
         double clipLevelInput = 0.0;     // K: 2.492 from the second sample on
         StereoPair excessFeedback;       // D: the input of the next sample is divided by 1 + D
         StereoPair excessThisSample;     // 200 x max (|L1|, |L2|), for the end of the sample
@@ -39,6 +41,9 @@ struct BandDrive
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept;
 
     /** `highsFactor` for the ramped Highs gain h and the codec input. */
@@ -49,19 +54,19 @@ struct BandDrive
     /** Splits last sample's recombined pair at 100 Hz for the overload measurement; set up by initialise. */
     CrossoverFilter<1> overloadSplit;
 
-    // Run on across initialise.
-    std::array<OnePoleSection, 2> clipLevelLowPass;  // 40 Hz
+    // Run on across initialise; pairs hold both channels, left in lane 0.
+    LaneOnePoleSection clipLevelLowPass;             // 40 Hz
     OnePoleSection clipLevelHighPass;                // 100 Hz
     DirectFormSection clipLevelSmoother;             // 150 Hz
-    std::array<LookAheadClipperFilters, 2> clipperFilters {};
-    std::array<OnePoleSection, 2> excessSmoother5Hz;
-    std::array<OnePoleSection, 2> excessSmoother2Hz;
+    LookAheadClipperPairFilters bandClipperFilters;
+    LaneOnePoleSection excessSmoother5Hz;
+    LaneOnePoleSection excessSmoother2Hz;
     OnePoleSection overloadSmoother2Hz;
-    std::array<OnePoleSection, 2> overloadHighPass120Hz;
+    LaneOnePoleSection overloadHighPass120Hz;
     OnePoleSection overloadSmoother8Hz;
-    std::array<OnePoleSection, 2> overloadHighPass100Hz;
-    std::array<OnePoleSection, 2> lowSwingHighPass;  // 50 Hz, on the band below 100 Hz
-    std::array<OnePoleSection, 2> highSwingHighPass; // 50 Hz, on the band above
+    LaneOnePoleSection overloadHighPass100Hz;
+    LaneOnePoleSection lowSwingHighPass;  // 50 Hz, on the band below 100 Hz
+    LaneOnePoleSection highSwingHighPass; // 50 Hz, on the band above
 
     /** The density drive's power for the last density drive it was taken of: the same base gives the
         same power, so it is taken again only when the base moves (NaN never matches). */

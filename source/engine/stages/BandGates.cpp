@@ -1,8 +1,10 @@
 #include "engine/stages/BandGates.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LevelFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,9 +75,41 @@ namespace
     constexpr double band1BassLift = 1.41253754462275;
     constexpr double band1Threshold = 1.49624;
 
-    double magnitude (const StereoPair& p, double scale) noexcept
+    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    namespace lanes
     {
-        return limitTo (std::max (std::abs (p.left), std::abs (p.right)), magnitudeMinimum, magnitudeMaximum) * scale;
+        const auto zero = LanePair::both (0.0);
+        const auto one = LanePair::both (1.0);
+        const auto levelScale = LanePair::both (tessaline::levelScale);
+        const auto meanFollowerRate = LanePair::both (tessaline::meanFollowerRate);
+        const auto clippedLevelRange = LanePair::both (tessaline::clippedLevelRange);
+        const auto belowClippedLevelRange = LanePair::both (-tessaline::clippedLevelRange);
+        const auto splitDifferenceFloor = LanePair::both (tessaline::splitDifferenceFloor);
+        const auto splitDifferenceRate = LanePair::both (tessaline::splitDifferenceRate);
+        const auto levelFollowerMargin = LanePair::both (tessaline::levelFollowerMargin);
+        const auto controlFloor = LanePair::both (tessaline::controlFloor);
+        const auto splitControlScale = LanePair::both (tessaline::splitControlScale);
+        const auto splitControlSmoother = LaneOnePoleSection::Coefficients::of (tessaline::splitControlSmoother);
+        const auto band1HighPass = LaneDirectFormCascade<BandGates::numHighPassSections>::of (band1HighPassSections);
+        const auto band1HighPassGain = LanePair::both (tessaline::band1HighPassGain);
+        const auto band1Lift = LanePair::both (tessaline::band1Lift);
+        const auto magnitudeMinimum = LanePair::both (tessaline::magnitudeMinimum);
+        const auto magnitudeMaximum = LanePair::both (tessaline::magnitudeMaximum);
+        const auto smoother50Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother50Hz);
+        const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
+        const auto smoother075Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother075Hz);
+        const auto dominanceFloor = LanePair::both (tessaline::dominanceFloor);
+        const auto dominanceBase = LanePair::both (tessaline::dominanceBase);
+        const auto thresholdFloor = LanePair::both (tessaline::thresholdFloor);
+    } // namespace lanes
+
+    /** Each band's louder channel, limited to [1e-5, 1] and scaled: two bands' stereo pairs in, the
+        two magnitudes out (the first band's in lane 0). */
+    LanePair magnitudes (LanePair band, LanePair otherBand, double scale) noexcept
+    {
+        const auto lefts = LanePair::of (band.lane0(), otherBand.lane0());
+        const auto rights = LanePair::of (band.lane1(), otherBand.lane1());
+        return limitTo (max (abs (lefts), abs (rights)), lanes::magnitudeMinimum, lanes::magnitudeMaximum) * LanePair::both (scale);
     }
 } // namespace
 
@@ -94,8 +128,8 @@ void BandGates::initialise() noexcept
 {
     state = {};
     band3Weighting.setUp (kWeightingDesignRate);
-    clearNonFiniteStates (band1HighPass, level50Hz, band3Level3Hz, band4Level3Hz, band4Level1Hz, ownDominance,
-                          restDominance, dominance, overallFollower, splitSmoother);
+    clearNonFiniteStates (band1HighPass, bands12Level50Hz, bands34Level50Hz, bands34Level3Hz, band4Level1Hz, ownDominance,
+                          restDominance, dominance, overallFollower, splitSmoothersAB, splitSmootherC);
 }
 
 void BandGates::terminate() noexcept
@@ -105,74 +139,85 @@ void BandGates::terminate() noexcept
 
 void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    runInBestForm (*this, s, context);
+}
+
+inline void BandGates::run (ChainSignals& s, const StageContext& context) noexcept
+{
     auto& st = state;
     const auto& inputs = context.inputs;
     const auto& q = s.q;
     const auto gateToZero = inputs.gateToZero > switchOn;
 
-    // Split controls for the next sample's four-band split: each pair's lower band against its upper.
-    std::array<double, numBands> level {};
-    for (std::size_t k = 0; k < numBands; ++k)
-        level[k] = levelScale * std::max (std::abs (q[k].left), std::abs (q[k].right));
-
-    std::array<double, 3> control {};
-    for (std::size_t pair = 0; pair < 3; ++pair)
+    // Split controls for the next sample's four-band split: each pair's lower band against its
+    // upper. A band's followers are the same on both sides of it, so each runs once; bands 1 and 2
+    // go side by side, then 3 and 4.
+    const auto zero = lanes::zero;
+    const auto levelOf = [&q] (std::size_t k, std::size_t l)
     {
-        auto& f = st.split[pair];
-        f.lowerMean = meanFollower (f.lowerMean, level[pair]);
-        f.upperMean = meanFollower (f.upperMean, level[pair + 1]);
-        f.lowerDifference = differenceFollower (f.lowerDifference, clippedLevel (level[pair], f.lowerMean),
-                                                splitDifferenceRate, splitDifferenceFloor);
-        f.upperDifference = differenceFollower (f.upperDifference, clippedLevel (level[pair + 1], f.upperMean),
-                                                splitDifferenceRate, splitDifferenceFloor);
-        control[pair] = splitControlScale * splitSmoother[pair].lowPass (
-            std::max (controlFloor, f.lowerDifference) - std::max (controlFloor, f.upperDifference), splitControlSmoother);
+        return lanes::levelScale * max (abs (LanePair::of (q[k].left, q[l].left)), abs (LanePair::of (q[k].right, q[l].right)));
+    };
+    const std::array<LanePair, 2> level { levelOf (0, 1), levelOf (2, 3) };
+    std::array<LanePair, 2> difference {};
+    for (std::size_t half = 0; half < 2; ++half)
+    {
+        auto mean = LanePair::load (&st.levelMean[2 * half]);
+        mean = mean + lanes::meanFollowerRate * (level[half] - mean);
+        mean.store (&st.levelMean[2 * half]);
+
+        const auto clipped = limitTo (level[half], lanes::belowClippedLevelRange * mean, lanes::clippedLevelRange * mean);
+
+        auto y = LanePair::load (&st.levelDifference[2 * half]);
+        const auto d = max (lanes::splitDifferenceFloor, clipped - y);
+        y = y + lanes::splitDifferenceRate * (selectLess (lanes::levelFollowerMargin, d - y, d, zero) - y);
+        y.store (&st.levelDifference[2 * half]);
+        difference[half] = max (lanes::controlFloor, y);
     }
-    st.next = { control[0], control[1], control[2] };
+    const auto controlsAB = lanes::splitControlScale
+                          * splitSmoothersAB.lowPass (difference[0] - LanePair::of (difference[0].lane1(), difference[1].lane0()),
+                                                      lanes::splitControlSmoother);
+    const auto controlC = splitControlScale * splitSmootherC.lowPass (difference[1].lane0() - difference[1].lane1(), splitControlSmoother);
+    st.next = { controlsAB.lane0(), controlsAB.lane1(), controlC };
 
     s.band2Gain = st.band2Gain;
 
     // Band levels against the Freeze Gate Threshold.
     const auto kd = detectorNumerator / s.gateReference * densityFactor (s.densityControl);
 
-    StereoPair band1High = q[0];
-    for (std::size_t section = 0; section < numHighPassSections; ++section)
-    {
-        band1High.left = band1HighPass[0][section].process (band1High.left, band1HighPassSections[section]);
-        band1High.right = band1HighPass[1][section].process (band1High.right, band1HighPassSections[section]);
-    }
-    band1High = { band1High.left * band1HighPassGain * band1Lift, band1High.right * band1HighPassGain * band1Lift };
-    const auto l1 = level50Hz[0].lowPass (magnitude (band1High, kd), smoother50Hz);
+    const auto band1High = band1HighPass.process (lanesOf (q[0]), lanes::band1HighPass) * lanes::band1HighPassGain * lanes::band1Lift;
+    const auto levels12 = bands12Level50Hz.lowPass (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd), lanes::smoother50Hz);
+    const auto l1 = levels12.lane0();
+    const auto l2 = levels12.lane1();
     const auto l1s = gateToZero ? l1 : band1Weight * l1;
-
-    const auto l2 = level50Hz[1].lowPass (magnitude ({ s.band2Gain * q[1].left, s.band2Gain * q[1].right }, kd), smoother50Hz);
 
     StereoPair band3Weighted;
     band3Weighting.process (q[2].left, q[2].right, band3Weighted.left, band3Weighted.right);
-    const auto m3 = magnitude (band3Weighted, kd);
-    const auto l3Fast = level50Hz[2].lowPass (m3, smoother50Hz);
-    const auto l3Slow = band3Level3Hz.lowPass (m3, smoother3Hz);
+    const auto m34 = magnitudes (lanesOf (band3Weighted), lanesOf (q[3]), kd);
+    const auto fast34 = bands34Level50Hz.lowPass (m34, lanes::smoother50Hz);
+    const auto slow34 = bands34Level3Hz.lowPass (m34, lanes::smoother3Hz);
+    const auto l3Fast = fast34.lane0();
+    const auto l3Slow = slow34.lane0();
     const auto l3 = gateToZero ? l3Fast : std::max (l3Fast, l3Slow);
 
-    const auto m4 = magnitude (q[3], kd);
-    const auto a4 = s.detailRamped * band4Level1Hz.lowPass (m4, smoother1Hz);
-    const auto b4 = level50Hz[3].lowPass (m4, smoother50Hz);
-    const auto c4 = band4Level3Hz.lowPass (m4, smoother3Hz);
+    const auto a4 = s.detailRamped * band4Level1Hz.lowPass (m34.lane1(), smoother1Hz);
+    const auto b4 = fast34.lane1();
+    const auto c4 = slow34.lane1();
     const auto l4 = gateToZero ? std::max (a4, b4) : std::max ({ a4, b4, c4 });
 
     // How far each band stands above the others.
-    const std::array<double, numBands> own { band1Share * l1s, l2, l3, l4 };
-    const std::array<double, numBands> rest { band1Share * (l2 + l3 + l4), l1s + l3 + l4, l1s + l2 + l4, l1s + l2 + l3 };
-    std::array<double, numBands> d {};
-    for (std::size_t k = 0; k < numBands; ++k)
+    const std::array<LanePair, 2> own { LanePair::of (band1Share * l1s, l2), LanePair::of (l3, l4) };
+    const std::array<LanePair, 2> rest { LanePair::of (band1Share * (l2 + l3 + l4), l1s + l3 + l4), LanePair::of (l1s + l2 + l4, l1s + l2 + l3) };
+    std::array<LanePair, 2> d {};
+    for (std::size_t half = 0; half < 2; ++half)
     {
-        const auto ownLevel = ownDominance[k].lowPass (std::max (dominanceFloor, own[k]), smoother075Hz);
-        const auto restLevel = restDominance[k].lowPass (std::max (dominanceFloor, rest[k]), smoother075Hz);
-        d[k] = dominance[k].lowPass (dominanceBase + std::max (0.0, ownLevel - restLevel), smoother3Hz);
+        const auto ownLevel = ownDominance[half].lowPass (max (lanes::dominanceFloor, own[half]), lanes::smoother075Hz);
+        const auto restLevel = restDominance[half].lowPass (max (lanes::dominanceFloor, rest[half]), lanes::smoother075Hz);
+        d[half] = dominance[half].lowPass (lanes::dominanceBase + max (zero, ownLevel - restLevel), lanes::smoother3Hz);
     }
 
     // The overall level follows the loudest band, weighted by its dominance.
-    const auto x = std::max ({ band1Share * l1s / d[0], l2 / d[1], l3 / d[2], l4 / d[3] });
+    const auto weighted = max (own[0] / d[0], own[1] / d[1]);
+    const auto x = std::max (weighted.lane0(), weighted.lane1());
     st.overallLevel = overallFollower.lowPass (x - st.overallLevel > overallRise ? x : 0.0, smoother0333Hz);
     const auto base = baseScale * st.overallLevel;
 
@@ -180,21 +225,28 @@ void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
                                  ? band4WideThreshold
                                  : band4NarrowThreshold;
     const auto band1Compared = ! gateToZero && inputs.tessalineBass > switchOn ? l1 * band1BassLift : l1;
-    const std::array<bool, numBands> open {
-        band1Compared > std::max (base * band1Threshold, thresholdFloor),
-        band2Lift * l2 > std::max (base * band2Threshold, thresholdFloor),
-        l3 > std::max (base * band3Threshold, thresholdFloor),
-        l4 > std::max (base * band4Factor, thresholdFloor),
+    // A band is open while its level stands above its threshold: 1.0 or 0.0, bands 1 and 2 side by
+    // side, then 3 and 4.
+    const auto one = lanes::one;
+    const auto floor = lanes::thresholdFloor;
+    const auto baseLanes = LanePair::both (base);
+    const std::array<LanePair, 2> open {
+        selectLess (max (baseLanes * LanePair::of (band1Threshold, band2Threshold), floor), LanePair::of (band1Compared, band2Lift * l2), one, zero),
+        selectLess (max (baseLanes * LanePair::of (band3Threshold, band4Factor), floor), LanePair::of (l3, l4), one, zero),
     };
 
     // Gate values from the programme presence of the gate detector.
     const auto present = s.levelPresent;
-    for (std::size_t k = 0; k < numBands; ++k)
+    const auto everyBandPasses = LanePair::both (present <= switchOn ? 1.0 : 0.0);
+    const auto signalPresent = LanePair::both (s.signalPresent != 0.0 ? 1.0 : 0.0);
+    const auto levelPresent = LanePair::both (present != 0.0 ? 1.0 : 0.0);
+    const auto held = s.gateHold > switchOn;
+    for (std::size_t half = 0; half < 2; ++half)
     {
-        const auto p = present <= switchOn ? 1.0 : (s.signalPresent != 0.0 && open[k] ? 1.0 : 0.0);
-        s.bandOpen[k] = open[k] ? 1.0 : 0.0;
-        s.gateIntermediate[k] = p;
-        s.gateValue[k] = s.gateHold > switchOn ? p : (present != 0.0 && open[k] ? 1.0 : 0.0);
+        const auto p = max (everyBandPasses, signalPresent * open[half]);
+        open[half].store (&s.bandOpen[2 * half]);
+        p.store (&s.gateIntermediate[2 * half]);
+        (held ? p : levelPresent * open[half]).store (&s.gateValue[2 * half]);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -16,26 +17,23 @@ struct BandGates
     static constexpr std::size_t numBands = 4;
     static constexpr std::size_t numHighPassSections = 5;
 
-    /** The followers of one adjacent pair of bands whose difference steers a split point. */
-    struct SplitFollowers
-    {
-        double lowerMean = 0.0;
-        double upperMean = 0.0;
-        double lowerDifference = 0.0;
-        double upperDifference = 0.0;
-    };
-
     /** Everything initialise resets. */
     struct State
     {
-        std::array<SplitFollowers, 3> split {}; // Q1/Q2, Q2/Q3, Q3/Q4
-        ChainFeedback::FromBandGates next;      // the split controls for the next sample
-        double band2Gain = 0.0;                 // applied to Q2 in the next sample
-        double overallLevel = 0.0;              // A, the stored output of its follower
+        // Each band's level followers, which steer the split points on either side of it: the mean
+        // follower and the difference follower over the clipped level.
+        std::array<double, numBands> levelMean {};
+        std::array<double, numBands> levelDifference {};
+        ChainFeedback::FromBandGates next; // the split controls for the next sample
+        double band2Gain = 0.0;            // applied to Q2 in the next sample
+        double overallLevel = 0.0;         // A, the stored output of its follower
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandGates& handBack) noexcept;
 
     /** Marks the filter objects released (the model's terminate); nothing is freed. */
@@ -50,16 +48,18 @@ struct BandGates
     KWeightingFilter band3Weighting;
 
     // Runs on across initialise: the band filters, the level and dominance smoothers, the follower
-    // behind the overall level and the split-control smoothers.
-    std::array<std::array<DirectFormSection, numHighPassSections>, 2> band1HighPass;
-    std::array<OnePoleSection, numBands> level50Hz;     // L1 .. L4
-    OnePoleSection band3Level3Hz;
-    OnePoleSection band4Level3Hz;
+    // behind the overall level and the split-control smoothers. Pairs run both channels (left in
+    // lane 0) or two bands (the lower in lane 0) side by side.
+    LaneDirectFormCascade<numHighPassSections> band1HighPass;
+    LaneOnePoleSection bands12Level50Hz; // L1, L2
+    LaneOnePoleSection bands34Level50Hz; // L3 (fast), L4's 50 Hz part
+    LaneOnePoleSection bands34Level3Hz;
     OnePoleSection band4Level1Hz;
-    std::array<OnePoleSection, numBands> ownDominance;  // 0.75 Hz
-    std::array<OnePoleSection, numBands> restDominance; // 0.75 Hz
-    std::array<OnePoleSection, numBands> dominance;     // 3 Hz: d1 .. d4
-    OnePoleSection overallFollower;                     // 0.333 Hz
-    std::array<OnePoleSection, 3> splitSmoother;        // 0.07 Hz
+    std::array<LaneOnePoleSection, 2> ownDominance {};  // 0.75 Hz, bands 1 and 2, 3 and 4
+    std::array<LaneOnePoleSection, 2> restDominance {}; // 0.75 Hz
+    std::array<LaneOnePoleSection, 2> dominance {};     // 3 Hz: d1 .. d4
+    OnePoleSection overallFollower;                  // 0.333 Hz
+    LaneOnePoleSection splitSmoothersAB;                // 0.07 Hz
+    OnePoleSection splitSmootherC;
 };
 } // namespace tessaline

@@ -4,15 +4,27 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
+namespace
+{
+    // The channel filters' coefficients in both lanes, kept in memory for the lane operations to read.
+    namespace lanes
+    {
+        const auto highPass50Hz = LaneOnePoleSection::Coefficients::of (GateDetector::highPass50Hz);
+        const auto lowPass5kHz = LaneOnePoleSection::Coefficients::of (GateDetector::lowPass5kHz);
+    } // namespace lanes
+} // namespace
+
 void GateDetector::initialise() noexcept
 {
     state = {};
     kWeighting.setUp (kWeightingDesignRate);
-    clearNonFiniteStates (slowRamp, highPassLeft, highPassRight, lowPassLeft, lowPassRight, levelSmoother, openSmoother);
+    clearNonFiniteStates (slowRamp, highPass, lowPass, levelSmoother, openSmoother);
 }
 
 void GateDetector::release() noexcept
@@ -20,24 +32,27 @@ void GateDetector::release() noexcept
     kWeighting.release();
 }
 
-void GateDetector::step (ChainSignals& s, const StageContext&) noexcept
+void GateDetector::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void GateDetector::run (ChainSignals& s, const StageContext&) noexcept
 {
     // Rises once after construction, so the detector sees no level for the first moments.
     constexpr double rampTarget = 1.0, rampLow = 0.0001, rampHigh = 1.0;
     const auto ramp = limitTo (slowRamp.lowPass (rampTarget, smoother0p1Hz), rampLow, rampHigh);
 
     constexpr double inputGain = 2.0;
-    const auto left = highPassLeft.highPass (inputGain * s.codecOut.left * ramp, highPass50Hz);
-    const auto right = highPassRight.highPass (inputGain * s.codecOut.right * ramp, highPass50Hz);
+    const auto highPassed = highPass.highPass (LanePair::both (inputGain) * lanesOf (s.codecOut) * LanePair::both (ramp), lanes::highPass50Hz);
 
     double weightedLeft, weightedRight;
-    kWeighting.process (left, right, weightedLeft, weightedRight);
+    kWeighting.process (highPassed.lane0(), highPassed.lane1(), weightedLeft, weightedRight);
 
-    const auto lowLeft = lowPassLeft.lowPass (weightedLeft, lowPass5kHz);
-    const auto lowRight = lowPassRight.lowPass (weightedRight, lowPass5kHz);
+    const auto low = abs (lowPass.lowPass (LanePair::of (weightedLeft, weightedRight), lanes::lowPass5kHz));
 
     constexpr double lowestLevel = 1e-05;
-    const auto level = std::max (lowestLevel, (std::abs (lowLeft) + std::abs (lowRight)) / s.gateReference);
+    const auto level = std::max (lowestLevel, (low.lane0() + low.lane1()) / s.gateReference);
     const auto smoothed = levelSmoother.lowPass (level, smoother500Hz);
 
     constexpr double followerRise = 0.1, followerRate = 6.944e-05;

@@ -3,6 +3,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -33,6 +34,9 @@ struct GateDetector
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
     /** Marks the K-weighting filter released; frees nothing. */
@@ -45,8 +49,8 @@ struct GateDetector
 
     // Runs on across initialise, from zero at construction only.
     OnePoleSection slowRamp;
-    OnePoleSection highPassLeft, highPassRight;
-    OnePoleSection lowPassLeft, lowPassRight;
+    LaneOnePoleSection highPass; // both channels side by side, left in lane 0
+    LaneOnePoleSection lowPass;
     OnePoleSection levelSmoother;
     OnePoleSection openSmoother;
 };

@@ -1,18 +1,34 @@
 #include "engine/stages/InputConditioning.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
+namespace
+{
+    // The input filters' coefficients in both lanes, kept in memory for the lane operations to read.
+    namespace lanes
+    {
+        const auto inputHighPass25Hz = LaneDirectFormCascade<2>::of (InputConditioning::inputHighPass25Hz);
+        const auto frameLowPass19k5Hz = LaneDirectFormCascade<5>::of (InputConditioning::frameLowPass19k5Hz);
+    } // namespace lanes
+} // namespace
+
 void InputConditioning::initialise() noexcept
 {
     state = {};
-    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPassLeft, highPassRight, lowPassLeft,
-                          lowPassRight);
+    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPass, lowPass);
 }
 
 void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void InputConditioning::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
@@ -31,13 +47,10 @@ void InputConditioning::step (ChainSignals& s, const StageContext& context) noex
     constexpr double inputNoiseLevel = 0.630957;
     const auto noise = context.noise.inputNoise.value * noiseScale * inputNoiseLevel;
 
-    const auto left = highPassLeft.process (s.input.left + noise, inputHighPass25Hz);
-    const auto right = highPassRight.process (s.input.right + noise, inputHighPass25Hz);
-    const StereoPair lowPassed { lowPassLeft.process (left, frameLowPass19k5Hz),
-                                 lowPassRight.process (right, frameLowPass19k5Hz) };
+    const auto lowPassed = lowPass.process (highPass.process (lanesOf (s.input) + LanePair::both (noise), lanes::inputHighPass25Hz), lanes::frameLowPass19k5Hz);
 
     s.conditionedInput = state.frame.oldest();
-    state.frame.push (lowPassed);
+    state.frame.push (stereoOf (lowPassed));
 }
 
 void InputConditioning::endOfSample (const ChainSignals&, const StageContext&, RandomSource& inputNoise) noexcept

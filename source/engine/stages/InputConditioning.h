@@ -4,6 +4,7 @@
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -46,6 +47,9 @@ struct InputConditioning
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& inputNoise) noexcept;
 
     State state;
@@ -54,7 +58,7 @@ struct InputConditioning
     OnePoleSection densitySmoother;
     OnePoleSection startupSmoother;
     OnePoleSection targetRatioSmoother;
-    DirectFormCascade<2> highPassLeft, highPassRight;
-    DirectFormCascade<5> lowPassLeft, lowPassRight;
+    LaneDirectFormCascade<2> highPass; // both channels side by side, left in lane 0
+    LaneDirectFormCascade<5> lowPass;
 };
 } // namespace tessaline

@@ -7,7 +7,10 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -112,6 +115,33 @@ namespace
 
     constexpr double switchThreshold = 0.5;
 
+    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    namespace lanes
+    {
+        const auto zero = LanePair::both (0.0);
+        const auto one = LanePair::both (1.0);
+        const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
+        const auto detectorBandLimit = LaneDirectFormCascade<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
+        const auto driveBoost = LanePair::both (tessaline::driveBoost);
+        const auto detectorScale = LanePair::both (tessaline::detectorScale);
+        const auto normalisedScale = LanePair::both (tessaline::normalisedScale);
+        const auto peakScale = LanePair::both (tessaline::peakScale);
+        const LaneOnePoleSection::Coefficients spreadSmoothers8And4Hz { LanePair::of (smoother8Hz.b, smoother4Hz.b),
+                                                                        LanePair::of (smoother8Hz.p, smoother4Hz.p) };
+        const auto lowContentShare = LanePair::both (tessaline::lowContentShare);
+        const auto smoother60Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother60Hz);
+        const auto asymmetryOffset = LanePair::both (tessaline::asymmetryOffset);
+        const auto asymmetryFollowerRate = LanePair::both (tessaline::asymmetryFollowerRate);
+        const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
+        const auto weightedScale = LanePair::both (tessaline::weightedScale);
+        const auto excessOffset = LanePair::both (tessaline::excessOffset);
+        const auto highPass50Hz = LaneOnePoleSection::Coefficients::of (tessaline::highPass50Hz);
+        const auto fastSwingThreshold = LanePair::both (tessaline::fastSwingThreshold);
+        const auto fastSwingFactor = LanePair::both (tessaline::fastSwingFactor);
+        const auto smoother20Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother20Hz);
+        const auto outputScale = LanePair::both (tessaline::outputScale);
+    } // namespace lanes
+
     /** The side followers: rise at attack, hold while the input stays above 0.89 of the follower,
         fall slowly otherwise. */
     double sideFollow (double follower, double x) noexcept
@@ -130,106 +160,102 @@ void LoudnessLeveller::initialise() noexcept
     state.kWeighting.setUp (modelRate);
     state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
     clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, sideLevelSmoother,
-                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoother8Hz, spreadSmoother4Hz,
-                          spreadSmoother10Hz, lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz,
-                          excessSmoother20Hz);
+                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoothers8And4Hz, spreadSmoother10Hz,
+                          lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz, excessSmoother20Hz);
 }
 
 void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    runInBestForm (*this, s, context);
+}
+
+inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context) noexcept
+{
+    using L = LanePair;
     const auto& inputs = context.inputs;
     const auto windowOn = inputs.sixtySecondWindow > switchThreshold;
+    const auto zero = lanes::zero;
 
-    // Main path
+    // Main path, both channels side by side.
     const auto driveSmoothed = std::max (driveSmoother.lowPass (s.rampedLufsDrive, smoother0_05Hz), driveFloor);
-
-    const std::array<double, 2> in { s.levellerInput.left, s.levellerInput.right };
-    std::array<double, 2> main {};
-    std::array<double, 2> detector {};
-
-    for (size_t c = 0; c < 2; ++c)
-    {
-        auto x = in[c];
-        for (size_t k = 0; k < subSonicHighPassSections.size(); ++k)
-            x = subSonicHighPass[c][k].process (x, subSonicHighPassSections[k]);
-        main[c] = x * driveBoost * driveSmoothed;
-
-        auto d = main[c];
-        for (size_t k = 0; k < detectorBandLimitSections.size(); ++k)
-            d = detectorBandLimit[c][k].process (d, detectorBandLimitSections[k]);
-        detector[c] = d;
-    }
+    const auto main = subSonicHighPass.process (lanesOf (s.levellerInput), lanes::subSonicHighPass)
+                    * lanes::driveBoost * L::both (driveSmoothed);
+    const auto detector = detectorBandLimit.process (main, lanes::detectorBandLimit);
 
     // Stereo analysis
     {
-        const auto x = std::max (std::max (std::abs (detectorScale * detector[0]), std::abs (detectorScale * detector[1])), envelopeFloor);
+        const auto scaled = abs (lanes::detectorScale * detector);
+        const auto x = std::max (std::max (scaled.lane0(), scaled.lane1()), envelopeFloor);
         auto& e = state.detectorEnvelope;
         e += x - e > envelopeRise ? envelopeAttack * (x - e) : envelopeRelease * (0.0 - e);
     }
 
-    const auto nL = normalisedScale * detector[0] / state.detectorEnvelope;
-    const auto nR = normalisedScale * detector[1] / state.detectorEnvelope;
-    s.levellerNormalisedPair = { nL, nR };
+    const auto normalised = lanes::normalisedScale * detector / L::both (state.detectorEnvelope);
+    s.levellerNormalisedPair = stereoOf (normalised);
+    const auto nL = s.levellerNormalisedPair.left;
+    const auto nR = s.levellerNormalisedPair.right;
 
     const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
     const auto sideLevel = sideLevelSmoother.lowPass (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), smoother500Hz);
     const auto midLevel = midLevelSmoother.lowPass (std::max (std::abs (nL + nR), levelFloor), smoother500Hz);
-    const auto peakLevel = peakLevelSmoother.lowPass (std::max (std::abs (peakScale * nL), std::abs (peakScale * nR)), smoother500Hz);
+    const auto peaks = abs (lanes::peakScale * normalised);
+    const auto peakLevel = peakLevelSmoother.lowPass (std::max (peaks.lane0(), peaks.lane1()), smoother500Hz);
 
     state.sideFollower = sideFollow (state.sideFollower, std::max (0.0, sideLevel));
     const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
     const auto gateOpen = std::max (0.0, peakLevel - gateOffset) > gateThreshold;
 
-    state.heldSpread8Hz = spreadSmoother8Hz.lowPass (gateOpen ? ratio : state.heldSpread8Hz, smoother8Hz);
-    state.heldSpread4Hz = spreadSmoother4Hz.lowPass (gateOpen ? ratio : state.heldSpread4Hz, smoother4Hz);
+    const auto held = spreadSmoothers8And4Hz.lowPass (gateOpen ? L::both (ratio) : L::load (state.heldSpread.data()), lanes::spreadSmoothers8And4Hz);
+    held.store (state.heldSpread.data());
+    const auto heldSpread8Hz = held.lane0();
+    const auto heldSpread4Hz = held.lane1();
     state.gatedSideFollower = sideFollow (state.gatedSideFollower,
                                           std::max (0.0, gateOpen ? ratio : state.gatedSideFollower));
-    const auto stereoSpread = std::max (state.heldSpread8Hz,
-                                        spreadSmoother10Hz.lowPass (std::max (state.heldSpread4Hz, state.gatedSideFollower),
+    const auto stereoSpread = std::max (heldSpread8Hz,
+                                        spreadSmoother10Hz.lowPass (std::max (heldSpread4Hz, state.gatedSideFollower),
                                                                     smoother10Hz));
     s.stereoSpread = stereoSpread;
 
     // ITU Compliance
     const auto itu = ituSmoother.lowPass (limitTo (inputs.ituCompliance, 0.0, 1.0), smoother500Hz);
-    const auto ituFactor = 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0))));
+    if (! (itu == ituFactorMemo.itu))
+        ituFactorMemo = { itu, 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0)))) };
+    const auto ituFactor = ituFactorMemo.factor;
     s.ituFactor = ituFactor;
     const auto spreadFloor = ituFloorScale * ituFactor;
     const auto spreadUsed = stereoSpread > 1.0 ? 1.0 : std::max (spreadFloor, stereoSpread);
     const auto detectorGain = limitTo (1.0 / spreadUsed, detectorGainLow, detectorGainHigh);
 
     // Loudness detector
+    const auto gained = L::both (detectorGain) * main;
     double kL, kR;
-    state.kWeighting.process (detectorGain * main[0], detectorGain * main[1], modelRate, kL, kR);
-    const std::array<double, 2> weighted { kL, kR };
-    const std::array<double, 2> previous { state.previousWeighted.left, state.previousWeighted.right };
-    std::array<double, 2> z {};
-    for (size_t c = 0; c < 2; ++c)
-        z[c] = previous[c] - lowContentShare * lowContent60Hz[c].lowPass (weighted[c], smoother60Hz);
+    state.kWeighting.process (gained.lane0(), gained.lane1(), modelRate, kL, kR);
+    const auto weighted = L::of (kL, kR);
+    const auto z = lanesOf (state.previousWeighted) - lanes::lowContentShare * lowContent60Hz.lowPass (weighted, lanes::smoother60Hz);
 
-    std::array<double, 2> equalised {};
-    state.presenceEqualiser.processSample (z[0], z[1], equalised[0], equalised[1], equaliserCentreHz, equaliserBandwidthHz,
-                                           equaliserGainDb);
+    double equalisedLeft, equalisedRight;
+    state.presenceEqualiser.processSample (z.lane0(), z.lane1(), equalisedLeft, equalisedRight, equaliserCentreHz,
+                                           equaliserBandwidthHz, equaliserGainDb);
+    const auto v = L::of (equalisedLeft, equalisedRight);
 
-    std::array<double, 2> w {};
-    double excessSum = 0.0;
-    for (size_t c = 0; c < 2; ++c)
-    {
-        const auto v = equalised[c];
-        state.positiveFollower[c] = gatedFollower (state.positiveFollower[c], std::max (0.0, std::max (0.0, v) - asymmetryOffset),
-                                                   asymmetryFollowerRate);
-        state.negativeFollower[c] = gatedFollower (state.negativeFollower[c], std::max (0.0, std::max (0.0, -v) - asymmetryOffset),
-                                                   asymmetryFollowerRate);
-        const auto asymmetry = asymmetrySmoother[c].lowPass (state.positiveFollower[c] - state.negativeFollower[c], smoother3Hz);
-        w[c] = (std::abs (asymmetry) + 1.0) * v * weightedScale;
+    const auto positive = gatedFollower (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - lanes::asymmetryOffset),
+                                         lanes::asymmetryFollowerRate);
+    const auto negative = gatedFollower (L::load (state.negativeFollower.data()), max (zero, max (zero, zero - v) - lanes::asymmetryOffset),
+                                         lanes::asymmetryFollowerRate);
+    positive.store (state.positiveFollower.data());
+    negative.store (state.negativeFollower.data());
+    const auto asymmetry = asymmetrySmoother.lowPass (positive - negative, lanes::smoother3Hz);
+    const auto w = (abs (asymmetry) + lanes::one) * v * lanes::weightedScale;
 
-        auto r = (w[c] + excessOffset) * (w[c] + excessOffset);
-        if (excessHighPass50Hz[c].highPass (r, highPass50Hz) > fastSwingThreshold)
-            r *= fastSwingFactor;
-        const auto rs = excessSmoother20Hz[c].lowPass (r, smoother20Hz);
-        excessSum += std::max (0.0, std::sqrt (rs) - 1.0);
-    }
+    const auto offsetW = w + lanes::excessOffset;
+    const auto r = offsetW * offsetW;
+    const auto swing = excessHighPass50Hz.highPass (r, lanes::highPass50Hz);
+    const auto rs = excessSmoother20Hz.lowPass (selectLess (lanes::fastSwingThreshold, swing, r * lanes::fastSwingFactor, r), lanes::smoother20Hz);
+    const auto excess = max (zero, sqrt (rs) - lanes::one);
+    const auto excessSum = excess.lane0() + excess.lane1();
 
-    state.levelTracker = gatedFollower (state.levelTracker, std::max (std::abs (w[0]), std::abs (w[1])), levelTrackerRate);
+    const auto wMagnitude = abs (w);
+    state.levelTracker = gatedFollower (state.levelTracker, std::max (wMagnitude.lane0(), wMagnitude.lane1()), levelTrackerRate);
     const auto m = std::max (0.0, levelScale * state.levelTracker);
     const auto mSmoothed = levelSmoother2Hz.lowPass (m, smoother2Hz);
 
@@ -244,14 +270,16 @@ void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexc
 
     const auto hold = std::max (state.slowLevel, holdFloor) > holdRatio * state.levelTracker;
 
+    // The four gain trackers follow the same excess at their own rates, two to a pair.
     const auto o = limitTo (windowOn ? windowSlowFactor : 1.0, 0.0, 1.0);
-    const std::array<double, 4> trackerRates { tracker1Rate * o, tracker23Rate * o, tracker23Rate * o,
-                                               tracker4Rate * std::max (tracker4WindowFloor, o) };
+    auto& t = state.gainTracker;
     if (! hold)
-        for (size_t k = 0; k < trackerRates.size(); ++k)
-            state.gainTracker[k] = gatedFollower (state.gainTracker[k], excessSum, trackerRates[k]);
+    {
+        const auto x = L::both (excessSum);
+        gatedFollower (L::load (&t[0]), x, L::of (tracker1Rate * o, tracker23Rate * o)).store (&t[0]);
+        gatedFollower (L::load (&t[2]), x, L::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o))).store (&t[2]);
+    }
 
-    const auto& t = state.gainTracker;
     const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * (windowOn ? tracker1WindowWeight : 1.0), tracker2Weight * t[1]),
                                               std::max (t[2] * (windowOn ? tracker3WindowWeight : 1.0), windowOn ? t[3] : 0.0));
     const auto reduction = std::max (0.0, k);
@@ -260,7 +288,8 @@ void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexc
 
     const auto levelTrim = levelTrimSmoother.lowPass (levelTrimTarget, smoother0_2Hz);
     const auto target = s.levelTargetRatio * targetScale;
-    s.levelledPair = { gain * main[0] * target * levelTrim * outputScale, gain * main[1] * target * levelTrim * outputScale };
+    const auto levelled = L::both (gain) * main * L::both (target) * L::both (levelTrim) * lanes::outputScale;
+    s.levelledPair = stereoOf (levelled);
 
     state.previousWeighted = { kL, kR }; // only this stage reads it, in the next sample
 }

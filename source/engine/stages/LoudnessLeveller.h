@@ -1,12 +1,13 @@
 #pragma once
 
 #include <array>
+#include <limits>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/ParametricEqFilter.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -28,8 +29,7 @@ struct LoudnessLeveller
         StereoPair previousWeighted;
         double sideFollower = 0.0;
         double gatedSideFollower = 0.0;
-        double heldSpread8Hz = 0.0; // the last outputs of the two gated smoothers, held while the gate is shut
-        double heldSpread4Hz = 0.0;
+        std::array<double, 2> heldSpread {}; // the last outputs of the 8 and 4 Hz gated smoothers, held while the gate is shut
         std::array<double, 2> positiveFollower {};
         std::array<double, 2> negativeFollower {};
         double levelTracker = 0.0;
@@ -42,26 +42,38 @@ struct LoudnessLeveller
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& levellerDither) noexcept;
 
     State state;
 
-    // Runs on across initialise: the fixed filter sections and smoothers.
+    // Runs on across initialise: the fixed filter sections and smoothers; both channels run side by
+    // side in each pair (left in lane 0), the spread smoothers at 8 and 4 Hz likewise.
     OnePoleSection driveSmoother;    // 0.05 Hz
     OnePoleSection levelTrimSmoother; // 0.2 Hz
-    std::array<std::array<DirectFormSection, subSonicSections>, 2> subSonicHighPass {};
-    std::array<std::array<DirectFormSection, bandLimitSections>, 2> detectorBandLimit {};
+    LaneDirectFormCascade<subSonicSections> subSonicHighPass;
+    LaneDirectFormCascade<bandLimitSections> detectorBandLimit;
     OnePoleSection sideLevelSmoother; // 500 Hz
     OnePoleSection midLevelSmoother;
     OnePoleSection peakLevelSmoother;
     OnePoleSection ituSmoother;
-    OnePoleSection spreadSmoother8Hz;
-    OnePoleSection spreadSmoother4Hz;
+    LaneOnePoleSection spreadSmoothers8And4Hz;
     OnePoleSection spreadSmoother10Hz;
-    std::array<OnePoleSection, 2> lowContent60Hz {};
-    std::array<OnePoleSection, 2> asymmetrySmoother {}; // 3 Hz
+    LaneOnePoleSection lowContent60Hz;
+    LaneOnePoleSection asymmetrySmoother; // 3 Hz
     OnePoleSection levelSmoother2Hz;
-    std::array<OnePoleSection, 2> excessHighPass50Hz {};
-    std::array<OnePoleSection, 2> excessSmoother20Hz {};
+    LaneOnePoleSection excessHighPass50Hz;
+    LaneOnePoleSection excessSmoother20Hz;
+
+    /** The ITU factor for the last smoothed ITU Compliance it was taken of: the smoother settles on
+        the setting, and the same value gives the same roots (NaN never matches). */
+    struct ItuFactor
+    {
+        double itu = std::numeric_limits<double>::quiet_NaN();
+        double factor = 0.0;
+    };
+    ItuFactor ituFactorMemo;
 };
 } // namespace tessaline

@@ -1,25 +1,43 @@
 #include "engine/stages/MonoBass.h"
 
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
+
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
+namespace
+{
+    // The channel filters' coefficients in both lanes, kept in memory for the lane operations to read.
+    namespace lanes
+    {
+        const auto highPass25HzSecondOrder = LaneDirectFormSection::Coefficients::of (MonoBass::highPass25HzSecondOrder);
+        const auto highPass25HzFirstOrder = LaneOnePoleSection::Coefficients::of (MonoBass::highPass25HzFirstOrder);
+        const auto half = LanePair::both (0.5);
+    } // namespace lanes
+} // namespace
+
 void MonoBass::initialise() noexcept
 {
     state = {};
-    clearNonFiniteStates (highPassLeft, highPassRight, firstOrderLeft, firstOrderRight, sideHighPass);
+    clearNonFiniteStates (highPass, firstOrder, sideHighPass);
 }
 
 void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    runInBestForm (*this, s, context);
+}
+
+inline void MonoBass::run (ChainSignals& s, const StageContext& context) noexcept
+{
     const auto& in = s.conditionedInput;
 
-    const auto leftHigh = firstOrderLeft.highPass (highPassLeft.process (in.left, highPass25HzSecondOrder), highPass25HzFirstOrder);
-    const auto rightHigh = firstOrderRight.highPass (highPassRight.process (in.right, highPass25HzSecondOrder), highPass25HzFirstOrder);
-
-    constexpr double half = 0.5;
-    const auto mid = half * leftHigh + half * rightHigh;
-    const auto side = half * leftHigh - half * rightHigh;
+    const auto high = lanes::half * firstOrder.highPass (highPass.process (lanesOf (in), lanes::highPass25HzSecondOrder), lanes::highPass25HzFirstOrder);
+    const auto halfLeft = high.lane0();
+    const auto halfRight = high.lane1();
+    const auto mid = halfLeft + halfRight;
+    const auto side = halfLeft - halfRight;
     const auto sideHigh = sideHighPass.process (side, sideHighPass100Hz);
 
     const auto monoBassOn = context.inputs.monoBass > switchOnAbove;

@@ -3,6 +3,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -35,13 +36,16 @@ struct MonoBass
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
     State state;
 
     // Runs on across initialise, from zero at construction only.
-    DirectFormSection highPassLeft, highPassRight;
-    OnePoleSection firstOrderLeft, firstOrderRight;
+    LaneDirectFormSection highPass; // both channels side by side, left in lane 0
+    LaneOnePoleSection firstOrder;
     DirectFormSection sideHighPass;
 };
 } // namespace tessaline

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -65,70 +67,103 @@ namespace
         const auto db = 20.0 * std::log10 (std::max (overshoot, 1.0));
         return std::max (db, overshootDbFloor);
     }
+
+    // The detector's constants in both lanes, kept in memory for the lane operations to read.
+    namespace lanes
+    {
+        const auto zero = LanePair::both (0.0);
+        const auto one = LanePair::both (1.0);
+        const auto asymmetryFollowerOffset = LanePair::both (tessaline::asymmetryFollowerOffset);
+        const auto asymmetryFollowerRate = LanePair::both (tessaline::asymmetryFollowerRate);
+        const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
+        const auto lowPass5500Hz = LaneDirectFormSection::Coefficients::of (tessaline::lowPass5500Hz);
+        const auto highPass10kHz = LaneOnePoleSection::Coefficients::of (tessaline::highPass10kHz);
+        const auto emphasisDirect = LanePair::both (tessaline::emphasisDirect);
+        const auto emphasisLowPassed = LanePair::both (tessaline::emphasisLowPassed);
+        const auto detectorHighPassWeight = LanePair::both (tessaline::detectorHighPassWeight);
+        const auto detectorScale = LanePair::both (tessaline::detectorScale);
+        const auto allPassCoefficient = LanePair::both (limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh));
+        const auto overshootFloor = LanePair::both (tessaline::overshootFloor);
+        const auto overshootSlope = LanePair::both (tessaline::overshootSlope);
+        const auto overshootOffset = LanePair::both (tessaline::overshootOffset);
+        const auto channelFollowerRise = LanePair::both (tessaline::channelFollowerRise);
+        const auto channelFollowerAttack = LanePair::both (tessaline::channelFollowerAttack);
+        const auto channelFollowerRelease = LanePair::both (tessaline::channelFollowerRelease);
+        const auto channelFollowerShare = LanePair::both (tessaline::channelFollowerShare);
+    } // namespace lanes
 } // namespace
 
 void PeakLimiter::initialise() noexcept
 {
     state = {};
-    for (auto& filters : detectorFilters)
-        clearNonFiniteStates (filters.asymmetrySmoother, filters.emphasisLowPass, filters.emphasisHighPass);
+    clearNonFiniteStates (asymmetrySmoother, emphasisLowPass, emphasisHighPass);
 }
 
 void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    const auto allPassK = limitTo (allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
-    const std::array<double, 2> input { s.limiterInput.left, s.limiterInput.right };
-    std::array<double, 2> signal {};
+    runInBestForm (*this, s, context);
+}
 
-    for (std::size_t c = 0; c < 2; ++c)
+inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noexcept
+{
+    using L = LanePair;
+    auto& st = state;
+    const auto x = lanesOf (s.limiterInput);
+
+    // Asymmetry weighting of the detector input.
+    st.positiveFollower = gatedFollower (st.positiveFollower, max (lanes::zero, max (lanes::zero, x) - lanes::asymmetryFollowerOffset),
+                                         lanes::asymmetryFollowerRate);
+    st.negativeFollower = gatedFollower (st.negativeFollower, max (lanes::zero, max (lanes::zero, lanes::zero - x) - lanes::asymmetryFollowerOffset),
+                                         lanes::asymmetryFollowerRate);
+    const auto asymmetry = asymmetrySmoother.lowPass (st.positiveFollower - st.negativeFollower, lanes::smoother3Hz);
+    const auto u = (abs (asymmetry) + lanes::one) * x;
+
+    // High-frequency emphasis.
+    const auto v = lanes::emphasisDirect * st.weightedTwoBack - lanes::emphasisLowPassed * emphasisLowPass.process (u, lanes::lowPass5500Hz);
+    st.weightedTwoBack = st.weightedOneBack;
+    st.weightedOneBack = u;
+    const auto h = emphasisHighPass.highPass (v, lanes::highPass10kHz);
+    auto signal = lanes::detectorScale * (lanes::detectorHighPassWeight * h - v);
+
+    // Peak estimate over the all-pass chain, both channels through each stage together.
+    const auto allPassK = lanes::allPassCoefficient;
+    auto peak = abs (signal);
+    for (auto& stage : st.allPassChain)
     {
-        auto& ch = state.channels[c];
-        auto& filters = detectorFilters[c];
-        const auto x = input[c];
-
-        // Asymmetry weighting of the detector input.
-        ch.positiveFollower = gatedFollower (ch.positiveFollower, std::max (0.0, std::max (0.0, x) - asymmetryFollowerOffset),
-                                             asymmetryFollowerRate);
-        ch.negativeFollower = gatedFollower (ch.negativeFollower, std::max (0.0, std::max (0.0, -x) - asymmetryFollowerOffset),
-                                             asymmetryFollowerRate);
-        const auto asymmetry = filters.asymmetrySmoother.lowPass (ch.positiveFollower - ch.negativeFollower, smoother3Hz);
-        const auto u = (std::abs (asymmetry) + 1.0) * x;
-
-        // High-frequency emphasis.
-        const auto v = emphasisDirect * ch.weightedTwoBack - emphasisLowPassed * filters.emphasisLowPass.process (u, lowPass5500Hz);
-        ch.weightedTwoBack = ch.weightedOneBack;
-        ch.weightedOneBack = u;
-        const auto h = filters.emphasisHighPass.highPass (v, highPass10kHz);
-        signal[c] = detectorScale * (detectorHighPassWeight * h - v);
-    }
-
-    // Peak estimate over the all-pass chain; both channels go through each stage together, which
-    // keeps the two chains' arithmetic independent of each other.
-    std::array<double, 2> peak { std::abs (signal[0]), std::abs (signal[1]) };
-    auto& left = state.channels[0].allPassChain;
-    auto& right = state.channels[1].allPassChain;
-    const auto allPass = [allPassK] (AllPassStage& stage, double x) noexcept
-    {
-        const auto a = x - allPassK * stage.s1;
+        const auto a = signal - allPassK * stage.s1;
         const auto b = allPassK * a + stage.s1 - allPassK * stage.s2;
-        const auto y = allPassK * b + stage.s2;
+        signal = allPassK * b + stage.s2;
         stage.s1 = a;
         stage.s2 = b;
-        return y;
-    };
-    for (std::size_t k = 0; k < allPassStages; ++k)
-    {
-        signal[0] = allPass (left[k], signal[0]);
-        signal[1] = allPass (right[k], signal[1]);
-        peak[0] = std::max (peak[0], std::abs (signal[0]));
-        peak[1] = std::max (peak[1], std::abs (signal[1]));
+        peak = max (peak, abs (signal));
     }
 
+    const auto overshoot = max (lanes::overshootFloor, lanes::overshootSlope * peak - lanes::overshootOffset);
+    const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
     std::array<double, 2> overshootDb {};
     for (std::size_t c = 0; c < 2; ++c)
     {
-        const auto overshoot = std::max (overshootFloor, overshootSlope * peak[c] - overshootOffset);
-        overshootDb[c] = decibelsOver (state.channels[c].overshootWindow.process (overshoot));
+        // Only an overshoot above 1 gives decibels, so once a whole window has stayed at or below 1
+        // its maximum cannot matter: the window rests until an overshoot above 1 comes, which outlasts
+        // and exceeds everything the resting window holds.
+        auto& resting = st.samplesAtOrBelowOne[c];
+        auto& window = st.overshootWindow[c];
+        if (overshoots[c] <= 1.0)
+        {
+            if (resting >= overshootWindowLength)
+            {
+                overshootDb[c] = overshootDbFloor;
+                continue;
+            }
+            ++resting;
+        }
+        else
+        {
+            if (resting >= overshootWindowLength)
+                window.reset();
+            resting = 0;
+        }
+        overshootDb[c] = decibelsOver (window.process (overshoots[c]));
     }
 
     const auto smoothed = state.overshootDbHistory.process (overshootDb[0], overshootDb[1], overshootDbSmoother);
@@ -147,24 +182,25 @@ void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
         fl += rate * (target - fl);
     }
 
-    const std::array<double, 2> unsmoothed { centred.left, centred.right };
-    std::array<double, 2> gainExcess {};
+    const auto unsmoothed = lanesOf (centred);
+    {
+        auto& fc = st.channelFollower;
+        const auto rise = max (lanes::zero, unsmoothed) - fc;
+        fc = fc + selectLess (lanes::channelFollowerRise, rise, lanes::channelFollowerAttack, lanes::channelFollowerRelease)
+                      * (selectLess (lanes::channelFollowerRise, rise, unsmoothed, lanes::zero) - fc);
+    }
 
+    const auto excess = max (lanes::zero, max (max (lanes::channelFollowerShare * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
+    const std::array<double, 2> excessDb { excess.lane0(), excess.lane1() };
+    std::array<double, 2> gainExcess {};
     for (std::size_t c = 0; c < 2; ++c)
     {
-        auto& fc = state.channels[c].channelFollower;
-        const auto qd = unsmoothed[c];
-        const auto rising = std::max (0.0, qd) - fc > channelFollowerRise;
-        fc += (rising ? channelFollowerAttack : channelFollowerRelease) * ((rising ? qd : 0.0) - fc);
-
-        const auto excessDb = std::max (0.0, std::max (std::max (channelFollowerShare * fc, qd), state.linkedFollower));
-        auto& ch = state.channels[c];
-        if (! (excessDb == ch.lastExcessDb)) // the power is the same for the same decibels
+        if (! (excessDb[c] == st.lastExcessDb[c])) // the power is the same for the same decibels
         {
-            ch.lastExcessDb = excessDb;
-            ch.lastGainExcess = std::max (gainExcessFloor, powChecked (10.0, excessDb / 20.0) - 1.0);
+            st.lastExcessDb[c] = excessDb[c];
+            st.lastGainExcess[c] = std::max (gainExcessFloor, powChecked (10.0, excessDb[c] / 20.0) - 1.0);
         }
-        gainExcess[c] = ch.lastGainExcess;
+        gainExcess[c] = st.lastGainExcess[c];
     }
 
     const auto spread = state.gainExcessHistory.process (gainExcess[0], gainExcess[1], gainExcessSmoother);

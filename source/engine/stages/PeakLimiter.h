@@ -4,10 +4,10 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DelayLine.h"
-#include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/GainRamp.h"
+#include "engine/blocks/LanePair.h"
 #include "engine/blocks/MovingMaximum.h"
-#include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/StereoFir.h"
 #include "engine/blocks/WindowedSincDesign.h"
 
@@ -34,32 +34,29 @@ struct PeakLimiter
     static constexpr double overshootDbCutOffHz = 2500.0;
     static constexpr double gainExcessCutOffHz = 250.0;
 
+    /** One all-pass pair of the peak estimate, both channels side by side. */
     struct AllPassStage
     {
-        double s1 = 0.0;
-        double s2 = 0.0;
+        LanePair s1 = LanePair::both (0.0);
+        LanePair s2 = LanePair::both (0.0);
     };
 
-    struct Channel
-    {
-        double positiveFollower = 0.0;
-        double negativeFollower = 0.0;
-        double weightedOneBack = 0.0; // the weighted detector input of the previous sample
-        double weightedTwoBack = 0.0; // ... and of the one before
-        std::array<AllPassStage, allPassStages> allPassChain {};
-        MovingMaximum<overshootWindowLength> overshootWindow;
-        double channelFollower = 0.0;
-        double lastExcessDb = 0.0;   // the decibels the gain excess below was last formed from
-        double lastGainExcess = 1e-7; // 10^(0 / 20) - 1, raised to its floor
-    };
-
-    /** Everything initialise resets. */
+    /** Everything initialise resets. Detector values hold both channels, left in lane 0. */
     struct State
     {
-        std::array<Channel, 2> channels {};
+        LanePair positiveFollower = LanePair::both (0.0);
+        LanePair negativeFollower = LanePair::both (0.0);
+        LanePair weightedOneBack = LanePair::both (0.0); // the weighted detector input of the previous sample
+        LanePair weightedTwoBack = LanePair::both (0.0); // ... and of the one before
+        std::array<AllPassStage, allPassStages> allPassChain {};
+        std::array<MovingMaximum<overshootWindowLength>, 2> overshootWindow {};
+        std::array<std::size_t, 2> samplesAtOrBelowOne {}; // how long each channel's overshoot has stayed at or below 1
         StereoFir<overshootDbTaps> overshootDbHistory;
         DelayLine<StereoPair, overshootDbCentre> overshootDbDelay;
         double linkedFollower = 0.0;
+        LanePair channelFollower = LanePair::both (0.0);
+        std::array<double, 2> lastExcessDb {};                // the decibels the gain excess below was last formed from
+        std::array<double, 2> lastGainExcess { 1e-7, 1e-7 }; // 10^(0 / 20) - 1, raised to its floor
         StereoFir<gainExcessTaps> gainExcessHistory;
         DelayLine<StereoPair, audioDelay> limiterDelayLine;
         GainRamp truePeakGain;  // from the setting in force at the first sample after initialise
@@ -68,6 +65,9 @@ struct PeakLimiter
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
 
     State state;
@@ -78,14 +78,10 @@ struct PeakLimiter
     const std::array<double, gainExcessTaps> gainExcessSmoother
         = designBlackmanSincLowPass<gainExcessTaps> (gainExcessCutOffHz / sampleRate);
 
-    // Runs on across initialise: per channel the 3 Hz asymmetry smoother, the 5500 Hz low-pass and
-    // the 10 kHz high-pass of the detector's high-frequency emphasis.
-    struct DetectorFilters
-    {
-        OnePoleSection asymmetrySmoother;
-        DirectFormSection emphasisLowPass;
-        OnePoleSection emphasisHighPass;
-    };
-    std::array<DetectorFilters, 2> detectorFilters {};
+    // Run on across initialise, both channels in each: the 3 Hz asymmetry smoother, the 5500 Hz
+    // low-pass and the 10 kHz high-pass of the detector's high-frequency emphasis.
+    LaneOnePoleSection asymmetrySmoother;
+    LaneDirectFormSection emphasisLowPass;
+    LaneOnePoleSection emphasisHighPass;
 };
 } // namespace tessaline

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "engine/blocks/MovingMaximum.h"
 #include "engine/blocks/StereoFir.h"
@@ -18,6 +20,25 @@ namespace
     {
         state = state * 1664525u + 1013904223u;
         return (double) (state >> 8) / 8388608.0 - 1.0;
+    }
+
+    /** Feeds the newest pair of the histories to the filter and checks its output against the
+        convolution of the taps with the histories. */
+    template <size_t N>
+    void expectConvolution (StereoFir<N>& fir, const std::array<double, N>& taps, const std::vector<double>& left,
+                            const std::vector<double>& right)
+    {
+        const auto n = left.size() - 1;
+        const auto y = fir.process (left.back(), right.back(), taps);
+
+        double expectedLeft = 0.0, expectedRight = 0.0;
+        for (size_t j = 0; j < N && j <= n; ++j)
+        {
+            expectedLeft += taps[j] * left[n - j];
+            expectedRight += taps[j] * right[n - j];
+        }
+        ASSERT_NEAR (y.left, expectedLeft, 1e-15) << n;
+        ASSERT_NEAR (y.right, expectedRight, 1e-15) << n;
     }
 
     TEST (MovingMaximum, IsTheLargestOfTheCurrentAndThePreviousValuesOfItsWindow)
@@ -61,16 +82,27 @@ namespace
         {
             left.push_back (nextTestValue (seed));
             right.push_back (nextTestValue (seed));
-            const auto y = fir.process (left.back(), right.back(), taps);
+            expectConvolution (fir, taps, left, right);
+        }
+    }
 
-            double expectedLeft = 0.0, expectedRight = 0.0;
-            for (size_t j = 0; j < 21 && j <= n; ++j)
+    TEST (StereoFir, SteadyStretchesShorterAndLongerThanTheFilterGiveTheConvolution)
+    {
+        // The filter hands back its last sum while its whole history holds one pair: stretches of
+        // one pair shorter than, as long as and longer than the filter, each followed by a change.
+        const auto taps = designBlackmanSincLowPass<21> (0.1);
+        StereoFir<21> fir;
+        std::vector<double> left, right;
+        std::uint32_t seed = 7;
+        for (const size_t stretch : { 3, 20, 21, 22, 60, 1, 21, 100 })
+        {
+            const auto l = nextTestValue (seed), r = nextTestValue (seed);
+            for (size_t k = 0; k < stretch; ++k)
             {
-                expectedLeft += taps[j] * left[n - j];
-                expectedRight += taps[j] * right[n - j];
+                left.push_back (l);
+                right.push_back (r);
+                expectConvolution (fir, taps, left, right);
             }
-            EXPECT_NEAR (y.left, expectedLeft, 1e-15) << n;
-            EXPECT_NEAR (y.right, expectedRight, 1e-15) << n;
         }
     }
 

@@ -22,6 +22,11 @@ namespace
             { 123456789, 469049721, 0.2184182969939049 },
             { 2147483646, 2147466840, 0.9999921736307406 },
             { 0, 0, 0.0 },
+            { 127773, 2147480811, 0.99999867938458853 }, // 16807 x state just above the modulus
+            // States the generator never reaches (the modulus and above) still advance as before.
+            { 2147483647, 0, 0.0 },
+            { 2147483648, 16807, 7.8263692594256109e-06 },
+            { 4294967295, 16807, 7.8263692594256109e-06 },
         };
 
         for (const auto& c : cases)

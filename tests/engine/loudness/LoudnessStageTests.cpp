@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 namespace tessaline
 {
@@ -104,6 +107,51 @@ TEST (LoudnessDisplayRounding, RoundsToTenthsWithHalvesAwayFromZero)
 
     for (const auto& c : cases)
         EXPECT_EQ (roundToDisplay (c.in), c.out) << c.in;
+
+    // The library's rounding, bit for bit, on halves, values a rounding either side of them, signed
+    // zeros, the largest values and the special ones. Only against glibc, whose round is exact: the
+    // Windows C library rounds 0.49999999999999994 up to 1.
+#if defined(__GLIBC__)
+    const auto libraryForm = [] (double lufs) { return std::round (lufs * 10.0) * 0.1; };
+    std::vector<double> values { -0.0, 0.0, 0.04, -0.04, 1e300, -1e300, 0x1p49, -0x1p49 + 0.05, std::nan (""), -minusInfinity };
+    for (int tenths = -2000; tenths <= 2000; ++tenths)
+        for (const auto half : { -0.05, 0.05 })
+        {
+            const auto edge = (tenths + 0.5) * 0.1 + half - 0.05;
+            values.insert (values.end(), { edge, std::nextafter (edge, 1e9), std::nextafter (edge, -1e9), tenths * 0.0123 });
+        }
+    for (const auto v : values)
+    {
+        const auto expected = libraryForm (v);
+        const auto actual = roundToDisplay (v);
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (actual));
+        else
+            EXPECT_TRUE (actual == expected && std::signbit (actual) == std::signbit (expected)) << std::hexfloat << v;
+    }
+#endif
+}
+
+TEST (LoudnessDisplayRounding, TheIntegratedValueIsTheRoundedDecibelsOfTheLevelWhereverItMoves)
+{
+    // The display value is kept while the level stays between two tenths' edges: a level wandering
+    // up and down across many edges, also in steps far below a tenth, reads exactly as computed afresh.
+    LoudnessStage stage;
+    std::uint32_t state = 99;
+    auto level = 0.001;
+    int changes = 0;
+    double last = 0.0;
+    for (int n = 0; n < 200000; ++n)
+    {
+        state = state * 1664525u + 1013904223u;
+        const auto step = ((double) (state >> 8) / 8388608.0 - 1.0) * (n % 1000 < 500 ? 0.01 : 1e-7);
+        level = std::min (10.0, std::max (1e-6, level * (1.0 + step)));
+        stage.integratedLevel = level;
+        ASSERT_EQ (stage.integratedDisplayValue(), roundToDisplay (20.0 * std::log10 (std::max (level, 0.0001)))) << level;
+        changes += stage.integratedDisplayValue() != last ? 1 : 0;
+        last = stage.integratedDisplayValue();
+    }
+    EXPECT_GT (changes, 1000);
 }
 
 TEST_F (LoudnessStageTest, SilencePublishesZerosFirstThenMinusInfinityAndTheIntegratedFloor)

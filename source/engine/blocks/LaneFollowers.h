@@ -1,0 +1,16 @@
+#pragma once
+
+#include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/LanePair.h"
+
+namespace tessaline
+{
+/** gatedFollower in both lanes, each lane exactly as the scalar follower: it moves towards its x only
+    while x exceeds it by more than gatedFollowerRise, otherwise towards the floor. */
+inline LanePair gatedFollower (LanePair state, LanePair x, LanePair rate) noexcept
+{
+    const auto target = selectLess (LanePair::both (gatedFollowerRise), x - state, x, LanePair::both (0.0));
+    const auto raised = max (LanePair::both (gatedFollowerFloor), target);
+    return state + rate * (raised - state);
+}
+} // namespace tessaline
