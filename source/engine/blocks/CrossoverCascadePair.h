@@ -3,6 +3,7 @@
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/ChannelPair.h"
 #include "engine/blocks/CrossoverCascade.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LanePair.h"
 
 #include <array>
@@ -10,10 +11,9 @@
 #include <cstdint>
 #include <utility>
 
-// Processors with four-double vectors (AVX) run both cascades of a pair in one operation; the check
-// is made at run time, so the program still runs on any x86-64 processor. Not on Windows: there the
-// compiler cannot align the stack for spilled four-lane registers, so the lane-pair form runs.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__SSE2__) && ! defined(_WIN32)
+// Where the stages have AVX forms (see InstructionSet.h), both cascades of a pair run as one
+// four-lane vector; elsewhere as two lane pairs.
+#if TESSALINE_AVX_FORMS && defined(__SSE2__)
     #include <immintrin.h>
     #define TESSALINE_FOUR_LANES 1
 #else
@@ -22,25 +22,29 @@
 
 namespace tessaline
 {
-/** Whether this processor runs four doubles per vector operation, with the system saving the wider
-    registers. Asked once; the answer is kept. */
-inline bool fourLanesAvailable() noexcept
+/** Runs owner.split<true> (...) compiled for AVX where the AVX forms are enabled, owner.split<false> (...)
+    otherwise: a whole split of crossover pairs chooses its form once. */
+#if TESSALINE_FOUR_LANES
+template <typename Owner, typename... Arguments>
+TESSALINE_AVX_FORM void splitWithFourLanes (Owner& owner, Arguments&... arguments) noexcept
+{
+    owner.template split<true> (arguments...);
+}
+#endif
+
+template <typename Owner, typename... Arguments>
+void splitInBestForm (Owner& owner, Arguments&... arguments) noexcept
 {
 #if TESSALINE_FOUR_LANES
-    static const bool available = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx") != 0;
-    }();
-    return available;
-#else
-    return false;
+    if (avxFormsEnabled())
+        return splitWithFourLanes (owner, arguments...);
 #endif
+    owner.template split<false> (arguments...);
 }
 
 /** The low-pass and high-pass cascades of one crossover point fed the same stereo input, run side by
-    side: where four lanes are available as one vector per operation (low left, low right, high left,
-    high right), elsewhere as two lane pairs. Each lane gets exactly its cascade's own arithmetic.
+    side: with AVX as one vector per operation (low left, low right, high left, high right), elsewhere
+    as two lane pairs. Each lane gets exactly its cascade's own arithmetic, so both give the same bits.
 
     The pair keeps its own states and a plan of which sections run and how. A section both cascades
     leave at identity passes a finite input unchanged while its states are zero, so it is left out;
@@ -57,12 +61,7 @@ public:
     };
 
     /** Clears the states; nothing runs until the next plan. */
-    void clear() noexcept
-    {
-        const auto lanes = fourLanes;
-        *this = CrossoverCascadePair {};
-        fourLanes = lanes;
-    }
+    void clear() noexcept { *this = CrossoverCascadePair {}; }
 
     /** Chooses the sections to run for these coefficients and the states as they stand, carrying
         every state over to its section. */
@@ -96,30 +95,40 @@ public:
         }
 
         const auto shape = shapeIndex (numSteps, firstOrderSteps);
-        lanePairSteps = lanePairForm (shape);
+        lanePairSteps = runOf<LanePairForm> (shape);
 #if TESSALINE_FOUR_LANES
-        fourLaneSteps = fourLaneForm (shape);
+        fourLaneSteps = runOf<FourLaneForm> (shape);
 #endif
     }
 
-    /** One stereo sample (left in lane 0) through both cascades. */
+    /** One stereo sample (left in lane 0) through both cascades, in four lanes where the AVX forms
+        are enabled. */
     Split process (LanePair x) noexcept
     {
 #if TESSALINE_FOUR_LANES
-        if (fourLanes)
+        if (avxFormsEnabled())
             return processFourLanes (x);
 #endif
         return processLanePairs (x);
     }
 
-    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
-    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
+    /** The form chosen where the caller is compiled: four lanes (only where avxAvailable()) or two
+        lane pairs. */
+    template <bool FourLanes>
+    Split processInForm (LanePair x) noexcept
+    {
+#if TESSALINE_FOUR_LANES
+        if constexpr (FourLanes)
+            return processFourLanes (x);
+#endif
+        return processLanePairs (x);
+    }
 
     /** The two forms, for owners that choose once for many pairs. */
     Split processLanePairs (LanePair x) noexcept { return lanePairSteps (steps.data(), x); }
 
 #if TESSALINE_FOUR_LANES
-    /** Only where fourLanesAvailable(). */
+    /** Only where avxAvailable(). */
     Split processFourLanes (LanePair x) noexcept { return fourLaneSteps (steps.data(), x); }
 #endif
 
@@ -177,88 +186,87 @@ private:
         return y;
     }
 
-    template <unsigned FirstOrderSteps, std::size_t... Step>
-    static Split lanePairRun (CrossoverCascadePair::Step* s, LanePair x, std::index_sequence<Step...>) noexcept
+    // The two forms of a shape's run, each a straight sequence of its steps.
+    struct LanePairForm
     {
-        Split out { x, x };
-        ((out.low = halfStep<0> (s[Step], ((FirstOrderSteps >> Step) & 1u) != 0, out.low),
-          out.high = halfStep<1> (s[Step], ((FirstOrderSteps >> Step) & 1u) != 0, out.high)),
-         ...);
-        return out;
-    }
+        template <std::size_t Shape, std::size_t... Step>
+        static Split run (CrossoverCascadePair::Step* s, LanePair x, std::index_sequence<Step...>) noexcept
+        {
+            constexpr auto firstOrderSteps = firstOrderStepsOfShape (Shape);
+            Split out { x, x };
+            ((out.low = halfStep<0> (s[Step], ((firstOrderSteps >> Step) & 1u) != 0, out.low),
+              out.high = halfStep<1> (s[Step], ((firstOrderSteps >> Step) & 1u) != 0, out.high)),
+             ...);
+            return out;
+        }
 
-    template <std::size_t Shape>
-    static Split lanePairShape (Step* s, LanePair x) noexcept
-    {
-        return lanePairRun<firstOrderStepsOfShape (Shape)> (s, x, std::make_index_sequence<countOfShape (Shape)> {});
-    }
-
-    template <std::size_t... Shape>
-    static constexpr std::array<Steps, numShapes> lanePairShapes (std::index_sequence<Shape...>) noexcept
-    {
-        return { { &lanePairShape<Shape>... } };
-    }
-
-    static Steps lanePairForm (std::size_t shape) noexcept
-    {
-        static constexpr auto forms = lanePairShapes (std::make_index_sequence<numShapes> {});
-        return forms[shape];
-    }
+        template <std::size_t Shape>
+        static Split shape (CrossoverCascadePair::Step* s, LanePair x) noexcept
+        {
+            return run<Shape> (s, x, std::make_index_sequence<countOfShape (Shape)> {});
+        }
+    };
 
 #if TESSALINE_FOUR_LANES
-    __attribute__ ((target ("avx"), always_inline)) static inline __m256d fourLaneStep (Step& s, bool firstOrder, __m256d v) noexcept
+    struct FourLaneForm
     {
-        const auto y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (s.b0.pair[0].value), v), _mm256_load_pd (s.z1.pair[0].value));
-        const auto b1x = _mm256_mul_pd (_mm256_load_pd (s.b1.pair[0].value), v);
-        const auto a1y = _mm256_mul_pd (_mm256_load_pd (s.a1.pair[0].value), y);
-        if (firstOrder)
+        __attribute__ ((target ("avx"), always_inline)) static inline __m256d step (CrossoverCascadePair::Step& s, bool firstOrder,
+                                                                                   __m256d v) noexcept
         {
-            _mm256_store_pd (s.z1.pair[0].value, _mm256_sub_pd (b1x, a1y));
+            const auto y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (s.b0.pair[0].value), v), _mm256_load_pd (s.z1.pair[0].value));
+            const auto b1x = _mm256_mul_pd (_mm256_load_pd (s.b1.pair[0].value), v);
+            const auto a1y = _mm256_mul_pd (_mm256_load_pd (s.a1.pair[0].value), y);
+            if (firstOrder)
+            {
+                _mm256_store_pd (s.z1.pair[0].value, _mm256_sub_pd (b1x, a1y));
+            }
+            else
+            {
+                _mm256_store_pd (s.z1.pair[0].value, _mm256_sub_pd (_mm256_add_pd (b1x, _mm256_load_pd (s.z2.pair[0].value)), a1y));
+                _mm256_store_pd (s.z2.pair[0].value, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (s.b2.pair[0].value), v),
+                                                                    _mm256_mul_pd (_mm256_load_pd (s.a2.pair[0].value), y)));
+            }
+            return y;
         }
-        else
+
+        template <std::size_t Shape, std::size_t... Step>
+        __attribute__ ((target ("avx"), always_inline)) static inline Split run (CrossoverCascadePair::Step* s, LanePair x,
+                                                                                 std::index_sequence<Step...>) noexcept
         {
-            _mm256_store_pd (s.z1.pair[0].value, _mm256_sub_pd (_mm256_add_pd (b1x, _mm256_load_pd (s.z2.pair[0].value)), a1y));
-            _mm256_store_pd (s.z2.pair[0].value, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (s.b2.pair[0].value), v),
-                                                                _mm256_mul_pd (_mm256_load_pd (s.a2.pair[0].value), y)));
+            constexpr auto firstOrderSteps = firstOrderStepsOfShape (Shape);
+            auto v = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x.v), x.v, 1);
+            ((v = step (s[Step], ((firstOrderSteps >> Step) & 1u) != 0, v)), ...);
+            return { { _mm256_castpd256_pd128 (v) }, { _mm256_extractf128_pd (v, 1) } };
         }
-        return y;
-    }
 
-    template <unsigned FirstOrderSteps, std::size_t... Step>
-    __attribute__ ((target ("avx"), always_inline)) static inline Split fourLaneRun (CrossoverCascadePair::Step* s, LanePair x,
-                                                               std::index_sequence<Step...>) noexcept
-    {
-        auto v = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x.v), x.v, 1);
-        ((v = fourLaneStep (s[Step], ((FirstOrderSteps >> Step) & 1u) != 0, v)), ...);
-        return { { _mm256_castpd256_pd128 (v) }, { _mm256_extractf128_pd (v, 1) } };
-    }
-
-    template <std::size_t Shape>
-    __attribute__ ((target ("avx"))) static Split fourLaneShape (Step* s, LanePair x) noexcept
-    {
-        return fourLaneRun<firstOrderStepsOfShape (Shape)> (s, x, std::make_index_sequence<countOfShape (Shape)> {});
-    }
-
-    template <std::size_t... Shape>
-    static constexpr std::array<Steps, numShapes> fourLaneShapes (std::index_sequence<Shape...>) noexcept
-    {
-        return { { &fourLaneShape<Shape>... } };
-    }
-
-    static Steps fourLaneForm (std::size_t shape) noexcept
-    {
-        static constexpr auto forms = fourLaneShapes (std::make_index_sequence<numShapes> {});
-        return forms[shape];
-    }
+        template <std::size_t Shape>
+        __attribute__ ((target ("avx"))) static Split shape (CrossoverCascadePair::Step* s, LanePair x) noexcept
+        {
+            return run<Shape> (s, x, std::make_index_sequence<countOfShape (Shape)> {});
+        }
+    };
 #endif
+
+    template <typename Form, std::size_t... Shape>
+    static constexpr std::array<Steps, numShapes> shapesOf (std::index_sequence<Shape...>) noexcept
+    {
+        return { { &Form::template shape<Shape>... } };
+    }
+
+    /** The form's run for one shape. */
+    template <typename Form>
+    static Steps runOf (std::size_t shape) noexcept
+    {
+        static constexpr auto runs = shapesOf<Form> (std::make_index_sequence<numShapes> {});
+        return runs[shape];
+    }
 
     std::array<Step, 4> steps {};
     std::array<std::uint8_t, 4> sectionOf {}; // the design's section each step runs
     std::uint8_t numSteps = 0;
-    Steps lanePairSteps = &lanePairShape<0>;
+    Steps lanePairSteps = &LanePairForm::shape<0>;
 #if TESSALINE_FOUR_LANES
-    Steps fourLaneSteps = &fourLaneShape<0>;
+    Steps fourLaneSteps = &FourLaneForm::shape<0>;
 #endif
-    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline

@@ -148,18 +148,58 @@ public:
 
         updateDesign();
 
-#if TESSALINE_FOUR_LANES
-        if (fourLanes)
-        {
-            splitWithFourLanes (input, bands);
-            return;
-        }
-#endif
-        split<false> (input, bands);
+        splitInBestForm (*this, input, bands);
     }
 
-    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
-    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
+    /** processSample's split with the pairs run in one form throughout (both give the same bits). */
+    template <bool FourLanes>
+    void split (const Pair& input, Bands& bands) noexcept
+    {
+        const auto x = LanePair::of (input[0], input[1]);
+
+        if constexpr (NumCrossovers == 1)
+        {
+            const auto halves = splitAt<FourLanes> (0, 0, x);
+            store (bands[0], halves.low);
+            store (bands[1], scaled (polarity (0), halves.high));
+        }
+        else if constexpr (NumCrossovers == 2)
+        {
+            const auto outer = splitAt<FourLanes> (1, 0, x);
+            const auto inner = splitAt<FourLanes> (0, 1, outer.low);
+            store (bands[0], inner.low);
+            store (bands[1], scaled (polarity (0), inner.high));
+            store (bands[2], scaled (polarity (1), allPass<FourLanes> (0, 2, outer.high)));
+        }
+        else if constexpr (NumCrossovers == 3)
+        {
+            const auto middle = splitAt<FourLanes> (1, 0, x);
+            const auto low = allPass<FourLanes> (2, 1, middle.low);
+            const auto lowSplit = splitAt<FourLanes> (0, 2, low);
+            store (bands[0], lowSplit.low);
+            store (bands[1], scaled (polarity (0), lowSplit.high));
+
+            const auto high = allPass<FourLanes> (0, 3, middle.high);
+            const auto highSplit = splitAt<FourLanes> (2, 4, high);
+            store (bands[2], scaled (polarity (1), highSplit.low));
+            store (bands[3], scaled (polarity (1) * polarity (2), highSplit.high));
+        }
+        else
+        {
+            const auto outer = splitAt<FourLanes> (2, 0, x);
+            const auto low = allPass<FourLanes> (3, 1, outer.low);
+            const auto lowSplit = splitAt<FourLanes> (1, 2, low);
+            const auto bottom = splitAt<FourLanes> (0, 3, lowSplit.low);
+            store (bands[0], bottom.low);
+            store (bands[1], scaled (polarity (0), bottom.high));
+            store (bands[2], scaled (polarity (1), allPass<FourLanes> (0, 4, lowSplit.high)));
+
+            const auto high = allPass<FourLanes> (1, 6, allPass<FourLanes> (0, 5, outer.high));
+            const auto top = splitAt<FourLanes> (3, 7, high);
+            store (bands[3], scaled (polarity (2), top.low));
+            store (bands[4], scaled (polarity (2) * polarity (3), top.high));
+        }
+    }
 
     /** One-crossover step with a fixed rate: writes frequency and order (slot 1), then splits. */
     void processWithParameters (const Pair& input, double frequencyHz, double order, Bands& bands) noexcept
@@ -264,74 +304,13 @@ private:
 
     using Split = CrossoverCascadePair::Split;
 
-    /** The split itself, with the pairs run in one form throughout. */
-    template <bool FourLanes>
-    void split (const Pair& input, Bands& bands) noexcept
-    {
-        const auto x = LanePair::of (input[0], input[1]);
-
-        if constexpr (NumCrossovers == 1)
-        {
-            const auto halves = splitAt<FourLanes> (0, 0, x);
-            store (bands[0], halves.low);
-            store (bands[1], scaled (polarity (0), halves.high));
-        }
-        else if constexpr (NumCrossovers == 2)
-        {
-            const auto outer = splitAt<FourLanes> (1, 0, x);
-            const auto inner = splitAt<FourLanes> (0, 1, outer.low);
-            store (bands[0], inner.low);
-            store (bands[1], scaled (polarity (0), inner.high));
-            store (bands[2], scaled (polarity (1), allPass<FourLanes> (0, 2, outer.high)));
-        }
-        else if constexpr (NumCrossovers == 3)
-        {
-            const auto middle = splitAt<FourLanes> (1, 0, x);
-            const auto low = allPass<FourLanes> (2, 1, middle.low);
-            const auto lowSplit = splitAt<FourLanes> (0, 2, low);
-            store (bands[0], lowSplit.low);
-            store (bands[1], scaled (polarity (0), lowSplit.high));
-
-            const auto high = allPass<FourLanes> (0, 3, middle.high);
-            const auto highSplit = splitAt<FourLanes> (2, 4, high);
-            store (bands[2], scaled (polarity (1), highSplit.low));
-            store (bands[3], scaled (polarity (1) * polarity (2), highSplit.high));
-        }
-        else
-        {
-            const auto outer = splitAt<FourLanes> (2, 0, x);
-            const auto low = allPass<FourLanes> (3, 1, outer.low);
-            const auto lowSplit = splitAt<FourLanes> (1, 2, low);
-            const auto bottom = splitAt<FourLanes> (0, 3, lowSplit.low);
-            store (bands[0], bottom.low);
-            store (bands[1], scaled (polarity (0), bottom.high));
-            store (bands[2], scaled (polarity (1), allPass<FourLanes> (0, 4, lowSplit.high)));
-
-            const auto high = allPass<FourLanes> (1, 6, allPass<FourLanes> (0, 5, outer.high));
-            const auto top = splitAt<FourLanes> (3, 7, high);
-            store (bands[3], scaled (polarity (2), top.low));
-            store (bands[4], scaled (polarity (2) * polarity (3), top.high));
-        }
-    }
-
-#if TESSALINE_FOUR_LANES
-    // Compiled for four lanes as a whole, so that every pair's steps are inlined into it.
-    __attribute__ ((target ("avx"), flatten)) void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
-    {
-        split<true> (input, bands);
-    }
-#endif
 
     // k names the crossover whose cascades the pair was planned with (pairPoints).
     template <bool FourLanes>
     Split splitAt ([[maybe_unused]] size_t k, size_t pair, LanePair x) noexcept
     {
         assert (pairPoints()[pair] == k);
-#if TESSALINE_FOUR_LANES
-        if constexpr (FourLanes)
-            return pairs[pair].processFourLanes (x);
-#endif
-        return pairs[pair].processLanePairs (x);
+        return pairs[pair].template processInForm<FourLanes> (x);
     }
 
     /** Low plus polarity times high of crossover k. */
@@ -386,6 +365,5 @@ private:
     Design design;
     std::array<CrossoverCascadePair, (size_t) numPairs> pairs {};
     int samplesToSettle = 0;
-    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline

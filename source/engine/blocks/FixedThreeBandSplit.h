@@ -32,52 +32,25 @@ public:
 
     void processSample (const Pair& input, Bands& bands) noexcept
     {
-#if TESSALINE_FOUR_LANES
-        if (fourLanes)
-        {
-            splitWithFourLanes (input, bands);
-            return;
-        }
-#endif
-        split<false> (input, bands);
+        splitInBestForm (*this, input, bands);
     }
 
-    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
-    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
-
-private:
-    template <bool FourLanes>
-    static CrossoverCascadePair::Split run (CrossoverCascadePair& pair, LanePair x) noexcept
-    {
-#if TESSALINE_FOUR_LANES
-        if constexpr (FourLanes)
-            return pair.processFourLanes (x);
-#endif
-        return pair.processLanePairs (x);
-    }
-
-    // The same sections, in the same order, as the filter object's own split.
+    /** processSample's split with the pairs run in one form throughout (both give the same bits): the
+        same sections, in the same order, as the filter object's own split. */
     template <bool FourLanes>
     void split (const Pair& input, Bands& bands) noexcept
     {
-        const auto halves = run<FourLanes> (outer, LanePair::of (input[0], input[1]));
-        const auto below = run<FourLanes> (inner, halves.low);
+        const auto halves = outer.template processInForm<FourLanes> (LanePair::of (input[0], input[1]));
+        const auto below = inner.template processInForm<FourLanes> (halves.low);
         below.low.store (bands[0].data());
         (LanePair::both (polarity[0]) * below.high).store (bands[1].data());
 
-        const auto above = run<FourLanes> (upperAllPass, halves.high);
+        const auto above = upperAllPass.template processInForm<FourLanes> (halves.high);
         (LanePair::both (polarity[1]) * (above.low + LanePair::both (polarity[0]) * above.high)).store (bands[2].data());
     }
 
-#if TESSALINE_FOUR_LANES
-    __attribute__ ((target ("avx"), flatten)) void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
-    {
-        split<true> (input, bands);
-    }
-#endif
-
+private:
     CrossoverCascadePair outer, inner, upperAllPass;
     std::array<double, 2> polarity { 1.0, 1.0 };
-    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline

@@ -1,5 +1,7 @@
 #include "engine/stages/BandAnalysis.h"
 
+#include "engine/blocks/InstructionSet.h"
+
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/LevelFollowers.h"
@@ -184,19 +186,8 @@ void BandAnalysis::terminate() noexcept
 
 void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_FOUR_LANES
-    if (avxForm)
-        return stepWithAvx (s, context);
-#endif
-    run (s, context);
+    runInBestForm (*this, s, context);
 }
-
-#if TESSALINE_FOUR_LANES
-void BandAnalysis::stepWithAvx (ChainSignals& s, const StageContext& context) noexcept
-{
-    run (s, context);
-}
-#endif
 
 inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noexcept
 {

@@ -52,11 +52,11 @@ struct BandAnalysis
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandAnalysis& handBack) noexcept;
 
-    /** Steps in the form compiled for AVX where the processor has it (both forms give the same bits);
-        false keeps to the plain form. */
-    void useAvxForm (bool use) noexcept { avxForm = use && fourLanesAvailable(); }
 
     /** Marks the filter objects released (the model's terminate); nothing is freed. */
     void terminate() noexcept;
@@ -80,15 +80,5 @@ struct BandAnalysis
     StereoDirectFormSection band1HighPass;      // 55 Hz
     OnePoleSection crossoverASmoother;
     StereoOnePoleSection crossover12Smoother; // controls 1 and 2
-
-private:
-    // The step's work, compiled twice: plain, and once more for AVX (three-operand arithmetic, every
-    // call inlined), the same operations in the same order either way.
-    void run (ChainSignals& s, const StageContext& context) noexcept;
-#if TESSALINE_FOUR_LANES
-    __attribute__ ((target ("avx"), flatten)) void stepWithAvx (ChainSignals& s, const StageContext& context) noexcept;
-#endif
-
-    bool avxForm = fourLanesAvailable();
 };
 } // namespace tessaline

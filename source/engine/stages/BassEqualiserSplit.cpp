@@ -1,5 +1,7 @@
 #include "engine/stages/BassEqualiserSplit.h"
 
+#include "engine/blocks/InstructionSet.h"
+
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
 
@@ -149,19 +151,8 @@ void BassEqualiserSplit::terminate() noexcept
 
 void BassEqualiserSplit::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_FOUR_LANES
-    if (avxForm)
-        return stepWithAvx (s, context);
-#endif
-    run (s, context);
+    runInBestForm (*this, s, context);
 }
-
-#if TESSALINE_FOUR_LANES
-void BassEqualiserSplit::stepWithAvx (ChainSignals& s, const StageContext& context) noexcept
-{
-    run (s, context);
-}
-#endif
 
 inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& context) noexcept
 {

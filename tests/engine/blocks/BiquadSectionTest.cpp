@@ -1,11 +1,10 @@
 #include "engine/blocks/BiquadSection.h"
+#include "engine/blocks/BitPattern.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -121,15 +120,6 @@ TEST (BiquadSection, IdentityPassesInputAndKeepsStateAtZero)
 
 TEST (BiquadSection, LaneStepIsTheStereoStepBitForBit)
 {
-    // Any NaN counts as one value: which operand's NaN an operation passes on is the compiler's choice.
-    const auto bits = [] (double x)
-    {
-        if (x != x)
-            return std::uint64_t { 0x7ff8000000000000ull };
-        std::uint64_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    };
 
     const std::array<double, 3> b { 0.2, 0.3, -0.1 };
     const std::array<double, 3> a { 2.0, -0.7, 0.2 }; // divided out by the preparation
@@ -147,11 +137,11 @@ TEST (BiquadSection, LaneStepIsTheStereoStepBitForBit)
         double laneLeft, laneRight;
         fromLanes (stereoSectionStep (prepared, lanes, lanesOf (x[0], x[1])), laneLeft, laneRight);
 
-        EXPECT_EQ (bits (laneLeft), bits (left)) << x[0];
-        EXPECT_EQ (bits (laneRight), bits (right)) << x[1];
-        EXPECT_EQ (bits (lanes.z1.value[0]), bits (reference[0]));
-        EXPECT_EQ (bits (lanes.z2.value[0]), bits (reference[1]));
-        EXPECT_EQ (bits (lanes.z1.value[1]), bits (reference[2]));
-        EXPECT_EQ (bits (lanes.z2.value[1]), bits (reference[3]));
+        EXPECT_EQ (test::bitsOf (laneLeft), test::bitsOf (left)) << x[0];
+        EXPECT_EQ (test::bitsOf (laneRight), test::bitsOf (right)) << x[1];
+        EXPECT_EQ (test::bitsOf (lanes.z1.value[0]), test::bitsOf (reference[0]));
+        EXPECT_EQ (test::bitsOf (lanes.z2.value[0]), test::bitsOf (reference[1]));
+        EXPECT_EQ (test::bitsOf (lanes.z1.value[1]), test::bitsOf (reference[2]));
+        EXPECT_EQ (test::bitsOf (lanes.z2.value[1]), test::bitsOf (reference[3]));
     }
 }

@@ -1,22 +1,17 @@
 #include "engine/blocks/CrossoverCascadePair.h"
+#include "engine/blocks/BitPattern.h"
+#include "engine/blocks/InstructionSet.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace tessaline
 {
 namespace
 {
-    std::uint64_t bits (double x)
-    {
-        std::uint64_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    }
+    using test::bitsOf;
 
     CrossoverSections design (double frequency, double order)
     {
@@ -36,6 +31,15 @@ namespace
         return channel == 0 ? std::sin (0.031 * n) + 0.4 * std::sin (1.7 * n) : 0.6 * std::cos (0.23 * n) * (n % 5 == 0 ? -2.0 : 1.0);
     }
 
+    CrossoverCascadePair::Split runPair (CrossoverCascadePair& pair, LanePair x, bool fourLanes)
+    {
+#if TESSALINE_FOUR_LANES
+        if (fourLanes)
+            return pair.processFourLanes (x);
+#endif
+        return pair.processLanePairs (x);
+    }
+
     struct Run
     {
         double frequency, order;
@@ -48,7 +52,6 @@ namespace
     void expectSectionRule (const std::vector<Run>& runs, bool fourLanes)
     {
         CrossoverCascadePair pair;
-        pair.useFourLanes (fourLanes);
         StereoCascadeState lowState {}, highState {};
 
         int n = 0;
@@ -70,7 +73,7 @@ namespace
                 stereoCascadeStep (s.lowNumerators, s.lowDenominators, ll, lr, lowState);
                 stereoCascadeStep (s.highNumerators, s.highDenominators, hl, hr, highState);
 
-                const auto split = pair.process (LanePair::of (xl, xr));
+                const auto split = runPair (pair, LanePair::of (xl, xr), fourLanes);
                 // Equal as values: a left-out section cannot reproduce the sign of a zero.
                 ASSERT_EQ (split.low.lane0(), ll) << "sample " << n;
                 ASSERT_EQ (split.low.lane1(), lr) << "sample " << n;
@@ -91,18 +94,16 @@ namespace
     TEST (CrossoverCascadePair, FollowsTheSectionRuleThroughEveryRedesign)
     {
         expectSectionRule (designRuns, false);
-        if (fourLanesAvailable())
+        if (avxAvailable())
             expectSectionRule (designRuns, true);
     }
 
     TEST (CrossoverCascadePair, FourLanesGiveTheBitsOfTwoLanePairs)
     {
-        if (! fourLanesAvailable())
-            GTEST_SKIP() << "no four-lane vectors on this processor";
+        if (! avxAvailable())
+            GTEST_SKIP() << "no AVX on this processor";
 
         CrossoverCascadePair wide, narrow;
-        wide.useFourLanes (true);
-        narrow.useFourLanes (false);
 
         int n = 0;
         for (const auto& run : designRuns)
@@ -116,25 +117,23 @@ namespace
             for (int i = 0; i < run.samples; ++i, ++n)
             {
                 const auto x = LanePair::of (input (n, 0), input (n, 1));
-                const auto a = wide.process (x);
-                const auto b = narrow.process (x);
-                ASSERT_EQ (bits (a.low.lane0()), bits (b.low.lane0())) << n;
-                ASSERT_EQ (bits (a.low.lane1()), bits (b.low.lane1())) << n;
-                ASSERT_EQ (bits (a.high.lane0()), bits (b.high.lane0())) << n;
-                ASSERT_EQ (bits (a.high.lane1()), bits (b.high.lane1())) << n;
+                const auto a = runPair (wide, x, true);
+                const auto b = runPair (narrow, x, false);
+                ASSERT_EQ (bitsOf (a.low.lane0()), bitsOf (b.low.lane0())) << n;
+                ASSERT_EQ (bitsOf (a.low.lane1()), bitsOf (b.low.lane1())) << n;
+                ASSERT_EQ (bitsOf (a.high.lane0()), bitsOf (b.high.lane0())) << n;
+                ASSERT_EQ (bitsOf (a.high.lane1()), bitsOf (b.high.lane1())) << n;
             }
         }
     }
 
-    TEST (CrossoverCascadePair, ClearEmptiesTheStatesAndKeepsTheLaneChoice)
+    TEST (CrossoverCascadePair, ClearEmptiesTheStates)
     {
         const auto s = design (200.0, 4.0);
         const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
         const auto high = prepareCascade (s.highNumerators, s.highDenominators);
 
         CrossoverCascadePair used, fresh;
-        used.useFourLanes (false);
-        fresh.useFourLanes (false);
         used.plan (low, high);
         for (int n = 0; n < 100; ++n)
             used.process (LanePair::of (input (n, 0), input (n, 1)));
@@ -147,7 +146,7 @@ namespace
         for (int n = 0; n < 100; ++n)
         {
             const auto x = LanePair::of (input (n, 0), input (n, 1));
-            ASSERT_EQ (bits (used.process (x).high.lane1()), bits (fresh.process (x).high.lane1())) << n;
+            ASSERT_EQ (bitsOf (used.process (x).high.lane1()), bitsOf (fresh.process (x).high.lane1())) << n;
         }
     }
 } // namespace

@@ -1,10 +1,9 @@
 #include "engine/blocks/CrossoverCascade.h"
+#include "engine/blocks/BitPattern.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -12,15 +11,7 @@ using namespace tessaline;
 
 namespace
 {
-// Any NaN counts as one value: which operand's NaN an addition passes on is the compiler's choice.
-std::uint64_t bits (double x)
-{
-    if (x != x)
-        return 0x7ff8000000000000ull;
-    std::uint64_t b;
-    std::memcpy (&b, &x, sizeof b);
-    return b;
-}
+using test::bitsOf;
 
 CrossoverSections design (double frequency, double order)
 {
@@ -63,11 +54,11 @@ TEST (PreparedCascade, MatchesTheSectionRuleBitForBit)
                     stereoCascadeStep (numerators, denominators, gl, gr, generic);
                     stereoPreparedCascadeStep (cascade, pl, pr, prepared);
 
-                    ASSERT_EQ (bits (pl), bits (gl)) << "order " << order << " input " << x[0];
-                    ASSERT_EQ (bits (pr), bits (gr)) << "order " << order << " input " << x[1];
+                    ASSERT_EQ (bitsOf (pl), bitsOf (gl)) << "order " << order << " input " << x[0];
+                    ASSERT_EQ (bitsOf (pr), bitsOf (gr)) << "order " << order << " input " << x[1];
                     for (size_t k = 0; k < 4; ++k)
                         for (size_t w = 0; w < 4; ++w)
-                            ASSERT_EQ (bits (prepared[k][w]), bits (generic[k][w])) << "order " << order;
+                            ASSERT_EQ (bitsOf (prepared[k][w]), bitsOf (generic[k][w])) << "order " << order;
                 }
             }
         }

@@ -1,4 +1,6 @@
 #include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/BitPattern.h"
+#include "engine/blocks/InstructionSet.h"
 
 #include "CrossoverTestSupport.h"
 
@@ -6,8 +8,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -461,17 +461,9 @@ template <int N>
 void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const std::array<double, (size_t) N>& orders,
                        const std::array<double, (size_t) N>& laterFrequencies, const std::array<double, (size_t) N>& laterOrders)
 {
-    const auto bits = [] (double v)
-    {
-        std::uint64_t b;
-        std::memcpy (&b, &v, sizeof b);
-        return b;
-    };
 
     auto wide = makeFilter<N> (frequencies, orders);
     auto narrow = makeFilter<N> (frequencies, orders);
-    wide.useFourLanes (true);
-    narrow.useFourLanes (false);
 
     const auto x = noise (600);
     typename CrossoverFilter<N>::Bands a, b;
@@ -485,18 +477,21 @@ void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const 
                     filter->setCrossoverOrder (slot, laterOrders[(size_t) slot - 1]);
                 }
 
+        enableAvxForms (true);
         wide.processSample (x[n], a);
+        enableAvxForms (false);
         narrow.processSample (x[n], b);
+        enableAvxForms (true);
         for (size_t band = 0; band < a.size(); ++band)
             for (size_t channel = 0; channel < 2; ++channel)
-                ASSERT_EQ (bits (a[band][channel]), bits (b[band][channel])) << "band " << band << ", sample " << n;
+                ASSERT_EQ (test::bitsOf (a[band][channel]), test::bitsOf (b[band][channel])) << "band " << band << ", sample " << n;
     }
 }
 
 TEST (CrossoverFilter, FourLanesGiveTheBitsOfLanePairs)
 {
-    if (! fourLanesAvailable())
-        GTEST_SKIP() << "no four-lane vectors on this processor";
+    if (! avxAvailable())
+        GTEST_SKIP() << "no AVX on this processor";
 
     expectFormsAgree<1> ({ 95.0 }, { 4.0 }, { 120.0 }, { 1.0 });
     expectFormsAgree<2> ({ 1500.0, 5000.0 }, { 2.0, 3.0 }, { 1500.0, 6000.0 }, { 8.0, 3.0 });

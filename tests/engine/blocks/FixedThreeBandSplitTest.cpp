@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/blocks/FixedThreeBandSplit.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/SectionTestSupport.h"
 
 namespace tessaline
@@ -21,17 +22,18 @@ namespace
             {
                 CrossoverFilter<2> object;
                 object.setUp ({ c.low, c.high }, { c.lowOrder, c.highOrder });
-                object.useFourLanes (! fourLanes);
                 FixedThreeBandSplit split;
                 split.setUp (object.getDesign());
-                split.useFourLanes (fourLanes);
 
                 for (int n = 0; n < 4000; ++n)
                 {
                     const CrossoverFilter<2>::Pair x { test::testInput (n, 0), test::testInput (n, 1) };
                     CrossoverFilter<2>::Bands expected, actual;
+                    enableAvxForms (! fourLanes);
                     object.processSample (x, expected);
+                    enableAvxForms (fourLanes);
                     split.processSample (x, actual);
+                    enableAvxForms (true);
                     for (std::size_t band = 0; band < 3; ++band)
                         for (std::size_t channel = 0; channel < 2; ++channel)
                             ASSERT_EQ (actual[band][channel], expected[band][channel])

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "engine/blocks/BitPattern.h"
 #include "engine/blocks/LevelFollowers.h"
 
 namespace tessaline
@@ -56,14 +55,6 @@ namespace
 
     TEST (LevelFollowers, LaneFormsAreTheScalarFormsBitForBit)
     {
-        const auto bits = [] (double x)
-        {
-            if (x != x)
-                return std::uint64_t { 0x7ff8000000000000ull }; // any NaN
-            std::uint64_t b;
-            std::memcpy (&b, &x, sizeof b);
-            return b;
-        };
 
         // Values at and around the margin, signed zeros, infinities and NaN.
         const std::vector<double> values { 0.0, -0.0, 0.1, 0.2, 0.30000000000000004, 0.35, -0.7, 1.0125, 3.0, 1e-300,
@@ -93,8 +84,8 @@ namespace
                     };
                     for (const auto& c : cases)
                     {
-                        ASSERT_EQ (bits (c.lanes.lane0()), bits (c.lane0)) << c.name << " " << y0 << " " << x;
-                        ASSERT_EQ (bits (c.lanes.lane1()), bits (c.lane1)) << c.name << " " << y1 << " " << -x;
+                        ASSERT_EQ (test::bitsOf (c.lanes.lane0()), test::bitsOf (c.lane0)) << c.name << " " << y0 << " " << x;
+                        ASSERT_EQ (test::bitsOf (c.lanes.lane1()), test::bitsOf (c.lane1)) << c.name << " " << y1 << " " << -x;
                     }
                 }
     }

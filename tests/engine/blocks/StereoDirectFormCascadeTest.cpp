@@ -1,22 +1,16 @@
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/BitPattern.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace tessaline
 {
 namespace
 {
-    std::uint64_t bits (double x)
-    {
-        std::uint64_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    }
+    using test::bitsOf;
 
     // Both channels together must give each channel exactly what its own cascade gives, signed zeros
     // and denormals included, however different the two channels are.
@@ -39,8 +33,8 @@ namespace
 
             auto l = xLeft, r = xRight;
             stereo.process (l, r, both);
-            ASSERT_EQ (bits (l), bits (left.process (xLeft, sections))) << n;
-            ASSERT_EQ (bits (r), bits (right.process (xRight, sections))) << n;
+            ASSERT_EQ (bitsOf (l), bitsOf (left.process (xLeft, sections))) << n;
+            ASSERT_EQ (bitsOf (r), bitsOf (right.process (xRight, sections))) << n;
         }
 
         stereo.reset();
@@ -61,8 +55,8 @@ namespace
             const auto xLeft = n % 64 < 3 ? -0.0 : std::sin (0.02 * n) * (n % 89 == 0 ? 1e-310 : 1.0);
             const auto xRight = n % 3 == 0 ? -0.0 : std::cos (0.41 * n);
             const auto y = stereo.process (LanePair::of (xLeft, xRight), c);
-            ASSERT_EQ (bits (y.lane0()), bits (left.process (xLeft, c))) << n;
-            ASSERT_EQ (bits (y.lane1()), bits (right.process (xRight, c))) << n;
+            ASSERT_EQ (bitsOf (y.lane0()), bitsOf (left.process (xLeft, c))) << n;
+            ASSERT_EQ (bitsOf (y.lane1()), bitsOf (right.process (xRight, c))) << n;
         }
     }
 } // namespace

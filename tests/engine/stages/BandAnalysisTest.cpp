@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "engine/blocks/BitPattern.h"
 #include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/stages/BandAnalysis.h"
 #include "engine/ToneSupport.h"
 #include "engine/stages/StageTestSupport.h"
@@ -198,15 +198,9 @@ namespace
 
     TEST (BandAnalysis, AvxFormGivesTheBitsOfThePlainForm)
     {
-        if (! fourLanesAvailable())
+        if (! avxAvailable())
             GTEST_SKIP() << "no AVX on this processor";
 
-        const auto bits = [] (double x)
-        {
-            std::uint64_t b;
-            std::memcpy (&b, &x, sizeof b);
-            return b;
-        };
         const auto valuesOf = [] (const StageHarness<BandAnalysis>& h)
         {
             const auto& s = h.signals;
@@ -222,7 +216,6 @@ namespace
         };
 
         StageHarness<BandAnalysis> wide, plain;
-        plain.stage.useAvxForm (false);
 
         for (int n = 0; n < 6000; ++n)
         {
@@ -239,12 +232,14 @@ namespace
                 s.detailRamped = 0.81;
                 s.lowsRamped = 1.1;
                 h->feedback.bandGates = { std::sin (0.001 * n), std::cos (0.0007 * n), std::sin (0.0003 * n) };
+                enableAvxForms (h == &wide);
                 runSample (*h);
+                enableAvxForms (true);
             }
 
             const auto a = valuesOf (wide), b = valuesOf (plain);
             for (std::size_t i = 0; i < a.size(); ++i)
-                ASSERT_EQ (bits (a[i]), bits (b[i])) << "value " << i << ", sample " << n;
+                ASSERT_EQ (test::bitsOf (a[i]), test::bitsOf (b[i])) << "value " << i << ", sample " << n;
         }
     }
 } // namespace

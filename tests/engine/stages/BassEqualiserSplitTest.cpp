@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "engine/blocks/BitPattern.h"
 #include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/InstructionSet.h"
 #include "engine/stages/BassEqualiserSplit.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/ToneSupport.h"
@@ -210,15 +210,9 @@ namespace
 
     TEST (BassEqualiserSplit, AvxFormGivesTheBitsOfThePlainForm)
     {
-        if (! fourLanesAvailable())
+        if (! avxAvailable())
             GTEST_SKIP() << "no AVX on this processor";
 
-        const auto bits = [] (double x)
-        {
-            std::uint64_t b;
-            std::memcpy (&b, &x, sizeof b);
-            return b;
-        };
         const auto valuesOf = [] (const ChainSignals& s)
         {
             std::vector<double> v { s.lowShelved.left, s.lowShelved.right, s.peak90Out.left, s.peak90Out.right,
@@ -230,7 +224,6 @@ namespace
         };
 
         StageHarness<BassEqualiserSplit> wide, plain;
-        plain.stage.useAvxForm (false);
 
         // Tessaline Bass switched, and the controls moving the crossovers and the equaliser.
         for (int n = 0; n < 6000; ++n)
@@ -248,12 +241,14 @@ namespace
                 a.crossoverControl1 = 2.0 * std::sin (0.0013 * n);
                 a.crossoverControl2 = 3.0 * std::cos (0.0017 * n);
                 a.bassBoost = 1.2;
+                enableAvxForms (h == &wide);
                 h->runSample();
+                enableAvxForms (true);
             }
 
             const auto a = valuesOf (wide.signals), b = valuesOf (plain.signals);
             for (std::size_t i = 0; i < a.size(); ++i)
-                ASSERT_EQ (bits (a[i]), bits (b[i])) << "value " << i << ", sample " << n;
+                ASSERT_EQ (test::bitsOf (a[i]), test::bitsOf (b[i])) << "value " << i << ", sample " << n;
         }
     }
 } // namespace
