@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/ChannelPair.h"
+#include "engine/blocks/LanePair.h"
 
 namespace tessaline
 {
@@ -123,5 +124,36 @@ inline void stereoPreparedStep (const PreparedSection& c, double& left, double& 
     left = yLeft;
     right = yRight;
 #endif
+}
+
+/** The states of one section for a stereo pair as the lane steps keep them: both channels' z1
+    side by side, then both z2. */
+struct StereoSectionState
+{
+    ChannelPair z1, z2;
+
+    bool isZero() const noexcept
+    {
+        return z1.value[0] == 0.0 && z1.value[1] == 0.0 && z2.value[0] == 0.0 && z2.value[1] == 0.0;
+    }
+};
+
+/** stereoPreparedStep on a left/right lane pair (left in lane 0): the same operations, to the last
+    bit (NaN payloads aside). Returns the output pair. */
+inline LanePair stereoSectionStep (const PreparedSection& c, StereoSectionState& z, LanePair x) noexcept
+{
+    const auto y = c.b0.lanes() * x + z.z1.lanes();
+    z.z1.set (c.b1.lanes() * x + z.z2.lanes() - c.a1.lanes() * y);
+    z.z2.set (c.b2.lanes() * x - c.a2.lanes() * y);
+    return y;
+}
+
+/** A left/right pair as lanes, and back. */
+inline LanePair lanesOf (double left, double right) noexcept { return LanePair::of (left, right); }
+
+inline void fromLanes (LanePair x, double& left, double& right) noexcept
+{
+    left = x.lane0();
+    right = x.lane1();
 }
 } // namespace tessaline

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/blocks/LanePair.h"
+
 #if defined(__SSE2__)
     #include <emmintrin.h>
 #endif
@@ -13,5 +15,25 @@ struct alignas (16) ChannelPair
     double value[2] { 0.0, 0.0 };
 
     static constexpr ChannelPair both (double v) noexcept { return { { v, v } }; }
+
+    /** The pair as lanes (left in lane 0). Aligned, so a vector operation can take it straight
+        from memory. */
+    LanePair lanes() const noexcept
+    {
+#if defined(__SSE2__)
+        return { _mm_load_pd (value) };
+#else
+        return LanePair::load (value);
+#endif
+    }
+
+    void set (LanePair x) noexcept
+    {
+#if defined(__SSE2__)
+        _mm_store_pd (value, x.v);
+#else
+        x.store (value);
+#endif
+    }
 };
 } // namespace tessaline

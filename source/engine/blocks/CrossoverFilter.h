@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/blocks/CrossoverCascadePair.h"
 #include "engine/blocks/CrossoverDesign.h"
 
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 
@@ -65,6 +67,9 @@ public:
         Values sortedFrequencies, sortedOrders;
         sortWrittenValues (sortedFrequencies, sortedOrders);
         design.setUp (sortedFrequencies, sortedOrders, sampleRate);
+        clearCascades();
+        planCascades();
+        samplesToSettle = 0;
 
         isInitialized = 1;
         isSetUp = true;
@@ -85,7 +90,8 @@ public:
 
     void setCrossoverFrequency (int slot, double frequencyHz) noexcept
     {
-        if (! isSlot (slot) || ! isUsableFrequency (frequencyHz))
+        // The stored values are all usable, so an equal one is no change.
+        if (! isSlot (slot) || frequencyHz == writtenFrequencies[(size_t) slot - 1] || ! isUsableFrequency (frequencyHz))
             return;
 
         write (writtenFrequencies[(size_t) slot - 1], frequencyHz, CrossoverCompare::plain);
@@ -117,50 +123,43 @@ public:
     void updateDesign() noexcept
     {
         applyPendingChanges();
+
+        // The design starts afresh (states cleared) when it was never set up or was released.
+        const auto fresh = design.isInitialized != 1;
+        const auto redesigned = fresh || design.designChanged;
         design.update();
+
+        if (fresh)
+            clearCascades();
+
+        if (redesigned)
+        {
+            planCascades();
+            samplesToSettle = samplesToSettleAfterRedesign;
+        }
     }
 
     /** Splits one stereo sample; bands[0] is the lowest band. */
     void processSample (const Pair& input, Bands& bands) noexcept
     {
+        // Sections a redesign left with states to run out have settled by now.
+        if (samplesToSettle > 0 && --samplesToSettle == 0)
+            planCascades();
+
         updateDesign();
 
-        if constexpr (NumCrossovers == 1)
+#if TESSALINE_FOUR_LANES
+        if (fourLanes)
         {
-            bands[0] = lowPass (0, 0, input);
-            bands[1] = scaled (polarity (0), highPass (0, 1, input));
+            splitWithFourLanes (input, bands);
+            return;
         }
-        else if constexpr (NumCrossovers == 2)
-        {
-            const auto below = lowPass (1, 0, input);
-            const auto above = highPass (1, 1, input);
-            bands[0] = lowPass (0, 2, below);
-            bands[1] = scaled (polarity (0), highPass (0, 3, below));
-            bands[2] = scaled (polarity (1), allPass (0, 4, above));
-        }
-        else if constexpr (NumCrossovers == 3)
-        {
-            const auto low = allPass (2, 0, lowPass (1, 2, input));
-            bands[0] = lowPass (0, 3, low);
-            bands[1] = scaled (polarity (0), highPass (0, 4, low));
-
-            const auto high = allPass (0, 5, highPass (1, 7, input));
-            bands[2] = scaled (polarity (1), lowPass (2, 8, high));
-            bands[3] = scaled (polarity (1) * polarity (2), highPass (2, 9, high));
-        }
-        else
-        {
-            const auto low = allPass (3, 0, lowPass (2, 2, input));
-            const auto middle = lowPass (1, 3, low);
-            bands[0] = lowPass (0, 4, middle);
-            bands[1] = scaled (polarity (0), highPass (0, 5, middle));
-            bands[2] = scaled (polarity (1), allPass (0, 6, highPass (1, 8, low)));
-
-            const auto high = allPass (1, 9, allPass (0, 11, highPass (2, 13, input)));
-            bands[3] = scaled (polarity (2), lowPass (3, 14, high));
-            bands[4] = scaled (polarity (2) * polarity (3), highPass (3, 15, high));
-        }
+#endif
+        split<false> (input, bands);
     }
+
+    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
+    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
 
     /** One-crossover step with a fixed rate: writes frequency and order (slot 1), then splits. */
     void processWithParameters (const Pair& input, double frequencyHz, double order, Bands& bands) noexcept
@@ -215,9 +214,7 @@ private:
 
     void write (double& stored, double value, CrossoverCompare rule) noexcept
     {
-        const auto bothNaN = std::isnan (stored) && std::isnan (value);
-
-        if (stored == value || (rule == CrossoverCompare::nanTolerant && bothNaN))
+        if (stored == value || (rule == CrossoverCompare::nanTolerant && std::isnan (stored) && std::isnan (value)))
             return;
 
         if (isInitialized == 1)
@@ -261,27 +258,123 @@ private:
 
     double polarity (size_t k) const noexcept { return design.sections[k].polarity; }
 
-    static Pair scaled (double factor, const Pair& x) noexcept { return { factor * x[0], factor * x[1] }; }
+    static LanePair scaled (double factor, LanePair x) noexcept { return LanePair::both (factor) * x; }
 
-    Pair lowPass (size_t k, size_t cascade, Pair x) noexcept
+    static void store (Pair& band, LanePair x) noexcept { x.store (band.data()); }
+
+    using Split = CrossoverCascadePair::Split;
+
+    /** The split itself, with the pairs run in one form throughout. */
+    template <bool FourLanes>
+    void split (const Pair& input, Bands& bands) noexcept
     {
-        stereoPreparedCascadeStep (design.prepared[k].low, x[0], x[1], design.states[cascade]);
-        return x;
+        const auto x = LanePair::of (input[0], input[1]);
+
+        if constexpr (NumCrossovers == 1)
+        {
+            const auto halves = splitAt<FourLanes> (0, 0, x);
+            store (bands[0], halves.low);
+            store (bands[1], scaled (polarity (0), halves.high));
+        }
+        else if constexpr (NumCrossovers == 2)
+        {
+            const auto outer = splitAt<FourLanes> (1, 0, x);
+            const auto inner = splitAt<FourLanes> (0, 1, outer.low);
+            store (bands[0], inner.low);
+            store (bands[1], scaled (polarity (0), inner.high));
+            store (bands[2], scaled (polarity (1), allPass<FourLanes> (0, 2, outer.high)));
+        }
+        else if constexpr (NumCrossovers == 3)
+        {
+            const auto middle = splitAt<FourLanes> (1, 0, x);
+            const auto low = allPass<FourLanes> (2, 1, middle.low);
+            const auto lowSplit = splitAt<FourLanes> (0, 2, low);
+            store (bands[0], lowSplit.low);
+            store (bands[1], scaled (polarity (0), lowSplit.high));
+
+            const auto high = allPass<FourLanes> (0, 3, middle.high);
+            const auto highSplit = splitAt<FourLanes> (2, 4, high);
+            store (bands[2], scaled (polarity (1), highSplit.low));
+            store (bands[3], scaled (polarity (1) * polarity (2), highSplit.high));
+        }
+        else
+        {
+            const auto outer = splitAt<FourLanes> (2, 0, x);
+            const auto low = allPass<FourLanes> (3, 1, outer.low);
+            const auto lowSplit = splitAt<FourLanes> (1, 2, low);
+            const auto bottom = splitAt<FourLanes> (0, 3, lowSplit.low);
+            store (bands[0], bottom.low);
+            store (bands[1], scaled (polarity (0), bottom.high));
+            store (bands[2], scaled (polarity (1), allPass<FourLanes> (0, 4, lowSplit.high)));
+
+            const auto high = allPass<FourLanes> (1, 6, allPass<FourLanes> (0, 5, outer.high));
+            const auto top = splitAt<FourLanes> (3, 7, high);
+            store (bands[3], scaled (polarity (2), top.low));
+            store (bands[4], scaled (polarity (2) * polarity (3), top.high));
+        }
     }
 
-    Pair highPass (size_t k, size_t cascade, Pair x) noexcept
+#if TESSALINE_FOUR_LANES
+    // Compiled for four lanes as a whole, so that every pair's steps are inlined into it.
+    __attribute__ ((target ("avx"), flatten)) void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
     {
-        stereoPreparedCascadeStep (design.prepared[k].high, x[0], x[1], design.states[cascade]);
-        return x;
+        split<true> (input, bands);
+    }
+#endif
+
+    // k names the crossover whose cascades the pair was planned with (pairPoints).
+    template <bool FourLanes>
+    Split splitAt ([[maybe_unused]] size_t k, size_t pair, LanePair x) noexcept
+    {
+        assert (pairPoints()[pair] == k);
+#if TESSALINE_FOUR_LANES
+        if constexpr (FourLanes)
+            return pairs[pair].processFourLanes (x);
+#endif
+        return pairs[pair].processLanePairs (x);
     }
 
-    /** Low plus polarity times high of crossover k, using cascades `cascade` and `cascade + 1`. */
-    Pair allPass (size_t k, size_t cascade, const Pair& x) noexcept
+    /** Low plus polarity times high of crossover k. */
+    template <bool FourLanes>
+    LanePair allPass (size_t k, size_t pair, LanePair x) noexcept
     {
-        const auto low = lowPass (k, cascade, x);
-        const auto high = scaled (polarity (k), highPass (k, cascade + 1, x));
-        return { low[0] + high[0], low[1] + high[1] };
+        const auto s = splitAt<FourLanes> (k, pair, x);
+        return s.low + scaled (polarity (k), s.high);
     }
+
+    static constexpr int numPairs = Design::numCascades / 2;
+
+    /** The crossover point each cascade pair of the split runs: the same as processSample's calls. */
+    static constexpr std::array<std::uint8_t, (size_t) numPairs> pairPoints() noexcept
+    {
+        if constexpr (NumCrossovers == 1)
+            return { { 0 } };
+        else if constexpr (NumCrossovers == 2)
+            return { { 1, 0, 0 } };
+        else if constexpr (NumCrossovers == 3)
+            return { { 1, 2, 0, 0, 2 } };
+        else
+            return { { 2, 3, 1, 0, 0, 0, 1, 3 } };
+    }
+
+    void clearCascades() noexcept
+    {
+        for (auto& p : pairs)
+            p.clear();
+    }
+
+    void planCascades() noexcept
+    {
+        constexpr auto points = pairPoints();
+        for (size_t p = 0; p < pairs.size(); ++p)
+        {
+            const auto& point = design.prepared[points[p]];
+            pairs[p].plan (point.low, point.high);
+        }
+    }
+
+    /** Samples a section needs to run out the states a redesign left it (z2, then z1). */
+    static constexpr int samplesToSettleAfterRedesign = 2;
 
     bool released = false;
     std::int32_t isInitialized = 0; // 0 constructed, 1 set up, 2 released
@@ -291,5 +384,8 @@ private:
     std::array<double, numSlots> writtenFrequencies {};
     std::array<double, numSlots> writtenOrders {};
     Design design;
+    std::array<CrossoverCascadePair, (size_t) numPairs> pairs {};
+    int samplesToSettle = 0;
+    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "engine/blocks/ChannelPair.h"
+#include "engine/blocks/LanePair.h"
 
 namespace tessaline
 {
@@ -100,6 +101,48 @@ struct StereoDirectFormCoefficients
     }
 };
 
+/** A DirectFormSection per channel, both channels side by side (left in lane 0): each channel gets
+    exactly the arithmetic of its own DirectFormSection. */
+class StereoDirectFormSection
+{
+public:
+    LanePair process (LanePair x, const StereoDirectFormCoefficients& c) noexcept
+    {
+        const auto w1Now = w1.lanes();
+        const auto w2Now = w2.lanes();
+        const auto w = c.g.lanes() * x - c.a1.lanes() * w1Now - c.a2.lanes() * w2Now;
+        const auto y = w + c.b1.lanes() * w1Now + w2Now;
+        w2.set (w1Now);
+        w1.set (w);
+        return y;
+    }
+
+    /** The same with one coefficient set for both channels. */
+    LanePair process (LanePair x, const DirectFormCoefficients& c) noexcept
+    {
+        const auto w1Now = w1.lanes();
+        const auto w2Now = w2.lanes();
+        const auto w = LanePair::both (c.g) * x - LanePair::both (c.a1) * w1Now - LanePair::both (c.a2) * w2Now;
+        const auto y = w + LanePair::both (c.b1) * w1Now + w2Now;
+        w2.set (w1Now);
+        w1.set (w);
+        return y;
+    }
+
+    void reset() noexcept { w1 = w2 = ChannelPair {}; }
+
+    /** Channel by channel. */
+    void clearIfNotFinite() noexcept
+    {
+        for (std::size_t ch = 0; ch < 2; ++ch)
+            if (! (std::isfinite (w1.value[ch]) && std::isfinite (w2.value[ch])))
+                w1.value[ch] = w2.value[ch] = 0.0;
+    }
+
+private:
+    ChannelPair w1, w2;
+};
+
 /** A DirectFormCascade per channel, both channels run together: each channel gets exactly the
     arithmetic of its own DirectFormCascade. */
 template <std::size_t NumSections>
@@ -118,57 +161,28 @@ public:
 
     void process (double& left, double& right, const Coefficients& c) noexcept
     {
-#if defined(__SSE2__)
-        auto x = _mm_set_pd (right, left);
+        auto x = LanePair::of (left, right);
         for (std::size_t i = 0; i < NumSections; ++i)
-        {
-            const auto& k = c[i];
-            const auto w1 = _mm_load_pd (states[i].w1.value);
-            const auto w2 = _mm_load_pd (states[i].w2.value);
-            const auto w = _mm_sub_pd (_mm_sub_pd (_mm_mul_pd (_mm_load_pd (k.g.value), x), _mm_mul_pd (_mm_load_pd (k.a1.value), w1)),
-                                       _mm_mul_pd (_mm_load_pd (k.a2.value), w2));
-            x = _mm_add_pd (_mm_add_pd (w, _mm_mul_pd (_mm_load_pd (k.b1.value), w1)), w2);
-            _mm_store_pd (states[i].w2.value, w1);
-            _mm_store_pd (states[i].w1.value, w);
-        }
-        left = _mm_cvtsd_f64 (x);
-        right = _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x));
-#else
-        double x[2] = { left, right };
-        for (std::size_t i = 0; i < NumSections; ++i)
-        {
-            auto& st = states[i];
-            for (std::size_t ch = 0; ch < 2; ++ch)
-            {
-                const auto& k = c[i];
-                const auto w = k.g.value[ch] * x[ch] - k.a1.value[ch] * st.w1.value[ch] - k.a2.value[ch] * st.w2.value[ch];
-                x[ch] = w + k.b1.value[ch] * st.w1.value[ch] + st.w2.value[ch];
-                st.w2.value[ch] = st.w1.value[ch];
-                st.w1.value[ch] = w;
-            }
-        }
-        left = x[0];
-        right = x[1];
-#endif
+            x = sections[i].process (x, c[i]);
+        left = x.lane0();
+        right = x.lane1();
     }
 
-    void reset() noexcept { states = {}; }
+    void reset() noexcept
+    {
+        for (auto& section : sections)
+            section.reset();
+    }
 
     /** Section by section and channel by channel. */
     void clearIfNotFinite() noexcept
     {
-        for (auto& st : states)
-            for (std::size_t ch = 0; ch < 2; ++ch)
-                if (! (std::isfinite (st.w1.value[ch]) && std::isfinite (st.w2.value[ch])))
-                    st.w1.value[ch] = st.w2.value[ch] = 0.0;
+        for (auto& section : sections)
+            section.clearIfNotFinite();
     }
 
 private:
-    struct State
-    {
-        ChannelPair w1, w2;
-    };
-    std::array<State, NumSections> states {};
+    std::array<StereoDirectFormSection, NumSections> sections {};
 };
 
 /** First-order all-pass (c + z^-1) / (1 + c z^-1) in the form w = x - c s, y = c w + s, s := w. */

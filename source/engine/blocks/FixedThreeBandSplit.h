@@ -3,14 +3,13 @@
 #include "engine/blocks/CrossoverFilter.h"
 
 #include <array>
-#include <cstddef>
 
 namespace tessaline
 {
 /** The three bands of a two-crossover filter whose frequencies and orders stay as they were set up,
-    run from the filter object's design with states of its own. It runs only the sections the design
-    fills and leaves out the per-section normalisation (the design keeps a0 = 1), so for finite input
-    it gives exactly the bands of CrossoverFilter<2>::processSample at a fraction of the cost. */
+    run from the filter object's design with states of its own and without the object's checks for
+    written values, so for finite input it gives exactly the bands of CrossoverFilter<2>::processSample
+    at a fraction of the cost. */
 class FixedThreeBandSplit
 {
 public:
@@ -20,60 +19,65 @@ public:
     /** Takes the sections of a set-up filter object and clears the states. */
     void setUp (const CrossoverDesign<2>& design) noexcept
     {
-        for (std::size_t k = 0; k < 2; ++k)
-        {
-            const auto& s = design.sections[k];
-            points[k] = { cascadeOf (s.lowNumerators, s.lowDenominators), cascadeOf (s.highNumerators, s.highDenominators),
-                          s.polarity };
-        }
-        states = {};
+        const auto& upper = design.prepared[1];
+        const auto& lower = design.prepared[0];
+        for (auto* pair : { &outer, &inner, &upperAllPass })
+            pair->clear();
+
+        outer.plan (upper.low, upper.high);
+        inner.plan (lower.low, lower.high);
+        upperAllPass.plan (lower.low, lower.high);
+        polarity = { design.sections[0].polarity, design.sections[1].polarity };
     }
 
     void processSample (const Pair& input, Bands& bands) noexcept
     {
-        // The same sections, in the same order, as the filter object's own split.
-        const auto below = run (points[1].low, states[0], input);
-        const auto above = run (points[1].high, states[1], input);
-        bands[0] = run (points[0].low, states[2], below);
-        bands[1] = scaled (points[0].polarity, run (points[0].high, states[3], below));
-
-        const auto low = run (points[0].low, states[4], above);
-        const auto high = scaled (points[0].polarity, run (points[0].high, states[5], above));
-        bands[2] = scaled (points[1].polarity, { low[0] + high[0], low[1] + high[1] });
+#if TESSALINE_FOUR_LANES
+        if (fourLanes)
+        {
+            splitWithFourLanes (input, bands);
+            return;
+        }
+#endif
+        split<false> (input, bands);
     }
+
+    /** Runs as two lane pairs even where four lanes are available (both forms give the same bits). */
+    void useFourLanes (bool use) noexcept { fourLanes = use && fourLanesAvailable(); }
 
 private:
-    struct Cascade
+    template <bool FourLanes>
+    static CrossoverCascadePair::Split run (CrossoverCascadePair& pair, LanePair x) noexcept
     {
-        PreparedCascade sections {};
-        std::size_t used = 0; // sections up to the last one that is not the identity
-    };
-
-    struct Point
-    {
-        Cascade low, high;
-        double polarity = 1.0;
-    };
-
-    static Cascade cascadeOf (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators) noexcept
-    {
-        Cascade c { prepareCascade (numerators, denominators), 0 };
-        for (std::size_t s = 0; s < numerators.size(); ++s)
-            if (numerators[s] != identitySection || denominators[s] != identitySection)
-                c.used = s + 1;
-        return c;
+#if TESSALINE_FOUR_LANES
+        if constexpr (FourLanes)
+            return pair.processFourLanes (x);
+#endif
+        return pair.processLanePairs (x);
     }
 
-    static Pair scaled (double factor, const Pair& x) noexcept { return { factor * x[0], factor * x[1] }; }
-
-    // Both channels at once, each with the section rule's own arithmetic.
-    static Pair run (const Cascade& c, StereoCascadeState& state, Pair x) noexcept
+    // The same sections, in the same order, as the filter object's own split.
+    template <bool FourLanes>
+    void split (const Pair& input, Bands& bands) noexcept
     {
-        stereoPreparedCascadeStep (c.sections, x[0], x[1], state, c.used);
-        return x;
+        const auto halves = run<FourLanes> (outer, LanePair::of (input[0], input[1]));
+        const auto below = run<FourLanes> (inner, halves.low);
+        below.low.store (bands[0].data());
+        (LanePair::both (polarity[0]) * below.high).store (bands[1].data());
+
+        const auto above = run<FourLanes> (upperAllPass, halves.high);
+        (LanePair::both (polarity[1]) * (above.low + LanePair::both (polarity[0]) * above.high)).store (bands[2].data());
     }
 
-    std::array<Point, 2> points {};
-    std::array<std::array<std::array<double, 4>, 4>, 6> states {};
+#if TESSALINE_FOUR_LANES
+    __attribute__ ((target ("avx"), flatten)) void splitWithFourLanes (const Pair& input, Bands& bands) noexcept
+    {
+        split<true> (input, bands);
+    }
+#endif
+
+    CrossoverCascadePair outer, inner, upperAllPass;
+    std::array<double, 2> polarity { 1.0, 1.0 };
+    bool fourLanes = fourLanesAvailable();
 };
 } // namespace tessaline

@@ -14,6 +14,9 @@ constexpr SectionCoefficients kWeightingHighPass { { 1.0, -2.0, 1.0 },
                                                    { 1.0, -1.99004745483398, 0.99007225036621 } };
 constexpr double kWeightingDesignRate = 48000.0;
 
+// The step takes the high-pass products with 1 as the input itself.
+static_assert (kWeightingHighPass.b[0] == 1.0 && kWeightingHighPass.b[2] == 1.0 && kWeightingHighPass.a[0] == 1.0);
+
 // The same sections as the step runs them, set at program start (never on the audio thread).
 inline const PreparedSection kWeightingPreFilterPrepared = prepareSection (kWeightingPreFilter.b, kWeightingPreFilter.a);
 inline const PreparedSection kWeightingHighPassPrepared = prepareSection (kWeightingHighPass.b, kWeightingHighPass.a);
@@ -22,21 +25,25 @@ inline const PreparedSection kWeightingHighPassPrepared = prepareSection (kWeigh
     weighting filters and the loudness meter share. */
 struct KWeightingStates
 {
-    std::array<double, 4> preFilter {}; // z1 left, z2 left, z1 right, z2 right
-    std::array<double, 4> highPass {};
+    StereoSectionState preFilter;
+    StereoSectionState highPass;
 
     void clear() noexcept
     {
-        preFilter.fill (0.0);
-        highPass.fill (0.0);
+        preFilter = {};
+        highPass = {};
     }
 
     void process (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
     {
-        outLeft = inLeft;
-        outRight = inRight;
-        stereoPreparedStep (kWeightingPreFilterPrepared, outLeft, outRight, preFilter);
-        stereoPreparedStep (kWeightingHighPassPrepared, outLeft, outRight, highPass);
+        const auto x = stereoSectionStep (kWeightingPreFilterPrepared, preFilter, lanesOf (inLeft, inRight));
+
+        // The high-pass numerator is {1, -2, 1}: its products with 1 are the input itself.
+        const auto& c = kWeightingHighPassPrepared;
+        const auto y = x + highPass.z1.lanes();
+        highPass.z1.set (c.b1.lanes() * x + highPass.z2.lanes() - c.a1.lanes() * y);
+        highPass.z2.set (x - c.a2.lanes() * y);
+        fromLanes (y, outLeft, outRight);
     }
 };
 
@@ -47,7 +54,10 @@ public:
     /** Stores the rate and clears the states (the sections are the 48 kHz ones whatever the rate). */
     void setUp (double rate) noexcept;
 
-    void process (double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
+    void process (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+    {
+        states.process (inLeft, inRight, outLeft, outRight);
+    }
 
     void release() noexcept { released = true; }
     bool isReleased() const noexcept { return released; }
@@ -64,6 +74,10 @@ protected:
 class RateTrackingKWeightingFilter : public KWeightingFilter
 {
 public:
-    void process (double inLeft, double inRight, double rate, double& outLeft, double& outRight) noexcept;
+    void process (double inLeft, double inRight, double rate, double& outLeft, double& outRight) noexcept
+    {
+        sampleRate = rate;
+        KWeightingFilter::process (inLeft, inRight, outLeft, outRight);
+    }
 };
 } // namespace tessaline

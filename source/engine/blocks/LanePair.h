@@ -22,6 +22,8 @@ struct LanePair
     __m128d v;
 
     static LanePair load (const double* p) noexcept { return { _mm_loadu_pd (p) }; }
+    /** load from an address that is a multiple of 16 bytes, which lets the arithmetic read memory directly. */
+    static LanePair loadAligned (const double* p) noexcept { return { _mm_load_pd (p) }; }
     static LanePair of (double lane0, double lane1) noexcept { return { _mm_set_pd (lane1, lane0) }; }
     static LanePair both (double x) noexcept { return { _mm_set1_pd (x) }; }
     void store (double* p) const noexcept { _mm_storeu_pd (p, v); }
@@ -43,10 +45,17 @@ struct LanePair
         const auto mask = _mm_cmplt_pd (a.v, b.v);
         return { _mm_or_pd (_mm_and_pd (mask, whenTrue.v), _mm_andnot_pd (mask, whenFalse.v)) };
     }
+
+    /** Lane by lane: x's lane where a < b, otherwise +0 (selectLess with a zero, in fewer operations). */
+    friend LanePair whereLess (LanePair a, LanePair b, LanePair x) noexcept { return { _mm_and_pd (_mm_cmplt_pd (a.v, b.v), x.v) }; }
+
+    /** Lane by lane: +0 where a < b, otherwise x's lane (also where either is NaN). */
+    friend LanePair whereNotLess (LanePair a, LanePair b, LanePair x) noexcept { return { _mm_andnot_pd (_mm_cmplt_pd (a.v, b.v), x.v) }; }
 #else
     double v[2];
 
     static LanePair load (const double* p) noexcept { return { { p[0], p[1] } }; }
+    static LanePair loadAligned (const double* p) noexcept { return load (p); }
     static LanePair of (double lane0, double lane1) noexcept { return { { lane0, lane1 } }; }
     static LanePair both (double x) noexcept { return { { x, x } }; }
     void store (double* p) const noexcept { p[0] = v[0]; p[1] = v[1]; }
@@ -66,6 +75,22 @@ struct LanePair
     {
         return { { a.v[0] < b.v[0] ? whenTrue.v[0] : whenFalse.v[0], a.v[1] < b.v[1] ? whenTrue.v[1] : whenFalse.v[1] } };
     }
+
+    friend LanePair whereLess (LanePair a, LanePair b, LanePair x) noexcept
+    {
+        return { { a.v[0] < b.v[0] ? x.v[0] : 0.0, a.v[1] < b.v[1] ? x.v[1] : 0.0 } };
+    }
+
+    friend LanePair whereNotLess (LanePair a, LanePair b, LanePair x) noexcept
+    {
+        return { { a.v[0] < b.v[0] ? 0.0 : x.v[0], a.v[1] < b.v[1] ? 0.0 : x.v[1] } };
+    }
 #endif
 };
+
+/** x limited to [lo, hi] in each lane: hi where x > hi, otherwise the larger of lo and x. */
+inline LanePair limitTo (LanePair x, LanePair lo, LanePair hi) noexcept
+{
+    return selectLess (hi, x, hi, max (lo, x));
+}
 } // namespace tessaline

@@ -7,15 +7,87 @@
 //
 // The vector keeps the 16-byte alignment of a lane pair, so the structures that hold quads need no
 // more alignment than those that hold pairs.
+//
+// Comparisons, selections, max and min of the vector come apart lane by lane in code compiled for the
+// baseline (only arithmetic stays in SSE2 pairs there), so code that leans on them and also runs on
+// the baseline takes SplitLaneQuad there: the same lanes and operations as two lane pairs. max and min
+// follow std::max and std::min, argument order included, as LanePair's do.
+
+#include <cmath>
 
 #include "engine/blocks/LanePair.h"
 
 namespace tessaline
 {
+/** Four doubles in memory, as either quad form loads and stores them. */
+struct alignas (16) LaneQuadValues
+{
+    double lanes[4] {};
+
+    /** For lanes that are state words of four filters: each one that is not finite is cleared. */
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& lane : lanes)
+            lane = std::isfinite (lane) ? lane : 0.0;
+    }
+};
+
+/** The four lanes of LaneQuad as two lane pairs, with its operations: for code compiled for the
+    baseline that compares and selects (and LaneQuad itself where there is no vector form). */
+struct SplitLaneQuad
+{
+    LanePair pairs[2];
+
+    static SplitLaneQuad of (LanePair first, LanePair second) noexcept { return { { first, second } }; }
+    static SplitLaneQuad both (double x) noexcept { return of (LanePair::both (x), LanePair::both (x)); }
+    static SplitLaneQuad load (const double* p) noexcept { return of (LanePair::load (p), LanePair::load (p + 2)); }
+    static SplitLaneQuad load (const LaneQuadValues& values) noexcept
+    {
+        return of (LanePair::loadAligned (values.lanes), LanePair::loadAligned (values.lanes + 2));
+    }
+
+    void store (double* p) const noexcept
+    {
+        pairs[0].store (p);
+        pairs[1].store (p + 2);
+    }
+
+    LanePair first() const noexcept { return pairs[0]; }
+    LanePair second() const noexcept { return pairs[1]; }
+
+    friend SplitLaneQuad operator+ (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (a.pairs[0] + b.pairs[0], a.pairs[1] + b.pairs[1]); }
+    friend SplitLaneQuad operator- (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (a.pairs[0] - b.pairs[0], a.pairs[1] - b.pairs[1]); }
+    friend SplitLaneQuad operator* (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (a.pairs[0] * b.pairs[0], a.pairs[1] * b.pairs[1]); }
+    friend SplitLaneQuad operator/ (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (a.pairs[0] / b.pairs[0], a.pairs[1] / b.pairs[1]); }
+    friend SplitLaneQuad max (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (max (a.pairs[0], b.pairs[0]), max (a.pairs[1], b.pairs[1])); }
+    friend SplitLaneQuad min (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (min (a.pairs[0], b.pairs[0]), min (a.pairs[1], b.pairs[1])); }
+    friend SplitLaneQuad abs (SplitLaneQuad a) noexcept { return of (abs (a.pairs[0]), abs (a.pairs[1])); }
+
+    friend SplitLaneQuad selectLess (SplitLaneQuad a, SplitLaneQuad b, SplitLaneQuad whenTrue, SplitLaneQuad whenFalse) noexcept
+    {
+        return of (selectLess (a.pairs[0], b.pairs[0], whenTrue.pairs[0], whenFalse.pairs[0]),
+                   selectLess (a.pairs[1], b.pairs[1], whenTrue.pairs[1], whenFalse.pairs[1]));
+    }
+
+    friend SplitLaneQuad whereLess (SplitLaneQuad a, SplitLaneQuad b, SplitLaneQuad x) noexcept
+    {
+        return of (whereLess (a.pairs[0], b.pairs[0], x.pairs[0]), whereLess (a.pairs[1], b.pairs[1], x.pairs[1]));
+    }
+
+    friend SplitLaneQuad whereNotLess (SplitLaneQuad a, SplitLaneQuad b, SplitLaneQuad x) noexcept
+    {
+        return of (whereNotLess (a.pairs[0], b.pairs[0], x.pairs[0]), whereNotLess (a.pairs[1], b.pairs[1], x.pairs[1]));
+    }
+
+    friend SplitLaneQuad swapPairs (SplitLaneQuad a) noexcept { return of (a.pairs[1], a.pairs[0]); }
+    friend SplitLaneQuad firstPairTwice (SplitLaneQuad a) noexcept { return of (a.pairs[0], a.pairs[0]); }
+};
+
+#if defined(__GNUC__) && defined(__SSE2__)
 struct LaneQuad
 {
-#if defined(__GNUC__) && defined(__SSE2__)
     typedef double Vector __attribute__ ((vector_size (32), aligned (16)));
+    typedef long long Mask __attribute__ ((vector_size (32), aligned (16)));
     Vector v;
 
     LaneQuad() = default;
@@ -38,6 +110,7 @@ struct LaneQuad
 
     static LaneQuad both (double x) noexcept { return { Vector { x, x, x, x } }; }
     static LaneQuad load (const double* p) noexcept { return { Vector { p[0], p[1], p[2], p[3] } }; }
+    static LaneQuad load (const LaneQuadValues& values) noexcept { return load (values.lanes); }
     void store (double* p) const noexcept { p[0] = v[0]; p[1] = v[1]; p[2] = v[2]; p[3] = v[3]; }
     LanePair first() const noexcept { return LanePair::of (v[0], v[1]); }
     LanePair second() const noexcept { return LanePair::of (v[2], v[3]); }
@@ -45,25 +118,30 @@ struct LaneQuad
     friend LaneQuad operator+ (LaneQuad a, LaneQuad b) noexcept { return { a.v + b.v }; }
     friend LaneQuad operator- (LaneQuad a, LaneQuad b) noexcept { return { a.v - b.v }; }
     friend LaneQuad operator* (LaneQuad a, LaneQuad b) noexcept { return { a.v * b.v }; }
-#else
-    LanePair pairs[2];
+    friend LaneQuad operator/ (LaneQuad a, LaneQuad b) noexcept { return { a.v / b.v }; }
+    friend LaneQuad max (LaneQuad a, LaneQuad b) noexcept { return { a.v < b.v ? b.v : a.v }; }
+    friend LaneQuad min (LaneQuad a, LaneQuad b) noexcept { return { b.v < a.v ? b.v : a.v }; }
+    friend LaneQuad abs (LaneQuad a) noexcept { return { (Vector) ((Mask) a.v & ~(Mask) both (-0.0).v) }; }
 
-    static LaneQuad of (LanePair first, LanePair second) noexcept { return { { first, second } }; }
-    static LaneQuad both (double x) noexcept { return of (LanePair::both (x), LanePair::both (x)); }
-    static LaneQuad load (const double* p) noexcept { return of (LanePair::load (p), LanePair::load (p + 2)); }
-
-    void store (double* p) const noexcept
+    /** Lane by lane: whenTrue's lane where a < b, otherwise whenFalse's (also where either is NaN). */
+    friend LaneQuad selectLess (LaneQuad a, LaneQuad b, LaneQuad whenTrue, LaneQuad whenFalse) noexcept
     {
-        pairs[0].store (p);
-        pairs[1].store (p + 2);
+        return { a.v < b.v ? whenTrue.v : whenFalse.v };
     }
 
-    LanePair first() const noexcept { return pairs[0]; }
-    LanePair second() const noexcept { return pairs[1]; }
+    /** Lane by lane: x's lane where a < b, otherwise +0. */
+    friend LaneQuad whereLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) ((Mask) (a.v < b.v) & (Mask) x.v) }; }
 
-    friend LaneQuad operator+ (LaneQuad a, LaneQuad b) noexcept { return of (a.pairs[0] + b.pairs[0], a.pairs[1] + b.pairs[1]); }
-    friend LaneQuad operator- (LaneQuad a, LaneQuad b) noexcept { return of (a.pairs[0] - b.pairs[0], a.pairs[1] - b.pairs[1]); }
-    friend LaneQuad operator* (LaneQuad a, LaneQuad b) noexcept { return of (a.pairs[0] * b.pairs[0], a.pairs[1] * b.pairs[1]); }
-#endif
+    /** Lane by lane: +0 where a < b, otherwise x's lane (also where either is NaN). */
+    friend LaneQuad whereNotLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) (~(Mask) (a.v < b.v) & (Mask) x.v) }; }
+
+    /** The pairs swapped: lanes 2, 3, 0, 1. */
+    friend LaneQuad swapPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 2, 3, 0, 1 }) }; }
+
+    /** The first pair in both places: lanes 0, 1, 0, 1. */
+    friend LaneQuad firstPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 1, 0, 1 }) }; }
 };
+#else
+using LaneQuad = SplitLaneQuad;
+#endif
 } // namespace tessaline

@@ -46,12 +46,6 @@ void clearNonFiniteLanes (States&... states) noexcept
     ((states = Lanes::load (values[next++].data())), ...);
 }
 
-/** x limited to [lo, hi] in each lane: hi where x > hi, otherwise the larger of lo and x. */
-inline LanePair limitTo (LanePair x, LanePair lo, LanePair hi) noexcept
-{
-    return selectLess (hi, x, hi, max (lo, x));
-}
-
 /** OnePoleSection in each lane: w = b x + p w1, then y = w + w1 (low-pass) or w - w1 (high-pass). */
 class LaneOnePoleSection
 {

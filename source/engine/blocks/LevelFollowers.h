@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/LanePair.h"
 #include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
@@ -52,5 +53,30 @@ constexpr double differenceFollower (double y, double v, double rate, double flo
 constexpr double clippedLevel (double p, double y) noexcept
 {
     return limitTo (p, -clippedLevelRange * y, clippedLevelRange * y);
+}
+
+/** The same followers on two levels side by side (lane 0 and lane 1), each lane exactly its scalar
+    form, rates and floors lane by lane. */
+inline LanePair meanFollower (LanePair y, LanePair x) noexcept
+{
+    return y + LanePair::both (meanFollowerRate) * (x - y);
+}
+
+inline LanePair marginFollower (LanePair y, LanePair x, LanePair rate) noexcept
+{
+    const auto target = selectLess (LanePair::both (levelFollowerMargin), x - y, x, LanePair::both (0.0));
+    return y + rate * (target - y);
+}
+
+inline LanePair differenceFollower (LanePair y, LanePair v, LanePair rate, LanePair floor) noexcept
+{
+    const auto d = max (floor, v - y);
+    const auto target = selectLess (LanePair::both (levelFollowerMargin), d - y, d, LanePair::both (0.0));
+    return y + rate * (target - y);
+}
+
+inline LanePair clippedLevel (LanePair p, LanePair y) noexcept
+{
+    return limitTo (p, LanePair::both (-clippedLevelRange) * y, LanePair::both (clippedLevelRange) * y);
 }
 } // namespace tessaline

@@ -3,6 +3,8 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -76,5 +78,42 @@ inline LookAheadClipperResult runLookAheadClipper (LookAheadClipperLines& lines,
     lines.stageTwo.push (y1);
 
     return result;
+}
+
+/** The alignment lines of both channels of a stereo instance, left in lane 0 and right in lane 1. */
+struct StereoLookAheadClipperLines
+{
+    DelayLine<LanePair, lookAheadClipperStageOneDelay> stageOne;
+    DelayLine<LanePair, lookAheadClipperStageTwoDelay> stageTwo;
+};
+
+/** The excess low-passes of both channels, lane by lane. */
+struct StereoLookAheadClipperFilters
+{
+    LaneDirectFormSection stageOneLowPass;
+    LaneDirectFormSection stageTwoLowPass;
+};
+
+/** runLookAheadClipper on both channels of a stereo instance at once (one clip level and dither for
+    both): lane by lane exactly the arithmetic of the one-channel form. Returns the output pair. */
+inline LanePair runStereoLookAheadClipper (StereoLookAheadClipperLines& lines, StereoLookAheadClipperFilters& filters,
+                                           LanePair x, double clipLevel, double dither,
+                                           const LookAheadClipperDesign& design = lookAheadClipperDesign) noexcept
+{
+    const auto ditherTerm = LanePair::both (lookAheadClipperDitherScale * dither);
+    const auto hi = LanePair::both (clipLevel);
+    const auto lo = LanePair::both (-clipLevel);
+
+    const auto clipped1 = limitTo (x, lo, hi);
+    const auto stageOneExcess = filters.stageOneLowPass.process (x - (ditherTerm + clipped1), LaneDirectFormSection::Coefficients::of (design.stageOneLowPass));
+    const auto y1 = lines.stageOne.oldest() - stageOneExcess;
+    lines.stageOne.push (x);
+
+    const auto clipped2 = limitTo (y1, lo, hi);
+    const auto stageTwoExcess = filters.stageTwoLowPass.process (y1 - (ditherTerm + clipped2), LaneDirectFormSection::Coefficients::of (design.stageTwoLowPass));
+    const auto output = lines.stageTwo.oldest() - stageTwoExcess;
+    lines.stageTwo.push (y1);
+
+    return output;
 }
 } // namespace tessaline

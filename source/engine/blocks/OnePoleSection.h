@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "engine/blocks/ChannelPair.h"
+#include "engine/blocks/LanePair.h"
+
 namespace tessaline
 {
 /** Coefficients of a bilinear one-pole section at 48 kHz with unity DC gain: w = b x + p w1. The
@@ -46,5 +49,41 @@ public:
 
 private:
     double w1 = 0.0;
+};
+
+/** An OnePoleSection per channel, both channels side by side (left in lane 0): each channel gets
+    exactly the arithmetic of its own section. */
+class StereoOnePoleSection
+{
+public:
+    LanePair lowPass (LanePair x, const OnePoleCoefficients& c) noexcept
+    {
+        const auto w1Now = w1.lanes();
+        const auto w = LanePair::both (c.b) * x + LanePair::both (c.p) * w1Now;
+        w1.set (w);
+        return w + w1Now;
+    }
+
+    LanePair highPass (LanePair x, const OnePoleCoefficients& c) noexcept
+    {
+        const auto w1Now = w1.lanes();
+        const auto w = LanePair::both (c.b) * x + LanePair::both (c.p) * w1Now;
+        w1.set (w);
+        return w - w1Now;
+    }
+
+    void reset() noexcept { w1 = ChannelPair {}; }
+
+    /** Channel by channel. */
+    void clearIfNotFinite() noexcept
+    {
+        for (auto& w : w1.value)
+            w = std::isfinite (w) ? w : 0.0;
+    }
+
+    LanePair state() const noexcept { return w1.lanes(); }
+
+private:
+    ChannelPair w1;
 };
 } // namespace tessaline

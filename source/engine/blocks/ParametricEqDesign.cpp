@@ -6,16 +6,33 @@
 
 namespace tessaline
 {
-SectionCoefficients designParametricEq (double gainDb, double centre, double bandwidth) noexcept
+namespace
 {
-    constexpr double flatThreshold = 2.220446049250313e-16;
-    constexpr double notchEdgeGainDb = -3.010299956639812;
     constexpr double pi = 3.141592653589793;
+}
 
+ParametricEqShape parametricEqShape (double centre, double bandwidth) noexcept
+{
     // Only the upper ends are limited: a negative width is taken as 0 below, a negative centre
     // mirrors onto the positive one through the cosine.
     const auto w = centre > 1.0 ? 1.0 : centre;
     const auto d = bandwidth > 1.0 ? 1.0 : bandwidth;
+
+    // fmax, not std::max: a NaN width counts as 0 like a negative one. The three exact cosines keep
+    // the shelves exactly first-order and the quarter-rate peak free of a tiny b1/a1 left by
+    // cos (pi / 2).
+    return { std::tan (std::fmax (d, 0.0) * pi / 2.0), w == 0.0 ? 1.0 : (w == 1.0 ? -1.0 : (w == 0.5 ? 0.0 : std::cos (w * pi))) };
+}
+
+SectionCoefficients designParametricEq (double gainDb, double centre, double bandwidth) noexcept
+{
+    return designParametricEq (gainDb, parametricEqShape (centre, bandwidth));
+}
+
+SectionCoefficients designParametricEq (double gainDb, const ParametricEqShape& shape) noexcept
+{
+    constexpr double flatThreshold = 2.220446049250313e-16;
+    constexpr double notchEdgeGainDb = -3.010299956639812;
 
     SectionCoefficients section;
 
@@ -29,14 +46,10 @@ SectionCoefficients designParametricEq (double gainDb, double centre, double ban
     if (std::fabs (peakPower - edgePower) <= flatThreshold || std::fabs (edgePower - 1.0) <= flatThreshold)
         return section;
 
-    // fmax, not std::max: a NaN width counts as 0 like a negative one.
-    const auto t = std::tan (std::fmax (d, 0.0) * pi / 2.0);
+    const auto t = shape.t;
+    const auto c = shape.c;
     const auto h = std::sqrt ((peakPower - edgePower) / (edgePower - 1.0));
     const auto peakGain = std::sqrt (peakPower);
-
-    // The three exact cosines keep the shelves exactly first-order and the quarter-rate peak free
-    // of a tiny b1/a1 left by cos (pi / 2).
-    const auto c = w == 0.0 ? 1.0 : (w == 1.0 ? -1.0 : (w == 0.5 ? 0.0 : std::cos (w * pi)));
 
     const auto u = (peakGain * t + h) / (h + t);
     const auto v = (peakGain * t - h) / (h + t);

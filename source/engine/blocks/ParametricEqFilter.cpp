@@ -59,13 +59,21 @@ void ParametricEqFilter::writeFrequency (double& stored, double value, bool nanT
 
 void ParametricEqFilter::redesign() noexcept
 {
-    const auto nyquist = sampleRate / 2.0;
-    section = designParametricEq (gainDb, centreFrequency / nyquist, bandwidth / nyquist);
+    // Most redesigns are for a new gain alone: the shape's tangent and cosine are worked out again
+    // only when centre or bandwidth moved (the stored ones are always finite).
+    if (! (centreFrequency == shapeCentre && bandwidth == shapeBandwidth))
+    {
+        const auto nyquist = sampleRate / 2.0;
+        shape = parametricEqShape (centreFrequency / nyquist, bandwidth / nyquist);
+        shapeCentre = centreFrequency;
+        shapeBandwidth = bandwidth;
+    }
+
+    section = designParametricEq (gainDb, shape);
     prepared = prepareSection (section.b, section.a);
 }
 
-void ParametricEqFilter::processSample (double inLeft, double inRight, double& outLeft, double& outRight,
-                                        double centreHz, double bandwidthHz, double newGainDb) noexcept
+void ParametricEqFilter::takeValues (double centreHz, double bandwidthHz, double newGainDb) noexcept
 {
     writeFrequency (centreFrequency, centreHz, kind == Kind::centreDriven);
     writeFrequency (bandwidth, bandwidthHz, false);
@@ -80,13 +88,8 @@ void ParametricEqFilter::processSample (double inLeft, double inRight, double& o
     if (filterInitialised != 1)
     {
         filterInitialised = 1;
-        state.fill (initialConditionValue);
+        state.z1 = state.z2 = ChannelPair::both (initialConditionValue);
     }
-
-    // The design always stores a0 = 1, so the section step's normalisation never divides here.
-    outLeft = inLeft;
-    outRight = inRight;
-    stereoPreparedStep (prepared, outLeft, outRight, state);
 }
 
 void ParametricEqFilter::release() noexcept

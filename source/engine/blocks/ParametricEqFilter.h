@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/blocks/BiquadSection.h"
+#include "engine/blocks/ParametricEqDesign.h"
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 namespace tessaline
 {
@@ -31,7 +33,15 @@ public:
 
     /** Writes the three values, redesigns if any of them changed, and filters one stereo sample. */
     void processSample (double inLeft, double inRight, double& outLeft, double& outRight,
-                        double centreHz, double bandwidthHz, double gainDb) noexcept;
+                        double centreHz, double bandwidthHz, double newGainDb) noexcept
+    {
+        // Values equal to the stored ones change nothing, whatever the kind.
+        if (centreHz != centreFrequency || bandwidthHz != bandwidth || newGainDb != gainDb || filterInitialised != 1)
+            takeValues (centreHz, bandwidthHz, newGainDb);
+
+        // The design always stores a0 = 1, so the section rule's normalisation never divides here.
+        fromLanes (stereoSectionStep (prepared, state, lanesOf (inLeft, inRight)), outLeft, outRight);
+    }
 
     /** Marks the object released; it is not meant to be stepped again. */
     void release() noexcept;
@@ -45,6 +55,8 @@ public:
     static constexpr double sampleRate = 48000.0;
 
 private:
+    /** The writes of processSample, the redesign they call for, and the first sample's state reset. */
+    void takeValues (double centreHz, double bandwidthHz, double newGainDb) noexcept;
     void writeFrequency (double& stored, double value, bool nanTolerant) noexcept;
     void writeValue (double& stored, double value, bool nanTolerant) noexcept;
     void redesign() noexcept;
@@ -59,8 +71,13 @@ private:
     double gainDb = 0.0;
 
     std::int32_t filterInitialised = 0;
-    std::array<double, 4> state {}; // z1 left, z2 left, z1 right, z2 right
+    StereoSectionState state;
     SectionCoefficients section;
     PreparedSection prepared; // section, as the step runs it
+
+    // The centre and bandwidth (Hz) the shape was worked out for; none yet.
+    double shapeCentre = std::numeric_limits<double>::quiet_NaN();
+    double shapeBandwidth = std::numeric_limits<double>::quiet_NaN();
+    ParametricEqShape shape;
 };
 } // namespace tessaline

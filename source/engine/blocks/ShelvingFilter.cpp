@@ -66,7 +66,7 @@ void ShelvingFilter::setUp (double shelfTypeToUse, double newGainDb, double newS
         cutoffFrequency = newCutoffHz;
 
     design();
-    state.fill (0.0);
+    state = {};
     isInitialized = 1;
     propertiesChanged = false;
 }
@@ -83,17 +83,7 @@ void ShelvingFilter::write (double& stored, double value) noexcept
     stored = value;
 }
 
-void ShelvingFilter::setGainDb (double newGainDb) noexcept
-{
-    write (gainDb, newGainDb);
-}
-
-void ShelvingFilter::setSlope (double newSlope) noexcept
-{
-    write (slope, newSlope);
-}
-
-void ShelvingFilter::setCutoffFrequency (double newCutoffHz) noexcept
+void ShelvingFilter::writeCutoffFrequency (double newCutoffHz) noexcept
 {
     // The states are never reset while the object runs, so one NaN design would silence it for good.
     if (! std::isfinite (newCutoffHz) || newCutoffHz < 0.0)
@@ -109,18 +99,11 @@ void ShelvingFilter::design() noexcept
     isDesigned = true;
 }
 
-void ShelvingFilter::processSample (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+void ShelvingFilter::takeChanges() noexcept
 {
-    if (propertiesChanged)
-    {
-        propertiesChanged = false;
-        if (! isDesigned)
-            design();
-    }
-
-    outLeft = inLeft;
-    outRight = inRight;
-    stereoPreparedStep (prepared, outLeft, outRight, state);
+    propertiesChanged = false;
+    if (! isDesigned)
+        design();
 }
 
 void ShelvingFilter::release() noexcept

@@ -25,12 +25,33 @@ public:
     /** Designs the shelf at the model rate and clears the states. */
     void setUp (double shelfTypeToUse, double newGainDb, double newSlope, double newCutoffHz) noexcept;
 
-    void setGainDb (double newGainDb) noexcept;
-    void setSlope (double newSlope) noexcept;
-    void setCutoffFrequency (double newCutoffHz) noexcept;
+    // A value equal to the stored one changes nothing, so only a different one takes the write.
+    void setGainDb (double newGainDb) noexcept
+    {
+        if (newGainDb != gainDb)
+            write (gainDb, newGainDb);
+    }
+
+    void setSlope (double newSlope) noexcept
+    {
+        if (newSlope != slope)
+            write (slope, newSlope);
+    }
+
+    void setCutoffFrequency (double newCutoffHz) noexcept
+    {
+        if (newCutoffHz != cutoffFrequency)
+            writeCutoffFrequency (newCutoffHz);
+    }
 
     /** Redesigns if a write changed a value, then filters one stereo sample. */
-    void processSample (double inLeft, double inRight, double& outLeft, double& outRight) noexcept;
+    void processSample (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+    {
+        if (propertiesChanged)
+            takeChanges();
+
+        fromLanes (stereoSectionStep (prepared, state, lanesOf (inLeft, inRight)), outLeft, outRight);
+    }
 
     void release() noexcept;
 
@@ -42,6 +63,8 @@ public:
 
 private:
     void write (double& stored, double value) noexcept;
+    void writeCutoffFrequency (double newCutoffHz) noexcept;
+    void takeChanges() noexcept;
     void design() noexcept;
 
     bool released = false;
@@ -56,7 +79,7 @@ private:
     SectionCoefficients section;
     PreparedSection prepared; // section, as the step runs it
     double shelfType = highShelf;
-    std::array<double, 4> state {}; // z1 left, z2 left, z1 right, z2 right
+    StereoSectionState state;
     bool isDesigned = false;
 };
 } // namespace tessaline

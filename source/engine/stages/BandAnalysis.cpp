@@ -1,6 +1,7 @@
 #include "engine/stages/BandAnalysis.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/FastMath.h"
 #include "engine/blocks/LevelFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
 
@@ -97,24 +98,75 @@ namespace
     constexpr double splitCStepHz = 100.0;
     constexpr double splitCStepFraction = 0.01;
 
-    double sumMagnitude (const StereoPair& p) noexcept { return std::abs (p.left) + std::abs (p.right); }
-    double maxMagnitude (const StereoPair& p) noexcept { return std::max (std::abs (p.left), std::abs (p.right)); }
-    StereoPair scaled (double k, const StereoPair& p) noexcept { return { k * p.left, k * p.right }; }
+    LanePair lanes (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
+
+    LanePair load (const std::array<double, 2>& pair) noexcept { return LanePair::load (pair.data()); }
+
+    /** |left| + |right| of two pairs, side by side. */
+    LanePair sumMagnitudes (LanePair a, LanePair b) noexcept
+    {
+        const auto ma = abs (a), mb = abs (b);
+        return LanePair::of (ma.lane0(), mb.lane0()) + LanePair::of (ma.lane1(), mb.lane1());
+    }
+
+    /** max (|left|, |right|) of two pairs, side by side. */
+    LanePair maxMagnitudes (LanePair a, LanePair b) noexcept
+    {
+        const auto ma = abs (a), mb = abs (b);
+        return max (LanePair::of (ma.lane0(), mb.lane0()), LanePair::of (ma.lane1(), mb.lane1()));
+    }
+
+    /** Lane 0 minus lane 1 of each of two pairs, side by side. */
+    LanePair differences (LanePair a, LanePair b) noexcept
+    {
+        return LanePair::of (a.lane0(), b.lane0()) - LanePair::of (a.lane1(), b.lane1());
+    }
+
+    /** A level's mean follower, the level held to it, and the difference follower on that. */
+    LanePair meanAndDifference (std::array<double, 2>& mean, std::array<double, 2>& difference, LanePair level,
+                                LanePair meanInput, double rate, double floor) noexcept
+    {
+        const auto m = meanFollower (load (mean), meanInput);
+        m.store (mean.data());
+        const auto d = differenceFollower (load (difference), clippedLevel (level, m), LanePair::both (rate), LanePair::both (floor));
+        d.store (difference.data());
+        return d;
+    }
+} // namespace
+
+// The public forms call these, which the step can inline (a public function of a shared library
+// could be replaced at load time, so the compiler does not inline it).
+namespace
+{
+    double splitFrequencyAFor (double splitControlA) noexcept
+    {
+        return roundHalfAway (limitTo (splitShrink * (splitAScale * splitControlA + splitAOffsetHz), splitAMinHz, splitAMaxHz));
+    }
+
+    double splitFrequencyBFor (double splitControlB) noexcept
+    {
+        return roundHalfAway (limitTo (splitShrink * (splitBScale * splitControlB + splitBOffsetHz), splitBMinHz, splitBMaxHz));
+    }
+
+    double splitFrequencyCFor (double splitControlC) noexcept
+    {
+        return splitCStepHz * roundHalfAway (splitCStepFraction * limitTo (splitCScale * splitControlC + splitCOffsetHz, splitCMinHz, splitCMaxHz));
+    }
 } // namespace
 
 double BandAnalysis::splitFrequencyA (double splitControlA) noexcept
 {
-    return std::round (limitTo (splitShrink * (splitAScale * splitControlA + splitAOffsetHz), splitAMinHz, splitAMaxHz));
+    return splitFrequencyAFor (splitControlA);
 }
 
 double BandAnalysis::splitFrequencyB (double splitControlB) noexcept
 {
-    return std::round (limitTo (splitShrink * (splitBScale * splitControlB + splitBOffsetHz), splitBMinHz, splitBMaxHz));
+    return splitFrequencyBFor (splitControlB);
 }
 
 double BandAnalysis::splitFrequencyC (double splitControlC) noexcept
 {
-    return splitCStepHz * std::round (splitCStepFraction * limitTo (splitCScale * splitControlC + splitCOffsetHz, splitCMinHz, splitCMaxHz));
+    return splitFrequencyCFor (splitControlC);
 }
 
 void BandAnalysis::initialise() noexcept
@@ -122,7 +174,7 @@ void BandAnalysis::initialise() noexcept
     state = {};
     fourBandSplit.setUp ({ splitStart, splitStart, splitStart }, { splitStart, splitStart, splitStart });
     clearNonFiniteStates (subBassLowPass, subBassFirstOrder, lowsHighPass, lowsLowPass, lowsFirstOrder, band1HighPass,
-                          crossoverASmoother, crossover1Smoother, crossover2Smoother);
+                          crossoverASmoother, crossover12Smoother);
 }
 
 void BandAnalysis::terminate() noexcept
@@ -131,6 +183,22 @@ void BandAnalysis::terminate() noexcept
 }
 
 void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
+{
+#if TESSALINE_FOUR_LANES
+    if (avxForm)
+        return stepWithAvx (s, context);
+#endif
+    run (s, context);
+}
+
+#if TESSALINE_FOUR_LANES
+void BandAnalysis::stepWithAvx (ChainSignals& s, const StageContext& context) noexcept
+{
+    run (s, context);
+}
+#endif
+
+inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noexcept
 {
     auto& st = state;
     const auto& b = s.firstSplit;
@@ -143,119 +211,126 @@ void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
     for (std::size_t k = 0; k < numDetailBands; ++k)
         applied[k] = limitTo (st.detailGain[k], unityGain, std::max (unityGain, mostLift));
 
-    const auto root4 = std::sqrt (applied[3]);
-    const auto root5 = std::sqrt (applied[4]);
-    s.detailSum = { applied[1] * b[1].left + applied[0] * b[0].left + applied[2] * b[2].left + root4 * b[3].left + root5 * b[4].left,
-                    applied[1] * b[1].right + applied[0] * b[0].right + applied[2] * b[2].right + root4 * b[3].right + root5 * b[4].right };
+    const auto roots45 = sqrt (LanePair::of (applied[3], applied[4]));
+    const auto detailSum = LanePair::both (applied[1]) * lanes (b[1]) + LanePair::both (applied[0]) * lanes (b[0])
+                         + LanePair::both (applied[2]) * lanes (b[2]) + LanePair::both (roots45.lane0()) * lanes (b[3])
+                         + LanePair::both (roots45.lane1()) * lanes (b[4]);
+    s.detailSum = { detailSum.lane0(), detailSum.lane1() };
 
     // Bass measurements.
-    const auto lb = levelScale * bassWeight * (std::abs (bHighScale * s.crossoverBHigh.left) + std::abs (bHighScale * s.crossoverBHigh.right));
-    st.bassLevelMean = meanFollower (st.bassLevelMean, std::max (meanInputFloor, lb));
-    const auto clippedLb = clippedLevel (lb, st.bassLevelMean);
+    const auto scale = LanePair::both (levelScale);
+    const auto floorAtMeanInput = LanePair::both (meanInputFloor);
+    const auto aLow = lanes (s.crossoverALow);
+    const auto aHigh = lanes (s.crossoverAHigh);
 
-    st.highDifference = differenceFollower (st.highDifference, sumMagnitude (s.crossoverAHigh), rate83ms, highFloor);
-    const auto h = levelScale * st.highDifference;
-    st.highMean = meanFollower (st.highMean, std::max (meanInputFloor, h));
-    const auto clippedLh = clippedLevel (h, st.highMean);
+    const auto lowUpperLevel = scale * maxMagnitudes (aLow, LanePair::both (upperScale) * aHigh);
+    const auto lowUpper = meanAndDifference (st.lowUpperMean, st.lowUpperDifference, lowUpperLevel,
+                                             max (floorAtMeanInput, lowUpperLevel), rate23ms, lowDifferenceFloor);
+    const auto controlA = max (LanePair::both (controlFloor), lowUpper);
+    st.next.crossoverControlA = splitControlScale * crossoverASmoother.lowPass (crossoverABias + controlA.lane0() - controlA.lane1(),
+                                                                                 splitControlSmoother);
 
-    const auto lowLevel = levelScale * maxMagnitude (s.crossoverALow);
-    st.lowMean = meanFollower (st.lowMean, std::max (meanInputFloor, lowLevel));
-    const auto clippedLow = clippedLevel (lowLevel, st.lowMean);
-    const auto upperLevel = levelScale * std::max (std::abs (upperScale * s.crossoverAHigh.left), std::abs (upperScale * s.crossoverAHigh.right));
-    st.upperMean = meanFollower (st.upperMean, std::max (meanInputFloor, upperLevel));
-    const auto clippedUpper = clippedLevel (upperLevel, st.upperMean);
-
-    st.lowDifference = differenceFollower (st.lowDifference, clippedLow, rate23ms, lowDifferenceFloor);
-    st.upperDifference = differenceFollower (st.upperDifference, clippedUpper, rate23ms, lowDifferenceFloor);
-    st.next.crossoverControlA = splitControlScale * crossoverASmoother.lowPass (
-        crossoverABias + std::max (controlFloor, st.lowDifference) - std::max (controlFloor, st.upperDifference), splitControlSmoother);
-
-    StereoPair subBass;
-    subBass.left = subBassFirstOrder[0].lowPass (subBassLowPass[0].process (s.peak90Out.left, subBassLowPassCoefficients), subBassFirstOrderCoefficients);
-    subBass.right = subBassFirstOrder[1].lowPass (subBassLowPass[1].process (s.peak90Out.right, subBassLowPassCoefficients), subBassFirstOrderCoefficients);
-    const auto ls = levelScale * sumMagnitude (subBass);
-    st.subBassMean = meanFollower (st.subBassMean, std::max (meanInputFloor, ls));
-    const auto clippedLs = clippedLevel (ls, st.subBassMean);
-
+    const auto subBass = subBassFirstOrder.lowPass (subBassLowPass.process (lanes (s.peak90Out), subBassLowPassCoefficients),
+                                                    subBassFirstOrderCoefficients);
     const auto lowsWeight = limitTo (s.lowsRamped, lowsMinimum, lowsMaximum);
-    const auto lowsInput = scaled (lowsInputScale, scaled (lowsWeight, s.lowShelved));
-    StereoPair lows;
-    lows.left = lowsFirstOrder[0].lowPass (lowsLowPass[0].process (lowsHighPass[0].process (lowsInput.left, lowsHighPassCoefficients), lowsLowPassCoefficients), lowsFirstOrderCoefficients);
-    lows.right = lowsFirstOrder[1].lowPass (lowsLowPass[1].process (lowsHighPass[1].process (lowsInput.right, lowsHighPassCoefficients), lowsLowPassCoefficients), lowsFirstOrderCoefficients);
-    const auto ll = levelScale * sumMagnitude (lows);
-    st.lowsMean = meanFollower (st.lowsMean, std::max (meanInputFloor, ll));
-    const auto clippedLl = clippedLevel (ll, st.lowsMean);
+    const auto lowsInput = LanePair::both (lowsInputScale) * (LanePair::both (lowsWeight) * lanes (s.lowShelved));
+    const auto lows = lowsFirstOrder.lowPass (lowsLowPass.process (lowsHighPass.process (lowsInput, lowsHighPassCoefficients), lowsLowPassCoefficients),
+                                              lowsFirstOrderCoefficients);
+    const auto lowsSubBassLevel = scale * sumMagnitudes (lows, subBass);
+    const auto lowsSubBass = meanAndDifference (st.lowsSubBassMean, st.lowsSubBassDifference, lowsSubBassLevel,
+                                                max (floorAtMeanInput, lowsSubBassLevel), rate23ms, highFloor);
+
+    const auto aHighMagnitude = abs (aHigh);
+    st.highDifference = differenceFollower (st.highDifference, aHighMagnitude.lane0() + aHighMagnitude.lane1(), rate83ms, highFloor);
+    const auto crossoverBHigh = abs (LanePair::both (bHighScale) * lanes (s.crossoverBHigh));
+    const auto lb = levelScale * bassWeight * (crossoverBHigh.lane0() + crossoverBHigh.lane1());
+    const auto highBassLevel = LanePair::of (levelScale * st.highDifference, lb);
+    const auto highBass = meanAndDifference (st.highBassMean, st.highBassDifference, highBassLevel,
+                                             max (floorAtMeanInput, highBassLevel), rate83ms, boostDifferenceFloor);
 
     // Band measurements.
-    const StereoPair band1High { band1HighPass[0].process (b[0].left, band1HighPassCoefficients),
-                                 band1HighPass[1].process (b[0].right, band1HighPassCoefficients) };
-    const auto h1 = sumMagnitude (band1High) * band1HighPassScale;
+    const auto band21Level = scale * maxMagnitudes (lanes (b[1]), lanes (b[0]));
+    const auto band21 = meanAndDifference (st.band2Band1Mean, st.band2Band1Difference, band21Level, band21Level, rate23ms,
+                                           bandDifferenceFloor);
+    const auto band42Level = LanePair::of ((scale * maxMagnitudes (lanes (b[3]), lanes (b[3]))).lane0(), band21Level.lane0());
+    const auto band42 = meanAndDifference (st.band4Band2UpperMean, st.band4Band2UpperDifference, band42Level, band42Level,
+                                           rate25s, bandDifferenceFloor);
 
-    const auto level2 = levelScale * maxMagnitude (b[1]);
-    const auto level1 = levelScale * maxMagnitude (b[0]);
-    st.band2Mean = meanFollower (st.band2Mean, level2);
-    st.band1Mean = meanFollower (st.band1Mean, level1);
-    st.band2Difference = differenceFollower (st.band2Difference, clippedLevel (level2, st.band2Mean), rate23ms, bandDifferenceFloor);
-    st.band1Difference = differenceFollower (st.band1Difference, clippedLevel (level1, st.band1Mean), rate23ms, bandDifferenceFloor);
-    st.next.crossoverControl1 = splitControlScale * crossover1Smoother.lowPass (
-        std::max (controlFloor, st.band2Difference) - std::max (controlFloor, st.band1Difference), splitControlSmoother);
+    const auto controlFloors = LanePair::both (controlFloor);
+    const auto controls12 = LanePair::both (splitControlScale)
+                          * crossover12Smoother.lowPass (differences (max (controlFloors, band21), max (controlFloors, band42)),
+                                                         splitControlSmoother);
+    st.next.crossoverControl1 = controls12.lane0();
+    st.next.crossoverControl2 = controls12.lane1();
 
-    const auto level4 = levelScale * maxMagnitude (b[3]);
-    st.band4Mean = meanFollower (st.band4Mean, level4);
-    st.band2UpperMean = meanFollower (st.band2UpperMean, level2);
-    st.band2UpperDifference = differenceFollower (st.band2UpperDifference, clippedLevel (level2, st.band2UpperMean), rate25s, bandDifferenceFloor);
-    st.band4Difference = differenceFollower (st.band4Difference, clippedLevel (level4, st.band4Mean), rate25s, bandDifferenceFloor);
-    st.next.crossoverControl2 = splitControlScale * crossover2Smoother.lowPass (
-        std::max (controlFloor, st.band4Difference) - std::max (controlFloor, st.band2UpperDifference), splitControlSmoother);
+    // Detail gains for the next sample: each band's own level against the rest, bands 1 and 2, 3 and 4
+    // side by side, then band 5.
+    const auto band1High = band1HighPass.process (lanes (b[0]), band1HighPassCoefficients);
+    const auto band1HighMagnitude = abs (band1High);
+    const auto h1 = (band1HighMagnitude.lane0() + band1HighMagnitude.lane1()) * band1HighPassScale;
+    const auto m23 = sumMagnitudes (lanes (b[1]), lanes (b[2]));
+    const auto m45 = sumMagnitudes (lanes (b[3]), lanes (b[4]));
+    const auto m2 = m23.lane0(), m3 = m23.lane1(), m4 = m45.lane0(), m5 = m45.lane1();
 
-    // Detail gains for the next sample: each band's own level against the rest.
-    const auto m2 = sumMagnitude (b[1]);
-    const auto m3 = sumMagnitude (b[2]);
-    const auto m4 = sumMagnitude (b[3]);
-    const auto m5 = sumMagnitude (b[4]);
-    const std::array<double, numDetailBands> rest {
-        (m2 + m3 + m4 + m5) * s.lowsRamped / mostLift,
-        (m3 + h1 + m4 + m5) * restWeight[0] / mostLift,
-        (m2 + h1 + m4 + m5) * restWeight[1] / mostLift,
-        (m2 + h1 + m3 + m5) * restWeight[2] / mostLift,
-        (m2 + h1 + m3 + m4) * restWeight[3] / mostLift,
-    };
-    const std::array<double, numDetailBands> own { h1, m2, m3, m4, m5 };
-
-    for (std::size_t k = 0; k < numDetailBands; ++k)
+    const auto lift = LanePair::both (mostLift);
+    const auto rest12 = (LanePair::of (m2, m3) + LanePair::of (m3, h1) + LanePair::both (m4) + LanePair::both (m5))
+                      * LanePair::of (s.lowsRamped, restWeight[0]) / lift;
+    const auto rest34 = (LanePair::both (m2) + LanePair::both (h1) + LanePair::of (m4, m3) + LanePair::both (m5))
+                      * LanePair::of (restWeight[1], restWeight[2]) / lift;
+    const auto updateGains = [&] (std::size_t k, LanePair rest, LanePair own)
     {
-        st.restFollower[k] = marginFollower (st.restFollower[k], std::max (restLevelFloor, rest[k]), rate83ms);
-        st.ownFollower[k] = marginFollower (st.ownFollower[k], own[k], rate83ms);
-        auto ratio = std::max (0.0, std::max (ratioFloor, st.restFollower[k]) / std::max (ratioFloor, st.ownFollower[k]));
-        ratio = std::max (limitTo (ratio, unityGain, mostLift), unityGain);
-        st.detailGain[k] = marginFollower (st.detailGain[k], ratio, gainRate[k]);
-    }
+        const auto restFollower = marginFollower (LanePair::load (&st.restFollower[k]), max (LanePair::both (restLevelFloor), rest),
+                                                  LanePair::both (rate83ms));
+        const auto ownFollower = marginFollower (LanePair::load (&st.ownFollower[k]), own, LanePair::both (rate83ms));
+        const auto floors = LanePair::both (ratioFloor);
+        const auto unity = LanePair::both (unityGain);
+        auto ratio = max (LanePair::both (0.0), max (floors, restFollower) / max (floors, ownFollower));
+        ratio = max (limitTo (ratio, unity, lift), unity);
+        restFollower.store (&st.restFollower[k]);
+        ownFollower.store (&st.ownFollower[k]);
+        marginFollower (LanePair::load (&st.detailGain[k]), ratio, LanePair::load (&gainRate[k])).store (&st.detailGain[k]);
+    };
+    updateGains (0, rest12, LanePair::of (h1, m2));
+    updateGains (2, rest34, LanePair::of (m3, m4));
 
-    // Bass equaliser gain: the lows level against the sub-bass level, from the follower as it stood.
-    st.lowsDifference = differenceFollower (st.lowsDifference, clippedLl, rate23ms, highFloor);
-    st.subBassDifference = differenceFollower (st.subBassDifference, clippedLs, rate23ms, highFloor);
-    auto q = std::max (lowsRatioFloor, std::max (lowsNumeratorFloor, st.lowsDifference) / std::max (lowsDenominatorFloor, st.subBassDifference));
-    q = limitTo (q, unityGain, equaliserRatioScale * limitTo (s.detailRamped, detailLimitLow, detailLimitHigh));
-    // The follower mostly rests at or above the top of its range, where the logarithm is exactly 0.
+    const auto rest5 = (m2 + h1 + m3 + m4) * restWeight[3] / mostLift;
+    st.restFollower[4] = marginFollower (st.restFollower[4], std::max (restLevelFloor, rest5), rate83ms);
+    st.ownFollower[4] = marginFollower (st.ownFollower[4], m5, rate83ms);
+    auto ratio5 = std::max (0.0, std::max (ratioFloor, st.restFollower[4]) / std::max (ratioFloor, st.ownFollower[4]));
+    ratio5 = std::max (limitTo (ratio5, unityGain, mostLift), unityGain);
+    st.detailGain[4] = marginFollower (st.detailGain[4], ratio5, gainRate[4]);
+
+    // Bass equaliser gain (the lows level against the sub-bass level) and bass boost (the level above
+    // crossover A against the bass level) side by side.
+    const auto numerators = max (LanePair::of (lowsNumeratorFloor, boostNumeratorFloor), LanePair::of (lowsSubBass.lane0(), highBass.lane0()));
+    const auto denominators = max (LanePair::of (lowsDenominatorFloor, boostDenominatorFloor), LanePair::of (lowsSubBass.lane1(), highBass.lane1()));
+    auto ratios = max (LanePair::of (lowsRatioFloor, boostRatioFloor), numerators / denominators);
+    const auto detailLimits = limitTo (LanePair::of (s.detailRamped, boostDetailScale * s.detailRamped), LanePair::both (detailLimitLow),
+                                       LanePair::both (detailLimitHigh));
+    ratios = limitTo (ratios, LanePair::both (unityGain), LanePair::of (equaliserRatioScale, boostRatioScale) * detailLimits);
+
+    // The equaliser gain is taken from its follower as it stood. The follower mostly rests at or above
+    // the top of its range, where the logarithm is exactly 0.
     const auto equaliserGain = limitTo (st.equaliserFollower, equaliserMinimum, equaliserMaximum);
-    st.next.bassEqGainDb = equaliserGain == equaliserMaximum ? 0.0 : decibelsPerDecade * std::log10 (equaliserGain);
-    st.equaliserFollower = marginFollower (st.equaliserFollower, q, equaliserRate);
+    if (equaliserGain != st.equaliserGainUsed)
+    {
+        st.equaliserGainUsed = equaliserGain;
+        st.equaliserGainDb = equaliserGain == equaliserMaximum ? 0.0 : decibelsPerDecade * std::log10 (equaliserGain);
+    }
+    st.next.bassEqGainDb = st.equaliserGainDb;
 
-    // Bass boost.
-    st.highBassDifference = differenceFollower (st.highBassDifference, clippedLh, rate83ms, boostDifferenceFloor);
-    st.bassDifference = differenceFollower (st.bassDifference, clippedLb, rate83ms, boostDifferenceFloor);
-    auto boost = std::max (boostRatioFloor, std::max (boostNumeratorFloor, st.highBassDifference) / std::max (boostDenominatorFloor, st.bassDifference));
-    boost = limitTo (boost, unityGain, boostRatioScale * limitTo (boostDetailScale * s.detailRamped, detailLimitLow, detailLimitHigh));
-    st.bassBoost = marginFollower (st.bassBoost, boost, boostRate);
+    const auto followers = marginFollower (LanePair::of (st.equaliserFollower, st.bassBoost), ratios, LanePair::of (equaliserRate, boostRate));
+    st.equaliserFollower = followers.lane0();
+    st.bassBoost = followers.lane1();
     st.next.bassBoost = st.bassBoost;
 
     // Four-band split of the detail sum, at last sample's split frequencies.
     const auto& split = context.feedback.bandGates;
-    s.crossoverFrequencyA = splitFrequencyA (split.splitControlA);
-    s.crossoverFrequencyB = splitFrequencyB (split.splitControlB);
+    s.crossoverFrequencyA = splitFrequencyAFor (split.splitControlA);
+    s.crossoverFrequencyB = splitFrequencyBFor (split.splitControlB);
     fourBandSplit.setCrossoverFrequency (1, s.crossoverFrequencyA);
     fourBandSplit.setCrossoverFrequency (2, s.crossoverFrequencyB);
-    fourBandSplit.setCrossoverFrequency (3, splitFrequencyC (split.splitControlC));
+    fourBandSplit.setCrossoverFrequency (3, splitFrequencyCFor (split.splitControlC));
     fourBandSplit.setCrossoverOrder (1, splitOrder);
     fourBandSplit.setCrossoverOrder (2, splitOrder);
     fourBandSplit.setCrossoverOrder (3, splitOrder);

@@ -15,29 +15,24 @@ struct BandAnalysis
 {
     static constexpr std::size_t numDetailBands = 5;
 
-    /** Everything initialise resets: every follower, the detail gains and what goes to the next sample. */
+    /** Everything initialise resets: every follower, the detail gains and what goes to the next sample.
+        Followers of the same kind run two at a time, side by side: [0] and [1] are as named. */
     struct State
     {
         // Bass measurements
-        double bassLevelMean = 0.0;       // LB
-        double highDifference = 0.0;      // on |A_high|
-        double highMean = 0.0;            // on h = 1.45 x highDifference
-        double lowMean = 0.0;             // A_low
-        double upperMean = 0.0;           // A_high
-        double lowDifference = 0.0;       // yAL
-        double upperDifference = 0.0;     // yAH
-        double subBassMean = 0.0;         // LS
-        double lowsMean = 0.0;            // LL
+        std::array<double, 2> lowUpperMean {};          // on A_low and A_high
+        std::array<double, 2> lowUpperDifference {};    // yAL, yAH
+        std::array<double, 2> lowsSubBassMean {};       // LL, LS
+        std::array<double, 2> lowsSubBassDifference {}; // yL, yS
+        double highDifference = 0.0;                    // on |A_high|
+        std::array<double, 2> highBassMean {};          // on h = 1.45 x highDifference, LB
+        std::array<double, 2> highBassDifference {};    // yH, yB
 
         // Band measurements steering the two middle split points
-        double band2Mean = 0.0;
-        double band1Mean = 0.0;
-        double band2Difference = 0.0;
-        double band1Difference = 0.0;
-        double band4Mean = 0.0;
-        double band2UpperMean = 0.0;
-        double band2UpperDifference = 0.0;
-        double band4Difference = 0.0;
+        std::array<double, 2> band2Band1Mean {};
+        std::array<double, 2> band2Band1Difference {};
+        std::array<double, 2> band4Band2UpperMean {};
+        std::array<double, 2> band4Band2UpperDifference {};
 
         // Detail gains
         std::array<double, numDetailBands> restFollower {};
@@ -45,12 +40,12 @@ struct BandAnalysis
         std::array<double, numDetailBands> detailGain {};
 
         // Bass equaliser and boost
-        double lowsDifference = 0.0;     // yL
-        double subBassDifference = 0.0;  // yS
-        double equaliserFollower = 0.0;  // u
-        double highBassDifference = 0.0; // yH
-        double bassDifference = 0.0;     // yB
+        double equaliserFollower = 0.0; // u
         double bassBoost = 0.0;
+
+        // The equaliser gain in dB as last worked out, and the gain it was worked out from.
+        double equaliserGainUsed = 1.0;
+        double equaliserGainDb = 0.0;
 
         ChainFeedback::FromBandAnalysis next; // for the bass equaliser and split of the next sample
     };
@@ -58,6 +53,10 @@ struct BandAnalysis
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandAnalysis& handBack) noexcept;
+
+    /** Steps in the form compiled for AVX where the processor has it (both forms give the same bits);
+        false keeps to the plain form. */
+    void useAvxForm (bool use) noexcept { avxForm = use && fourLanesAvailable(); }
 
     /** Marks the filter objects released (the model's terminate); nothing is freed. */
     void terminate() noexcept;
@@ -73,14 +72,23 @@ struct BandAnalysis
     CrossoverFilter<3> fourBandSplit;
 
     // Runs on across initialise: the measurement filters and the control smoothers.
-    std::array<DirectFormSection, 2> subBassLowPass;     // 90 Hz, Q 1
-    std::array<OnePoleSection, 2> subBassFirstOrder;     // 90 Hz
-    std::array<DirectFormSection, 2> lowsHighPass;       // 130 Hz
-    std::array<DirectFormSection, 2> lowsLowPass;        // 250 Hz, Q 1
-    std::array<OnePoleSection, 2> lowsFirstOrder;        // 250 Hz
-    std::array<DirectFormSection, 2> band1HighPass;      // 55 Hz
+    StereoDirectFormSection subBassLowPass;     // 90 Hz, Q 1
+    StereoOnePoleSection subBassFirstOrder;     // 90 Hz
+    StereoDirectFormSection lowsHighPass;       // 130 Hz
+    StereoDirectFormSection lowsLowPass;        // 250 Hz, Q 1
+    StereoOnePoleSection lowsFirstOrder;        // 250 Hz
+    StereoDirectFormSection band1HighPass;      // 55 Hz
     OnePoleSection crossoverASmoother;
-    OnePoleSection crossover1Smoother;
-    OnePoleSection crossover2Smoother;
+    StereoOnePoleSection crossover12Smoother; // controls 1 and 2
+
+private:
+    // The step's work, compiled twice: plain, and once more for AVX (three-operand arithmetic, every
+    // call inlined), the same operations in the same order either way.
+    void run (ChainSignals& s, const StageContext& context) noexcept;
+#if TESSALINE_FOUR_LANES
+    __attribute__ ((target ("avx"), flatten)) void stepWithAvx (ChainSignals& s, const StageContext& context) noexcept;
+#endif
+
+    bool avxForm = fourLanesAvailable();
 };
 } // namespace tessaline

@@ -1,6 +1,7 @@
 #include "engine/stages/BassEqualiserSplit.h"
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,30 +71,55 @@ namespace
     StereoPair fromPair (const CrossoverFilter<1>::Pair& p) noexcept { return { p[0], p[1] }; }
 } // namespace
 
+// The public forms call these, which the step can inline (a public function of a shared library
+// could be replaced at load time, so the compiler does not inline it).
+namespace
+{
+    double crossoverAFrequencyFor (double crossoverControlA) noexcept
+    {
+        const auto f = limitTo (crossoverShrink * (crossoverAControlScale * crossoverControlA + crossoverAOffsetHz),
+                                crossoverAMinHz, crossoverAMaxHz);
+        return crossoverAStepHz * roundHalfAway (crossoverAStepFraction * f);
+    }
+
+    double splitFrequency1For (double crossoverControl1) noexcept
+    {
+        return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
+                                       split1MinHz, split1MaxHz));
+    }
+
+    double splitFrequency2For (double crossoverControl2) noexcept
+    {
+        return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
+                                       split2MinHz, split2MaxHz));
+    }
+
+    double densityControlFor (double densitySmoothed, double startupRamp) noexcept
+    {
+        const auto d1 = densitySmoothed <= densityKnee1 ? densitySmoothed : std::sqrt (densityCompression * densitySmoothed);
+        const auto d2 = d1 <= densityKnee2 ? d1 : std::sqrt (densityCompression * d1);
+        return roundHalfAway (densityPercent * densityScale * d2) * densityUnit * startupRamp;
+    }
+} // namespace
+
 double BassEqualiserSplit::crossoverAFrequency (double crossoverControlA) noexcept
 {
-    const auto f = limitTo (crossoverShrink * (crossoverAControlScale * crossoverControlA + crossoverAOffsetHz),
-                            crossoverAMinHz, crossoverAMaxHz);
-    return crossoverAStepHz * std::round (crossoverAStepFraction * f);
+    return crossoverAFrequencyFor (crossoverControlA);
 }
 
 double BassEqualiserSplit::splitFrequency1 (double crossoverControl1) noexcept
 {
-    return std::round (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
-                                split1MinHz, split1MaxHz));
+    return splitFrequency1For (crossoverControl1);
 }
 
 double BassEqualiserSplit::splitFrequency2 (double crossoverControl2) noexcept
 {
-    return std::round (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
-                                split2MinHz, split2MaxHz));
+    return splitFrequency2For (crossoverControl2);
 }
 
 double BassEqualiserSplit::densityControl (double densitySmoothed, double startupRamp) noexcept
 {
-    const auto d1 = densitySmoothed <= densityKnee1 ? densitySmoothed : std::sqrt (densityCompression * densitySmoothed);
-    const auto d2 = d1 <= densityKnee2 ? d1 : std::sqrt (densityCompression * d1);
-    return std::round (densityPercent * densityScale * d2) * densityUnit * startupRamp;
+    return densityControlFor (densitySmoothed, startupRamp);
 }
 
 void BassEqualiserSplit::initialise() noexcept
@@ -123,6 +149,22 @@ void BassEqualiserSplit::terminate() noexcept
 
 void BassEqualiserSplit::step (ChainSignals& s, const StageContext& context) noexcept
 {
+#if TESSALINE_FOUR_LANES
+    if (avxForm)
+        return stepWithAvx (s, context);
+#endif
+    run (s, context);
+}
+
+#if TESSALINE_FOUR_LANES
+void BassEqualiserSplit::stepWithAvx (ChainSignals& s, const StageContext& context) noexcept
+{
+    run (s, context);
+}
+#endif
+
+inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& context) noexcept
+{
     const auto& inputs = context.inputs;
     const auto& analysis = context.feedback.bandAnalysis;
     const auto bassOn = inputs.tessalineBass > switchOn;
@@ -141,7 +183,7 @@ void BassEqualiserSplit::step (ChainSignals& s, const StageContext& context) noe
 
     const auto shaped = bassOn ? equalised : y;
 
-    const auto frequencyA = crossoverAFrequency (analysis.crossoverControlA);
+    const auto frequencyA = crossoverAFrequencyFor (analysis.crossoverControlA);
     CrossoverFilter<1>::Bands bandsA, bandsB;
     crossoverA.processWithParameters (toPair (shaped), frequencyA, crossoverAOrder, bandsA);
     s.crossoverALow = fromPair (bandsA[0]);
@@ -158,13 +200,13 @@ void BassEqualiserSplit::step (ChainSignals& s, const StageContext& context) noe
     }
 
     CrossoverFilter<4>::Bands bands;
-    fiveBandSplit.processWithParameters (toPair (boosted), splitFrequency1 (analysis.crossoverControl1),
-                                         splitFrequency2 (analysis.crossoverControl2), splitMiddleOrder,
+    fiveBandSplit.processWithParameters (toPair (boosted), splitFrequency1For (analysis.crossoverControl1),
+                                         splitFrequency2For (analysis.crossoverControl2), splitMiddleOrder,
                                          splitMiddleOrder, splitMiddleOrder, bands);
     for (std::size_t b = 0; b < bands.size(); ++b)
         s.firstSplit[b] = fromPair (bands[b]);
 
-    s.densityControl = densityControl (s.densitySmoothed, s.startupRamp);
+    s.densityControl = densityControlFor (s.densitySmoothed, s.startupRamp);
     s.detailRamped = s.startupRamp * inputs.detail;
     s.lowsRamped = s.startupRamp * inputs.lowsGain;
 }

@@ -25,6 +25,10 @@ struct BassEqualiserSplit
     /** Marks the filter objects released (the model's terminate); nothing is freed. */
     void terminate() noexcept;
 
+    /** Steps in the form compiled for AVX where the processor has it (both forms give the same bits);
+        false keeps to the plain form. */
+    void useAvxForm (bool use) noexcept { avxForm = use && fourLanesAvailable(); }
+
     /** The rounded crossover frequencies the band analysis of the previous sample asks for. */
     static double crossoverAFrequency (double crossoverControlA) noexcept;
     static double splitFrequency1 (double crossoverControl1) noexcept;
@@ -43,5 +47,15 @@ struct BassEqualiserSplit
     CrossoverFilter<1> crossoverA;
     CrossoverFilter<1> crossoverB;
     CrossoverFilter<4> fiveBandSplit;
+
+private:
+    // The step's work, compiled twice: plain, and once more for AVX (three-operand arithmetic, every
+    // call inlined), the same operations in the same order either way.
+    void run (ChainSignals& s, const StageContext& context) noexcept;
+#if TESSALINE_FOUR_LANES
+    __attribute__ ((target ("avx"), flatten)) void stepWithAvx (ChainSignals& s, const StageContext& context) noexcept;
+#endif
+
+    bool avxForm = fourLanesAvailable();
 };
 } // namespace tessaline

@@ -1,12 +1,12 @@
 #include "engine/stages/LowBandCompressor.h"
 
-#include "engine/blocks/ModelRate.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/CrossoverCascade.h"
+#include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -19,8 +19,18 @@ namespace
     constexpr OnePoleCoefficients smoother0_33Hz { 2.1597983013842977e-05, 0.9999568040339722 };
     constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
     constexpr OnePoleCoefficients smoother2_5Hz { 0.00016359785019882893, 0.9996728042996023 };
-    constexpr DirectFormCoefficients highPass45Hz
-        = DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045);
+    const auto highPass45Hz = LaneDirectFormSection::Coefficients::of (
+        DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045));
+
+    /** The 100 Hz point as the split runs it, designed once at program start. */
+    LaneCrossoverPoint<FirstOrderSectionLanes> crossoverPointOf (double frequency, double order) noexcept
+    {
+        CrossoverSections design;
+        designCrossoverSections (frequency, order, modelRate, design);
+        return LaneCrossoverPoint<FirstOrderSectionLanes>::of (design);
+    }
+
+    const auto crossoverPoint = crossoverPointOf (crossoverFrequency, crossoverOrder);
 
     // Level analysis: the louder of the mono sum and the (raised) side.
     constexpr double sideWeight = 1.35;
@@ -54,20 +64,6 @@ namespace
 
     constexpr double switchThreshold = 0.5;
 
-    bool isIdentity (const std::array<double, 3>& numerator, const std::array<double, 3>& denominator) noexcept
-    {
-        return numerator == identitySection && denominator == identitySection;
-    }
-
-    /** One cascade of the crossover in place; identity slots pass the pair unchanged and are skipped. */
-    void runCascade (const CascadeCoefficients& numerators, const CascadeCoefficients& denominators, double& left,
-                     double& right, StereoCascadeState& state) noexcept
-    {
-        for (size_t k = 0; k < numerators.size(); ++k)
-            if (! isIdentity (numerators[k], denominators[k]))
-                stereoBiquadStep (numerators[k], denominators[k], left, right, state[k], left, right, state[k]);
-    }
-
     double louderOfSumAndSide (double left, double right) noexcept
     {
         return std::abs (std::max (sideWeight * (left - right), left + right));
@@ -77,31 +73,32 @@ namespace
 void LowBandCompressor::initialise() noexcept
 {
     state = {};
-    state.crossover.configure ({ crossoverFrequency }, { crossoverOrder }, modelRate);
     clearNonFiniteStates (lowBandHighPass45Hz, lowLevelSmoother, highLevelSmootherSlow, highLevelSmootherFast,
                           lowPeakSmoother, slowLevelInputSmoother);
 }
 
 void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    runInBestForm (*this, s, context);
+}
+
+inline void LowBandCompressor::run (ChainSignals& s, const StageContext& context) noexcept
+{
     const auto& inputs = context.inputs;
 
     // The 100 Hz split: lo + hi is an all-pass copy of the pair.
-    state.crossover.update();
-    const auto& sections = state.crossover.sections[0];
-    StereoPair lo = s.levelledPair, hi = s.levelledPair;
-    runCascade (sections.lowNumerators, sections.lowDenominators, lo.left, lo.right, state.crossover.states[0]);
-    runCascade (sections.highNumerators, sections.highDenominators, hi.left, hi.right, state.crossover.states[1]);
-    hi = { hi.left * sections.polarity, hi.right * sections.polarity };
+    const auto bands = state.crossover.process (LanePair::of (s.levelledPair.left, s.levelledPair.right), crossoverPoint);
+    const auto lowBand = bands.first(), highBand = crossoverPoint.polarity * bands.second();
+    const double lo[2] { lowBand.lane0(), lowBand.lane1() }, hi[2] { highBand.lane0(), highBand.lane1() };
 
     // Low-band level
-    const auto l45Left = lowBandHighPass45Hz[0].process (lo.left, highPass45Hz);
-    const auto l45Right = lowBandHighPass45Hz[1].process (lo.right, highPass45Hz);
+    const auto l45 = lowBandHighPass45Hz.process (lowBand, highPass45Hz);
+    const auto l45Left = l45.lane0(), l45Right = l45.lane1();
     const auto a = std::max (louderOfSumAndSide (l45Left, l45Right), lowLevelFloor);
     const auto lowLevel = std::max (lowLevelInstant * a, lowLevelSmoother.lowPass (a, smoother0_33Hz));
 
     // High-band level
-    auto hLeft = hi.left * highBandScale, hRight = hi.right * highBandScale;
+    auto hLeft = hi[0] * highBandScale, hRight = hi[1] * highBandScale;
     if (inputs.sixtySecondWindow > switchThreshold)
     {
         hLeft *= windowHighBandScale;
@@ -142,7 +139,7 @@ void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noex
     }
 
     if (inputs.tessalineBass > switchThreshold)
-        s.bassStageOut = { lo.left / state.lowDivisor + hi.left, lo.right / state.lowDivisor + hi.right };
+        s.bassStageOut = { lo[0] / state.lowDivisor + hi[0], lo[1] / state.lowDivisor + hi[1] };
     else
         s.bassStageOut = s.levelledPair;
 }

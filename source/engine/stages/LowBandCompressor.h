@@ -3,9 +3,10 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CrossoverDesign.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/LaneCrossoverSplits.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -19,13 +20,16 @@ struct LowBandCompressor
     /** Everything initialise resets. */
     struct State
     {
-        CrossoverDesign<1> crossover; // designed, states cleared, at the first sample
+        LaneCrossoverPair<FirstOrderSectionLanes> crossover; // 100 Hz, order 2: first-order sections
         double lowDivisor = 0.0;
         double slowLowLevel = 0.0;
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bassDither) noexcept;
 
     State state;
@@ -34,7 +38,7 @@ struct LowBandCompressor
     double divisorTarget = 0.0;
 
     // Runs on across initialise: the level analysis filters.
-    std::array<DirectFormSection, 2> lowBandHighPass45Hz {};
+    LaneDirectFormSection lowBandHighPass45Hz;
     OnePoleSection lowLevelSmoother;     // 0.33 Hz
     OnePoleSection highLevelSmootherSlow; // 0.33 Hz
     OnePoleSection highLevelSmootherFast; // 2 Hz

@@ -1,18 +1,21 @@
 #include "engine/stages/LowBandCompressors.h"
 
-#include "engine/blocks/ModelRate.h"
-
 #include <algorithm>
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/blocks/ParametricEqDesign.h"
 
 namespace tessaline
 {
 namespace
 {
-    using Pair = BandCompressor::Pair;
+    using Pair = BandCompressorPair::Pair;
 
     constexpr double lowSplitHz = 95.0;
     constexpr double lowSplitOrder = 4.0;
@@ -50,7 +53,6 @@ namespace
 
     constexpr double bandReferenceOffset = 2.0;
 
-    constexpr double pulseHz = 65.0;
     constexpr double secondsPerSample = 2.08333333333333e-05; // 1 / 48000
     constexpr double pulseRampSlope = 2.0;
     constexpr double pulseRampOffset = 1.0;
@@ -79,56 +81,87 @@ namespace
     constexpr double levellerWeight = 0.944;
 
     Pair pairOf (const StereoPair& p) noexcept { return { p.left, p.right }; }
-    StereoPair stereoOf (const Pair& p) noexcept { return { p[0], p[1] }; }
+
+    /** An equaliser section as the peaking filter designs and runs it at the model rate. */
+    LaneTransposedSection::Coefficients equaliserSection (double centreHz, double bandwidthHz) noexcept
+    {
+        constexpr double nyquist = modelRate / 2.0;
+        return LaneTransposedSection::Coefficients::of (designParametricEq (equaliserGainDb, centreHz / nyquist, bandwidthHz / nyquist));
+    }
+
+    LaneCrossoverPoint<TransposedSectionLanes> lowSplitPointOf (double frequency, double order) noexcept
+    {
+        CrossoverSections design;
+        designCrossoverSections (frequency, order, modelRate, design);
+        return LaneCrossoverPoint<TransposedSectionLanes>::of (design);
+    }
+
+    // The sections in lane pairs, designed once, at program start.
+    const auto lowSplitPoint = lowSplitPointOf (lowSplitHz, lowSplitOrder);
+    const auto kHighPassSection = LaneDirectFormSection::Coefficients::of (kHighPass170Hz);
+    const auto kWeightingShelf = LaneTransposedSection::Coefficients::of (kWeightingPreFilter);
+    const auto kWeightingHighPassSection = LaneTransposedSection::Coefficients::of (kWeightingHighPass);
+    const auto spreadHighPassSection = LaneDirectFormSection::Coefficients::of (spreadHighPass350Hz);
+    const auto lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
+    const auto highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
+
+    LanePair lanesOf (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
+
+    double timeOf (std::uint32_t sampleCounter) noexcept { return (double) sampleCounter * secondsPerSample; }
+
+    double pulseRampFrom (double position) noexcept
+    {
+        const auto ramp = ((pulseRampSlope * LowBandCompressors::pulseHz * position) - pulseRampOffset) * pulseRampScale + pulseRampLift;
+        return std::abs (std::max (0.0, ramp));
+    }
 } // namespace
 
 double LowBandCompressors::pulseRampAt (std::uint32_t sampleCounter) noexcept
 {
-    const auto t = (double) sampleCounter * secondsPerSample;
-    const auto position = remChecked (t, 1.0 / pulseHz);
-    const auto ramp = ((pulseRampSlope * pulseHz * position) - pulseRampOffset) * pulseRampScale + pulseRampLift;
-    return std::abs (std::max (0.0, ramp));
+    PeriodRemainder position { 1.0 / pulseHz };
+    return pulseRampFrom (position.of (timeOf (sampleCounter)));
 }
 
 void LowBandCompressors::initialise() noexcept
 {
     state = {};
-    subCompressor.reset();
-    bassCompressor.reset();
-    lowSplit.setUp ({ lowSplitHz }, { lowSplitOrder }, modelRate);
-    kWeighting.setUp (modelRate);
-    lowEqualiser.setUp (ParametricEqFilter::Kind::centreDriven, 0.0, lowEqualiserBandwidthHz, 0.0);
-    highEqualiser.setUp (ParametricEqFilter::Kind::centreDriven, 0.0, highEqualiserBandwidthHz, 0.0);
+    subAndBassCompressors.reset();
+    lowSplit = {};
+    kWeighting = {};
+    lowEqualiser = {};
+    highEqualiser = {};
     clearNonFiniteStates (kHighPass, spreadHighPass, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
 
 void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    runInBestForm (*this, s, context);
+}
+
+inline void LowBandCompressors::run (ChainSignals& s, const StageContext& context) noexcept
+{
     // 1. The 95 Hz split of band 1.
-    CrossoverFilter<1>::Bands halves;
-    lowSplit.processWithParameters ({ s.secondSplit[0].left, s.secondSplit[0].right }, lowSplitHz, lowSplitOrder, modelRate, halves);
-    s.subBand = { halves[0][0], halves[0][1] };
-    s.bassBand = { halves[1][0], halves[1][1] };
+    const auto halves = lowSplit.process (lanesOf (s.secondSplit[0]), lowSplitPoint);
+    const auto sub = halves.first(), bass = lowSplitPoint.polarity * halves.second();
+    s.subBand = { sub.lane0(), sub.lane1() };
+    s.bassBand = { bass.lane0(), bass.lane1() };
 
-    // 2. The K-weighted level of the band-limited pair above 170 Hz.
-    const auto highLeft = kHighPass[0].process (s.bandLimited.left, kHighPass170Hz);
-    const auto highRight = kHighPass[1].process (s.bandLimited.right, kHighPass170Hz);
-    double weighted[2];
-    kWeighting.process (highLeft, highRight, modelRate, weighted[0], weighted[1]);
-
-    for (std::size_t c = 0; c < 2; ++c)
+    // 2. The K-weighted level of the band-limited pair above 170 Hz. The follower attacks when the
+    //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
+    const auto highPassed = kHighPass.process (lanesOf (s.bandLimited), kHighPassSection);
+    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed, kWeightingShelf), kWeightingHighPassSection);
     {
-        const auto v = std::abs (weighted[c]);
-        auto& follower = state.kFollower[c];
-        if (std::max (0.0, v - follower) > kFollowerStep)
-            follower += kFollowerAttack * (v - follower);
-        else
-            follower += kFollowerDecay * (0.0 - follower);
+        const auto v = abs (weighted);
+        const auto follower = LanePair::load (state.kFollower.data());
+        const auto rise = v - follower;
+        const auto move = selectLess (LanePair::both (kFollowerStep), rise, LanePair::both (kFollowerAttack) * rise,
+                                      LanePair::both (kFollowerDecay) * (LanePair::both (0.0) - follower));
+        (follower + move).store (state.kFollower.data());
     }
 
     // 3. Stereo spread of the programme above 350 Hz.
-    const auto spreadLeft = spreadHighPass[0].process (spreadInputGain * s.codecOut.left, spreadHighPass350Hz);
-    const auto spreadRight = spreadHighPass[1].process (spreadInputGain * s.codecOut.right, spreadHighPass350Hz);
+    const auto spread = spreadHighPass.process (LanePair::both (spreadInputGain) * lanesOf (s.codecOut), spreadHighPassSection);
+    const auto spreadLeft = spread.lane0(), spreadRight = spread.lane1();
     const auto peak = std::max (spreadPeakFloor, std::max (std::abs (spreadPeakGain * spreadLeft), std::abs (spreadPeakGain * spreadRight)));
 
     auto& envelope = state.spreadEnvelope;
@@ -137,8 +170,8 @@ void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noe
                                                                          : 0.0;
     envelope += envelopeRate * (peak - envelope);
 
-    const auto normalisedLeft = spreadLeft / (spreadNormalisation * envelope);
-    const auto normalisedRight = spreadRight / (spreadNormalisation * envelope);
+    const auto normalised = spread / LanePair::both (spreadNormalisation * envelope);
+    const auto normalisedLeft = normalised.lane0(), normalisedRight = normalised.lane1();
     const auto sumMagnitude = std::abs (normalisedLeft + normalisedRight);
     const auto ratio = limitTo (std::max (spreadRatioFloor, spreadDifferenceGain * std::abs (normalisedRight - normalisedLeft))
                                     / std::max (spreadRatioFloor, sumMagnitude),
@@ -155,11 +188,12 @@ void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noe
     const auto heldMaximum = heldMaximum4Hz.lowPass (std::max (ratio4, state.heldRatio), smoother4Hz);
 
     s.spreadReference = spreadReferenceScale * limitTo (std::max (ratio8, heldMaximum), spreadRatioLowest, spreadReferenceHighest);
-    s.bandReference = { std::sqrt (std::max (s.spreadReference, state.kFollower[0]) + bandReferenceOffset),
-                        std::sqrt (std::max (s.spreadReference, state.kFollower[1]) + bandReferenceOffset) };
+    const auto bandReference = sqrt (max (LanePair::both (s.spreadReference), LanePair::load (state.kFollower.data()))
+                                     + LanePair::both (bandReferenceOffset));
+    s.bandReference = { bandReference.lane0(), bandReference.lane1() };
 
     // 4. The 65 Hz pulse that paces the releases of all six band compressors.
-    s.pulseRamp = pulseRampAt (context.clock.sampleCounter);
+    s.pulseRamp = pulseRampFrom (pulsePosition.of (timeOf (context.clock.sampleCounter)));
     s.pulseScale = std::max (pulseScaleLowest, std::min (pulseScaleHighest, std::max (0.0, pulseScaleDensity * s.densityControl)));
 
     // 5. Band gains of controls 2 to 4 for the level-control bands; the fourth is limited where it is used.
@@ -170,36 +204,34 @@ void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noe
 
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
-    const BandCompressor::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
-    const auto& sub = subCompressor.process (pairOf (s.subBand), detector);
-    const auto& bass = bassCompressor.process (pairOf (s.bassBand), detector);
-    s.subCompressorGain = stereoOf (sub.gain);
-    s.bassCompressorGain = stereoOf (bass.gain);
+    const BandCompressorPair::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
+    subAndBassCompressors.process (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand)), detector);
+    const auto& gain = subAndBassCompressors.gains().lanes; // sub left, bass left, sub right, bass right
+    s.subCompressorGain = { gain[0], gain[2] };
+    s.bassCompressorGain = { gain[1], gain[3] };
 
     // 7. Recombination with the upper bands, 178 samples late.
     const auto& upper = context.feedback.presenceBrilliance.enhanceReturnDelayed;
-    s.recombinedPair = { lowBandsWeight * (subWeight * sub.output[0] + bass.output[0]) + upper.left,
-                         lowBandsWeight * (subWeight * sub.output[1] + bass.output[1]) + upper.right };
+    const auto& output = subAndBassCompressors.outputs().lanes;
+    s.recombinedPair = { lowBandsWeight * (subWeight * output[0] + output[1]) + upper.left,
+                         lowBandsWeight * (subWeight * output[2] + output[3]) + upper.right };
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
-    const auto vLeft = levellerScale * s.recombinedPair.left;
-    const auto vRight = levellerScale * s.recombinedPair.right;
-    double e1Left, e1Right, e2Left, e2Right;
-    lowEqualiser.processSample (vLeft, vRight, e1Left, e1Right, lowEqualiserHz, lowEqualiserBandwidthHz, equaliserGainDb);
-    highEqualiser.processSample (e1Left, e1Right, e2Left, e2Right, highEqualiserHz, highEqualiserBandwidthHz, equaliserGainDb);
+    const auto v = LanePair::both (levellerScale) * lanesOf (s.recombinedPair);
+    const auto e2 = highEqualiser.process (lowEqualiser.process (v, lowEqualiserSection), highEqualiserSection);
     const auto equalised = s.codecIndex == equalisedCodec;
 
     const auto makeUp = limitTo (densityMakeUp / s.densityControl, densityMakeUpLowest, densityMakeUpHighest);
-    s.levellerInput = { (equalised ? e2Left : vLeft) * makeUp * levellerWeight,
-                        (equalised ? e2Right : vRight) * makeUp * levellerWeight };
+    const auto levellerInput = (equalised ? e2 : v) * LanePair::both (makeUp) * LanePair::both (levellerWeight);
+    s.levellerInput = { levellerInput.lane0(), levellerInput.lane1() };
 }
 
 void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept
 {
     handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
 
-    const auto reference = pairOf (s.bandReference);
-    subCompressor.endOfSample ({ s.subBand.left * s.bassScale, s.subBand.right * s.bassScale }, reference);
-    bassCompressor.endOfSample ({ s.bassBand.left * s.bassScale, s.bassBand.right * s.bassScale }, reference);
+    LaneQuadValues lineInputs;
+    (LaneQuad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
+    subAndBassCompressors.endOfSample (lineInputs);
 }
 } // namespace tessaline

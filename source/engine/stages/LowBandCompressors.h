@@ -1,12 +1,11 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/BandCompressor.h"
-#include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/ParametricEqFilter.h"
+#include "engine/blocks/PeriodRemainder.h"
+#include "engine/blocks/LaneCrossoverSplits.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -28,27 +27,37 @@ struct LowBandCompressors
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept;
+
+    /** The pulse that paces the releases of all six band compressors. */
+    static constexpr double pulseHz = 65.0;
 
     /** `pulseRamp` for a sample count: 4 times the position within the current 65 Hz period. */
     static double pulseRampAt (std::uint32_t sampleCounter) noexcept;
 
     State state;
-    BandCompressor subCompressor { lowBandSettings };
-    BandCompressor bassCompressor { lowBandSettings };
+    BandCompressorPair subAndBassCompressors { lowBandSettings, lowBandSettings };
 
-    // Set up by initialise.
-    CrossoverFilter<1> lowSplit; // 95 Hz
-    RateTrackingKWeightingFilter kWeighting;
-    ParametricEqFilter lowEqualiser;  // 250 Hz
-    ParametricEqFilter highEqualiser; // 4500 Hz
+    // Set up by initialise. The split's frequency and order and the equalisers' centres and gains
+    // never move, so each runs its one design.
+    LaneCrossoverPair<TransposedSectionLanes> lowSplit; // 95 Hz
+    std::array<LaneTransposedSection, 2> kWeighting {}; // the loudness-weighting shelf and high-pass
+    LaneTransposedSection lowEqualiser;  // 250 Hz
+    LaneTransposedSection highEqualiser; // 4500 Hz
 
     // Run on across initialise.
-    std::array<DirectFormSection, 2> kHighPass;      // 170 Hz
-    std::array<DirectFormSection, 2> spreadHighPass; // 350 Hz
+    LaneDirectFormSection kHighPass;      // 170 Hz
+    LaneDirectFormSection spreadHighPass; // 350 Hz
     OnePoleSection spreadRatio8Hz;
     OnePoleSection spreadRatio4Hz;
     OnePoleSection sumLevel200Hz;
     OnePoleSection heldMaximum4Hz;
+
+    // The position within the pulse period, kept with the last whole number of periods so that the
+    // next sample's position takes no division.
+    PeriodRemainder pulsePosition { 1.0 / pulseHz };
 };
 } // namespace tessaline

@@ -1,8 +1,10 @@
 #include "engine/stages/LowFrequencyClippers.h"
-#include "engine/blocks/NonFiniteStates.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -14,8 +16,8 @@ namespace
     constexpr double slowLevelShare = 0.79;
     constexpr OnePoleCoefficients smoother1Hz { 6.5445563641112835e-05, 0.9998691088727178 };
 
-    constexpr DirectFormCoefficients lowPass85Hz
-        = DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291);
+    const auto lowPass85Hz = LaneDirectFormSection::Coefficients::of (
+        DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291));
     constexpr OnePoleCoefficients highPass85Hz { 0.9944674846269356, 0.9889349692538711 };
     constexpr OnePoleCoefficients highPass60Hz { 0.9960883500887534, 0.9921767001775069 };
     constexpr DirectFormCoefficients lowPass150Hz
@@ -33,11 +35,15 @@ void LowFrequencyClippers::initialise() noexcept
     state = {};
     clearNonFiniteStates (slowLevelSmoother, lowPeakLowPass, lowPeakHighPass85Hz, lowPeakHighPass60Hz,
                           clipLevelLowPass150Hz, clipLevelLowPass500Hz);
-    for (auto& filters : clipperFilters)
-        clearNonFiniteStates (filters.stageOneLowPass, filters.stageTwoLowPass);
+    clearNonFiniteStates (clipperFilters.stageOneLowPass, clipperFilters.stageTwoLowPass);
 }
 
 void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void LowFrequencyClippers::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto bassOn = context.inputs.tessalineBass > bassSwitchThreshold;
     const auto& x = s.bassStageOut; // undelayed, for the level
@@ -46,8 +52,8 @@ void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) n
     const auto peak = std::max (std::abs (x.left), std::abs (x.right));
     const auto slowLevel = slowLevelSmoother.lowPass (std::max (slowLevelShare * reference, peak), smoother1Hz);
 
-    const auto lowPeak = std::max (std::abs (lowPeakLowPass[0].process (x.left, lowPass85Hz)),
-                                   std::abs (lowPeakLowPass[1].process (x.right, lowPass85Hz)));
+    const auto low = abs (lowPeakLowPass.process (LanePair::of (x.left, x.right), lowPass85Hz));
+    const auto lowPeak = std::max (low.lane0(), low.lane1());
     const auto fast = lowPeakHighPass85Hz.highPass (lowPeak, highPass85Hz);
 
     const auto h = bassOn ? std::min (reference, fast) : 0.0;
@@ -61,10 +67,9 @@ void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) n
 
     const auto& delayed = state.clipInputDelay.oldest();
     const auto dither = context.noise.clipperDither.value;
-    s.limiterInput = {
-        runLookAheadClipper (state.clipperLines[0], clipperFilters[0], delayed.left, clipLevel, dither).output,
-        runLookAheadClipper (state.clipperLines[1], clipperFilters[1], delayed.right, clipLevel, dither).output
-    };
+    const auto clipped = runStereoLookAheadClipper (state.clipperLines, clipperFilters, LanePair::of (delayed.left, delayed.right),
+                                                    clipLevel, dither);
+    s.limiterInput = { clipped.lane0(), clipped.lane1() };
 }
 
 void LowFrequencyClippers::endOfSample (const ChainSignals& s, const StageContext&, RandomSource& clipperDither) noexcept

@@ -7,6 +7,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LookAheadClipper.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {
@@ -26,11 +27,14 @@ struct LowFrequencyClippers
     struct State
     {
         DelayLine<StereoPair, clipInputDelayLength> clipInputDelay;
-        std::array<LookAheadClipperLines, 2> clipperLines {};
+        StereoLookAheadClipperLines clipperLines;
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& clipperDither) noexcept;
 
     State state;
@@ -39,9 +43,9 @@ struct LowFrequencyClippers
     double clipLevel = 0.0;
 
     // Runs on across initialise: the clipper's excess low-passes and the clip-level filters.
-    std::array<LookAheadClipperFilters, 2> clipperFilters {};
+    StereoLookAheadClipperFilters clipperFilters;
     OnePoleSection slowLevelSmoother; // 1 Hz
-    std::array<DirectFormSection, 2> lowPeakLowPass {}; // 85 Hz
+    LaneDirectFormSection lowPeakLowPass; // 85 Hz
     OnePoleSection lowPeakHighPass85Hz;
     OnePoleSection lowPeakHighPass60Hz;
     DirectFormSection clipLevelLowPass150Hz;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/InstructionSet.h"
 
 namespace tessaline
 {
@@ -54,12 +55,12 @@ namespace
     constexpr double midWeight = 0.4216;
 
     Pair pairOf (const StereoPair& p) noexcept { return { p.left, p.right }; }
-    StereoPair stereoOf (const Pair& p) noexcept { return { p[0], p[1] }; }
 
-    /** The bands the compressors see and their lines carry, for a sample's signals. */
+    /** The bands the compressors see and their lines carry, for a sample's signals, in the lanes of
+        the two compressor pairs. */
     struct UpperBands
     {
-        Pair mid, presence, high, brilliance;
+        LaneQuadValues midAndPresence, highAndBrilliance;
     };
 
     UpperBands upperBandsOf (const ChainSignals& s) noexcept
@@ -67,10 +68,24 @@ namespace
         const auto hs = limitTo (s.highsFactor, highsLowest, highsHighest);
         const auto cx = s.codecIndex == brightCodec ? brightCodecLift : 1.0;
         const auto& b = s.secondSplit;
-        return { pairOf (b[1]), pairOf (b[2]),
-                 { b[3].left * hs, b[3].right * hs },
-                 { b[4].left * hs * cx * brillianceBandTrim, b[4].right * hs * cx * brillianceBandTrim } };
+        return { BandCompressorPair::lanesOf (pairOf (b[1]), pairOf (b[2])),
+                 BandCompressorPair::lanesOf ({ b[3].left * hs, b[3].right * hs },
+                                              { b[4].left * hs * cx * brillianceBandTrim, b[4].right * hs * cx * brillianceBandTrim }) };
     }
+
+    /** Each line input is the band times its make-up gain and trim and the drive, in that order (the
+        mid band has no trim: a trim of 1 leaves the product as it is). */
+    LaneQuadValues lineInputsOf (const LaneQuadValues& bands, double firstGain, double firstTrim, double secondGain,
+                                 double secondTrim, double drive) noexcept
+    {
+        LaneQuadValues lineInputs;
+        const auto gains = LanePair::of (firstGain, secondGain), trims = LanePair::of (firstTrim, secondTrim);
+        ((LaneQuad::load (bands) * LaneQuad::of (gains, gains)) * LaneQuad::of (trims, trims) * LaneQuad::both (drive))
+            .store (lineInputs.lanes);
+        return lineInputs;
+    }
+
+    constexpr double midLineTrim = 1.0;
 } // namespace
 
 double PresenceBrilliance::bandDriveGainFor (double densityControl) noexcept
@@ -83,28 +98,37 @@ double PresenceBrilliance::bandDriveGainFor (double densityControl) noexcept
 void PresenceBrilliance::initialise() noexcept
 {
     state = {};
-    midCompressor.reset();
-    presenceCompressor.reset();
-    highCompressor.reset();
-    brillianceCompressor.reset();
+    midAndPresenceCompressors.reset();
+    highAndBrillianceCompressors.reset();
 }
 
 void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    runInBestForm (*this, s, context);
+}
+
+inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& context) noexcept
+{
     const auto bands = upperBandsOf (s);
     const BandCompressor::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
 
-    const auto& mid = midCompressor.process (bands.mid, detector);
-    const auto& presence = presenceCompressor.process (bands.presence, detector);
-    const auto& high = highCompressor.process (bands.high, detector);
-    const auto& brilliance = brillianceCompressor.process (bands.brilliance, detector);
+    midAndPresenceCompressors.process (bands.midAndPresence, detector);
+    highAndBrillianceCompressors.process (bands.highAndBrilliance, detector);
 
-    s.midCompressorGain = stereoOf (mid.gain);
-    s.presenceCompressorGain = stereoOf (presence.gain);
-    s.highCompressorGain = stereoOf (high.gain);
-    s.brillianceCompressorGain = stereoOf (brilliance.gain);
+    // Lanes: first instance left, second left, first right, second right.
+    const auto& midAndPresenceGain = midAndPresenceCompressors.gains().lanes;
+    const auto& highAndBrillianceGain = highAndBrillianceCompressors.gains().lanes;
+    s.midCompressorGain = { midAndPresenceGain[0], midAndPresenceGain[2] };
+    s.presenceCompressorGain = { midAndPresenceGain[1], midAndPresenceGain[3] };
+    s.highCompressorGain = { highAndBrillianceGain[0], highAndBrillianceGain[2] };
+    s.brillianceCompressorGain = { highAndBrillianceGain[1], highAndBrillianceGain[3] };
 
-    s.bassScale = bassScaleGain * bassScaleTrim * bandDriveGainFor (s.densityControl);
+    const auto d = bandDriveGainFor (s.densityControl);
+    s.bassScale = bassScaleGain * bassScaleTrim * d;
+
+    // The line inputs go into the look-ahead lines at the end of the sample.
+    state.lineInputs = { lineInputsOf (bands.midAndPresence, midLineGain, midLineTrim, presenceLineGain, presenceLineTrim, d),
+                         lineInputsOf (bands.highAndBrilliance, highLineGain, highLineTrim, brillianceLineGain, brillianceLineTrim, d) };
 
     const auto presenceSetting = limitTo (context.inputs.presenceGain, presenceLowest, presenceHighest);
     const auto brillianceSetting = limitTo (context.inputs.brillianceGain, brillianceLowest, brillianceHighest);
@@ -113,13 +137,17 @@ void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noe
                       ? limitTo (brightCodecLift * brightCodecMixTrim, brightCodecMixLowest, brightCodecMixHighest)
                       : 1.0;
 
+    const auto& midAndPresence = midAndPresenceCompressors.outputs().lanes;
+    const auto& highAndBrilliance = highAndBrillianceCompressors.outputs().lanes;
     double enhance[2];
     for (std::size_t c = 0; c < 2; ++c)
     {
+        const auto mid = midAndPresence[2 * c], presence = midAndPresence[2 * c + 1];
+        const auto high = highAndBrilliance[2 * c], brilliance = highAndBrilliance[2 * c + 1];
         const auto presenceMix = mixGain * presenceSetting
-                               * (presenceWeight * presence.output[c] + highWeight * high.output[c]
-                                  + brillianceWeight * hb * brillianceSetting * cb * brilliance.output[c]);
-        enhance[c] = midWeight * mid.output[c] + presenceMix;
+                               * (presenceWeight * presence + highWeight * high
+                                  + brillianceWeight * hb * brillianceSetting * cb * brilliance);
+        enhance[c] = midWeight * mid + presenceMix;
     }
     s.enhanceReturn = { enhance[0], enhance[1] };
 }
@@ -129,18 +157,7 @@ void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext&
     state.enhanceReturnDelay.push (s.enhanceReturn);
     handBack.enhanceReturnDelayed = state.enhanceReturnDelay.oldest();
 
-    // Each line input is the band times its make-up factors and the drive, in that order.
-    const auto bands = upperBandsOf (s);
-    const auto d = bandDriveGainFor (s.densityControl);
-    const auto reference = pairOf (s.bandReference);
-
-    const auto lineInput = [d] (const Pair& band, double gain, double trim)
-    {
-        return Pair { band[0] * gain * trim * d, band[1] * gain * trim * d };
-    };
-    midCompressor.endOfSample ({ bands.mid[0] * midLineGain * d, bands.mid[1] * midLineGain * d }, reference);
-    presenceCompressor.endOfSample (lineInput (bands.presence, presenceLineGain, presenceLineTrim), reference);
-    highCompressor.endOfSample (lineInput (bands.high, highLineGain, highLineTrim), reference);
-    brillianceCompressor.endOfSample (lineInput (bands.brilliance, brillianceLineGain, brillianceLineTrim), reference);
+    midAndPresenceCompressors.endOfSample (state.lineInputs[0]);
+    highAndBrillianceCompressors.endOfSample (state.lineInputs[1]);
 }
 } // namespace tessaline

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/BandCompressor.h"
+#include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/DelayLine.h"
 
 namespace tessaline
@@ -22,19 +22,21 @@ struct PresenceBrilliance
     struct State
     {
         DelayLine<StereoPair, enhanceReturnDelayLength> enhanceReturnDelay;
+        std::array<LaneQuadValues, 2> lineInputs {}; // this sample's, from the step to the end of the sample
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
+
+    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromPresenceBrilliance& handBack) noexcept;
 
     /** The drive of the band lines, between 2.7161553 and 5.0621553, from the density control. */
     static double bandDriveGainFor (double densityControl) noexcept;
 
     State state;
-    BandCompressor midCompressor { midSettings };
-    BandCompressor presenceCompressor { presenceSettings };
-    BandCompressor highCompressor { highSettings };
-    BandCompressor brillianceCompressor { brillianceSettings };
+    BandCompressorPair midAndPresenceCompressors { midSettings, presenceSettings };
+    BandCompressorPair highAndBrillianceCompressors { highSettings, brillianceSettings };
 };
 } // namespace tessaline

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -114,5 +116,42 @@ TEST (BiquadSection, IdentityPassesInputAndKeepsStateAtZero)
         EXPECT_EQ (yLeft, x);
         EXPECT_EQ (yRight, -x);
         EXPECT_EQ (state, (std::array<double, 4> {}));
+    }
+}
+
+TEST (BiquadSection, LaneStepIsTheStereoStepBitForBit)
+{
+    // Any NaN counts as one value: which operand's NaN an operation passes on is the compiler's choice.
+    const auto bits = [] (double x)
+    {
+        if (x != x)
+            return std::uint64_t { 0x7ff8000000000000ull };
+        std::uint64_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+
+    const std::array<double, 3> b { 0.2, 0.3, -0.1 };
+    const std::array<double, 3> a { 2.0, -0.7, 0.2 }; // divided out by the preparation
+    const auto prepared = prepareSection (b, a);
+
+    const std::vector<std::array<double, 2>> inputs { { 0.0, -0.0 }, { -0.0, -0.0 }, { 1.0, -2.5 }, { 1e-310, -1e-310 },
+                                                      { 0.7, 0.1 },  { inf, 0.5 },   { 0.3, 0.3 },  { notANumber, -inf },
+                                                      { 0.2, 0.2 } };
+    std::array<double, 4> reference {};
+    StereoSectionState lanes;
+    for (const auto& x : inputs)
+    {
+        double left, right;
+        stereoBiquadStep (b, a, x[0], x[1], reference, left, right, reference);
+        double laneLeft, laneRight;
+        fromLanes (stereoSectionStep (prepared, lanes, lanesOf (x[0], x[1])), laneLeft, laneRight);
+
+        EXPECT_EQ (bits (laneLeft), bits (left)) << x[0];
+        EXPECT_EQ (bits (laneRight), bits (right)) << x[1];
+        EXPECT_EQ (bits (lanes.z1.value[0]), bits (reference[0]));
+        EXPECT_EQ (bits (lanes.z2.value[0]), bits (reference[1]));
+        EXPECT_EQ (bits (lanes.z1.value[1]), bits (reference[2]));
+        EXPECT_EQ (bits (lanes.z2.value[1]), bits (reference[3]));
     }
 }

@@ -79,6 +79,9 @@ namespace
 
     TEST (CheckedMath, CubesAreTheLibrarysPowerBitForBit)
     {
+#if ! defined(__GLIBC__)
+        GTEST_SKIP() << "the cubes follow glibc's correctly rounded pow; other C libraries' pow is less exact";
+#endif
         // The chain's density drive lies in [1, 6]; also small and large bases, negative ones, powers
         // of two (where the last place changes) and bases whose cubes fall exactly on or a hair
         // beside a halfway point between two doubles.

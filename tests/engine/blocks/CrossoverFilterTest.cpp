@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -424,6 +426,83 @@ TEST (CrossoverFilter, RedesignKeepsTheFilterStates)
         ASSERT_EQ (out[0], low) << n;
         ASSERT_EQ (out[1], high) << n;
     }
+}
+
+TEST (CrossoverFilter, RedesignsBetweenOrdersFollowTheSectionRule)
+{
+    // Orders whose sections sit in different slots, so that states are left in sections that
+    // become identity or first order (and the other way round) while the filter runs on.
+    const auto x = noise (1200);
+    constexpr std::array<std::pair<double, double>, 8> designs {
+        { { 800.0, 8.0 }, { 800.0, 4.0 }, { 1200.0, 1.0 }, { 1200.0, 3.0 }, { 95.0, 6.0 }, { 95.0, 2.0 }, { 300.0, 5.0 }, { 300.0, 7.0 } }
+    };
+
+    StereoCascadeState lowState {}, highState {};
+    auto filter = makeFilter<1> ({ 0.0 }, { 4.0 });
+    typename CrossoverFilter<1>::Bands out;
+
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        const auto [frequency, order] = designs[(n / 150) % designs.size()];
+        filter.processWithParameters (x[n], frequency, order, out);
+
+        CrossoverSections s;
+        designCrossoverSections (frequency, order, modelRate, s);
+        auto low = x[n], high = x[n];
+        stereoCascadeStep (s.lowNumerators, s.lowDenominators, low[0], low[1], lowState);
+        stereoCascadeStep (s.highNumerators, s.highDenominators, high[0], high[1], highState);
+
+        ASSERT_EQ (out[0], low) << n;
+        ASSERT_EQ (out[1], scaled (s.polarity, { high })[0]) << n;
+    }
+}
+
+template <int N>
+void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const std::array<double, (size_t) N>& orders,
+                       const std::array<double, (size_t) N>& laterFrequencies, const std::array<double, (size_t) N>& laterOrders)
+{
+    const auto bits = [] (double v)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &v, sizeof b);
+        return b;
+    };
+
+    auto wide = makeFilter<N> (frequencies, orders);
+    auto narrow = makeFilter<N> (frequencies, orders);
+    wide.useFourLanes (true);
+    narrow.useFourLanes (false);
+
+    const auto x = noise (600);
+    typename CrossoverFilter<N>::Bands a, b;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        if (n == 300)
+            for (auto* filter : { &wide, &narrow })
+                for (int slot = 1; slot <= N; ++slot)
+                {
+                    filter->setCrossoverFrequency (slot, laterFrequencies[(size_t) slot - 1]);
+                    filter->setCrossoverOrder (slot, laterOrders[(size_t) slot - 1]);
+                }
+
+        wide.processSample (x[n], a);
+        narrow.processSample (x[n], b);
+        for (size_t band = 0; band < a.size(); ++band)
+            for (size_t channel = 0; channel < 2; ++channel)
+                ASSERT_EQ (bits (a[band][channel]), bits (b[band][channel])) << "band " << band << ", sample " << n;
+    }
+}
+
+TEST (CrossoverFilter, FourLanesGiveTheBitsOfLanePairs)
+{
+    if (! fourLanesAvailable())
+        GTEST_SKIP() << "no four-lane vectors on this processor";
+
+    expectFormsAgree<1> ({ 95.0 }, { 4.0 }, { 120.0 }, { 1.0 });
+    expectFormsAgree<2> ({ 1500.0, 5000.0 }, { 2.0, 3.0 }, { 1500.0, 6000.0 }, { 8.0, 3.0 });
+    expectFormsAgree<3> ({ 120.0, 880.0, 6800.0 }, { 2.0, 2.0, 2.0 }, { 150.0, 1000.0, 4500.0 }, { 2.0, 5.0, 2.0 });
+    expectFormsAgree<4> ({ 120.0, 600.0, 2365.0, 7500.0 }, { 3.0, 3.0, 3.0, 6.0 }, { 120.0, 280.0, 3000.0, 7500.0 },
+                         { 3.0, 4.0, 3.0, 6.0 });
 }
 
 TEST (CrossoverFilter, RewritingTheSameValuesChangesNothing)

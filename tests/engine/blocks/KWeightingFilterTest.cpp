@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace tessaline
@@ -97,6 +98,29 @@ TEST (KWeightingFilter, VariantsAgreeAndSetUpClearsTheStates)
                 EXPECT_EQ (fixedRight, kWeightingPreFilter.b[0] * input (0, 1));
             }
         }
+    }
+}
+
+TEST (KWeightingFilter, IsTheTwoSectionsUnderTheSectionRule)
+{
+    KWeightingFilter filter;
+    filter.setUp (rate);
+    std::array<double, 4> preFilter {}, highPass {};
+
+    for (int n = 0; n < 3000; ++n)
+    {
+        const auto xLeft = n % 50 < 3 ? -0.0 : std::sin (0.07 * n) + 0.2 * std::sin (2.9 * n);
+        const auto xRight = n % 31 == 0 ? 1e-310 : 0.5 * std::cos (0.013 * n);
+
+        double left, right;
+        stereoBiquadStep (kWeightingPreFilter.b, kWeightingPreFilter.a, xLeft, xRight, preFilter, left, right, preFilter);
+        stereoBiquadStep (kWeightingHighPass.b, kWeightingHighPass.a, left, right, highPass, left, right, highPass);
+
+        double outLeft, outRight;
+        filter.process (xLeft, xRight, outLeft, outRight);
+        ASSERT_EQ (outLeft, left) << n;
+        ASSERT_EQ (outRight, right) << n;
+        ASSERT_EQ (std::signbit (outLeft), std::signbit (left)) << n;
     }
 }
 } // namespace tessaline

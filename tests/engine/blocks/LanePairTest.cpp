@@ -8,6 +8,7 @@
 
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneTestValues.h"
 
 namespace tessaline
 {
@@ -18,14 +19,7 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    const std::vector<double>& awkwardValues()
-    {
-        static const std::vector<double> values { 0.0, -0.0, 1.0, -2.5, 1e-310, -1e-310, 1e300,
-                                                  std::numeric_limits<double>::infinity(),
-                                                  -std::numeric_limits<double>::infinity(),
-                                                  std::numeric_limits<double>::quiet_NaN(), 0.1, 3.0 };
-        return values;
-    }
+    using test::awkwardValues;
 
     // Every lane operation against the scalar expression it stands for, on every pair of awkward
     // values in both lanes: signed zeros, subnormals, infinities and NaN in either argument.
@@ -47,6 +41,8 @@ namespace
                     { sqrt (x), std::sqrt (a), std::sqrt (b), "sqrt" },
                     { abs (x), std::fabs (a), std::fabs (b), "abs" },
                     { selectLess (x, y, LanePair::both (1.0), LanePair::both (2.0)), a < b ? 1.0 : 2.0, b < a ? 1.0 : 2.0, "selectLess" },
+                    { whereLess (x, y, x), a < b ? a : 0.0, b < a ? b : 0.0, "whereLess" },
+                    { whereNotLess (x, y, y), a < b ? 0.0 : b, b < a ? 0.0 : a, "whereNotLess" },
                 };
 
                 for (const auto& c : cases)
@@ -64,6 +60,9 @@ namespace
         LanePair::load (in).store (out);
         EXPECT_EQ (out[0], 1.5);
         EXPECT_EQ (out[1], -7.25);
+        alignas (16) const double aligned[2] { -3.0, 0.125 };
+        EXPECT_EQ (LanePair::loadAligned (aligned).lane0(), -3.0);
+        EXPECT_EQ (LanePair::loadAligned (aligned).lane1(), 0.125);
         EXPECT_EQ (LanePair::both (4.0).lane1(), 4.0);
     }
 
@@ -82,6 +81,25 @@ namespace
         EXPECT_TRUE (std::isnan (log10Fast (-1.0)));
         EXPECT_EQ (pow10Fast (0.0), 1.0);
         EXPECT_EQ (pow10Fast (-std::numeric_limits<double>::infinity()), 0.0);
+    }
+
+    TEST (FastMath, RoundHalfAwayIsTheLibraryRoundBitForBit)
+    {
+#if ! defined(__GLIBC__)
+        GTEST_SKIP() << "glibc's round is the reference; the Windows C library rounds 0.49999999999999994 up to 1";
+#endif
+        std::vector<double> values = awkwardValues();
+        for (const auto v : { 0.5, 1.5, 2.5, 0.49999999999999994, 0.5000000000000001, 4503599627370495.5,
+                              4503599627370496.0, 9007199254740993.0, 2365.4999999999995, 1e18, 0.3, 0.7 })
+        {
+            values.push_back (v);
+            values.push_back (-v);
+        }
+        for (double x = -700.0; x < 700.0; x += 0.0625 * 1.37)
+            values.push_back (x);
+
+        for (const auto x : values)
+            EXPECT_TRUE (sameBits (roundHalfAway (x), std::round (x)) || (std::isnan (x) && std::isnan (roundHalfAway (x)))) << x;
     }
 } // namespace
 } // namespace tessaline

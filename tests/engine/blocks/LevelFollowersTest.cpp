@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "engine/blocks/LevelFollowers.h"
 
@@ -48,6 +52,51 @@ namespace
         const Case cases[] = { { 0.5, 1.0, 0.5 }, { 2.0, 1.0, 1.0125 }, { 0.0, 0.0, 0.0 }, { 0.3, 0.0, 0.0 } };
         for (const auto& c : cases)
             EXPECT_EQ (clippedLevel (c.p, c.y), c.expected) << c.p << " " << c.y;
+    }
+
+    TEST (LevelFollowers, LaneFormsAreTheScalarFormsBitForBit)
+    {
+        const auto bits = [] (double x)
+        {
+            if (x != x)
+                return std::uint64_t { 0x7ff8000000000000ull }; // any NaN
+            std::uint64_t b;
+            std::memcpy (&b, &x, sizeof b);
+            return b;
+        };
+
+        // Values at and around the margin, signed zeros, infinities and NaN.
+        const std::vector<double> values { 0.0, -0.0, 0.1, 0.2, 0.30000000000000004, 0.35, -0.7, 1.0125, 3.0, 1e-300,
+                                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                           std::numeric_limits<double>::quiet_NaN() };
+        const auto rate = LanePair::of (0.25, 0.0009);
+        const auto floor = LanePair::of (0.0, 1e-11);
+
+        for (const auto y0 : values)
+            for (const auto y1 : values)
+                for (const auto x : values)
+                {
+                    const auto y = LanePair::of (y0, y1);
+                    const auto xs = LanePair::of (x, -x);
+                    const struct
+                    {
+                        LanePair lanes;
+                        double lane0, lane1;
+                        const char* name;
+                    } cases[] {
+                        { meanFollower (y, xs), meanFollower (y0, x), meanFollower (y1, -x), "mean" },
+                        { marginFollower (y, xs, rate), marginFollower (y0, x, 0.25), marginFollower (y1, -x, 0.0009), "margin" },
+                        { differenceFollower (y, xs, rate, floor), differenceFollower (y0, x, 0.25, 0.0),
+                          differenceFollower (y1, -x, 0.0009, 1e-11), "difference" },
+                        { clippedLevel (xs, y), clippedLevel (x, y0), clippedLevel (-x, y1), "clipped" },
+                        { limitTo (xs, y, LanePair::of (y1, y0)), limitTo (x, y0, y1), limitTo (-x, y1, y0), "limitTo" },
+                    };
+                    for (const auto& c : cases)
+                    {
+                        ASSERT_EQ (bits (c.lanes.lane0()), bits (c.lane0)) << c.name << " " << y0 << " " << x;
+                        ASSERT_EQ (bits (c.lanes.lane1()), bits (c.lane1)) << c.name << " " << y1 << " " << -x;
+                    }
+                }
     }
 } // namespace
 } // namespace tessaline

@@ -154,5 +154,29 @@ namespace
             peak = std::max (peak, std::abs (out[n]));
         EXPECT_NEAR (peak, 0.6, 0.01);
     }
+
+    // The stereo form against two one-channel clippers, bit for bit, with a moving clip level (for a
+    // while below zero, where the limit's bounds cross), moving dither and loud low tones.
+    TEST (LookAheadClipper, TheStereoFormGivesEachChannelsOneChannelResultBitForBit)
+    {
+        std::array<LookAheadClipperLines, 2> lines;
+        std::array<LookAheadClipperFilters, 2> filters;
+        StereoLookAheadClipperLines stereoLines;
+        StereoLookAheadClipperFilters stereoFilters;
+
+        for (int n = 0; n < 48000; ++n)
+        {
+            const auto left = 1.5 * std::sin (2.0 * pi * 60.0 * n / modelRate) + 0.2 * std::sin (0.7 * n);
+            const auto right = n % 9000 < 3000 ? -left : 0.4 * std::sin (2.0 * pi * 130.0 * n / modelRate);
+            const auto clipLevel = n > 40000 && n < 41000 ? -0.2 : 0.3 + 0.25 * std::sin (n * 1e-3);
+            const auto dither = std::fmod (n * 0.618034, 2.0) - 1.0;
+
+            const auto stereo = runStereoLookAheadClipper (stereoLines, stereoFilters, LanePair::of (left, right), clipLevel, dither);
+            const auto leftOut = runLookAheadClipper (lines[0], filters[0], left, clipLevel, dither).output;
+            const auto rightOut = runLookAheadClipper (lines[1], filters[1], right, clipLevel, dither).output;
+            ASSERT_EQ (stereo.lane0(), leftOut) << n;
+            ASSERT_EQ (stereo.lane1(), rightOut) << n;
+        }
+    }
 } // namespace
 } // namespace tessaline

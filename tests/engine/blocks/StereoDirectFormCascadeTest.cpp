@@ -49,5 +49,21 @@ namespace
         DirectFormCascade<3> fresh;
         EXPECT_EQ (l, fresh.process (1.0, sections));
     }
+
+    TEST (StereoDirectFormSection, SharedCoefficientsGiveEachChannelItsOwnSection)
+    {
+        constexpr auto c = DirectFormCoefficients::highPass (0.988039294214467, -1.97593552482925, 0.97622165202862);
+        DirectFormSection left, right;
+        StereoDirectFormSection stereo;
+
+        for (int n = 0; n < 1000; ++n)
+        {
+            const auto xLeft = n % 64 < 3 ? -0.0 : std::sin (0.02 * n) * (n % 89 == 0 ? 1e-310 : 1.0);
+            const auto xRight = n % 3 == 0 ? -0.0 : std::cos (0.41 * n);
+            const auto y = stereo.process (LanePair::of (xLeft, xRight), c);
+            ASSERT_EQ (bits (y.lane0()), bits (left.process (xLeft, c))) << n;
+            ASSERT_EQ (bits (y.lane1()), bits (right.process (xRight, c))) << n;
+        }
+    }
 } // namespace
 } // namespace tessaline

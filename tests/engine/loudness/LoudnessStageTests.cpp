@@ -109,7 +109,9 @@ TEST (LoudnessDisplayRounding, RoundsToTenthsWithHalvesAwayFromZero)
         EXPECT_EQ (roundToDisplay (c.in), c.out) << c.in;
 
     // The library's rounding, bit for bit, on halves, values a rounding either side of them, signed
-    // zeros, the largest values and the special ones.
+    // zeros, the largest values and the special ones. Only against glibc, whose round is exact: the
+    // Windows C library rounds 0.49999999999999994 up to 1.
+#if defined(__GLIBC__)
     const auto libraryForm = [] (double lufs) { return std::round (lufs * 10.0) * 0.1; };
     std::vector<double> values { -0.0, 0.0, 0.04, -0.04, 1e300, -1e300, 0x1p49, -0x1p49 + 0.05, std::nan (""), -minusInfinity };
     for (int tenths = -2000; tenths <= 2000; ++tenths)
@@ -127,6 +129,7 @@ TEST (LoudnessDisplayRounding, RoundsToTenthsWithHalvesAwayFromZero)
         else
             EXPECT_TRUE (actual == expected && std::signbit (actual) == std::signbit (expected)) << std::hexfloat << v;
     }
+#endif
 }
 
 TEST (LoudnessDisplayRounding, TheIntegratedValueIsTheRoundedDecibelsOfTheLevelWhereverItMoves)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/stages/BandAnalysis.h"
@@ -191,6 +194,58 @@ namespace
         StageHarness<BandAnalysis> h;
         h.stage.terminate();
         EXPECT_TRUE (h.stage.fourBandSplit.isReleased());
+    }
+
+    TEST (BandAnalysis, AvxFormGivesTheBitsOfThePlainForm)
+    {
+        if (! fourLanesAvailable())
+            GTEST_SKIP() << "no AVX on this processor";
+
+        const auto bits = [] (double x)
+        {
+            std::uint64_t b;
+            std::memcpy (&b, &x, sizeof b);
+            return b;
+        };
+        const auto valuesOf = [] (const StageHarness<BandAnalysis>& h)
+        {
+            const auto& s = h.signals;
+            const auto& next = h.feedback.bandAnalysis;
+            std::vector<double> v { s.detailSum.left, s.detailSum.right, s.crossoverFrequencyA, s.crossoverFrequencyB,
+                                    next.crossoverControlA, next.crossoverControl1, next.crossoverControl2, next.bassEqGainDb,
+                                    next.bassBoost, h.stage.state.equaliserFollower };
+            for (const auto& band : s.q)
+                v.insert (v.end(), { band.left, band.right });
+            for (const auto g : h.stage.state.detailGain)
+                v.push_back (g);
+            return v;
+        };
+
+        StageHarness<BandAnalysis> wide, plain;
+        plain.stage.useAvxForm (false);
+
+        for (int n = 0; n < 6000; ++n)
+        {
+            for (auto* h : { &wide, &plain })
+            {
+                auto& s = h->signals;
+                for (std::size_t k = 0; k < s.firstSplit.size(); ++k)
+                    s.firstSplit[k] = { test::toneSample (100.0 * (k + 1), n, 0.1 * (k + 1)), test::toneSample (170.0 * (k + 1), n, 0.2) };
+                s.crossoverALow = { test::toneSample (60.0, n, 0.4), test::toneSample (61.0, n, 0.3) };
+                s.crossoverAHigh = { test::toneSample (400.0, n, 0.2), test::toneSample (450.0, n, 0.5) };
+                s.crossoverBHigh = { test::toneSample (50.0, n, 0.3), test::toneSample (52.0, n, 0.1) };
+                s.peak90Out = { test::toneSample (90.0, n, 0.5), test::toneSample (80.0, n, 0.4) };
+                s.lowShelved = { test::toneSample (150.0, n, 0.3), test::toneSample (200.0, n, 0.6) };
+                s.detailRamped = 0.81;
+                s.lowsRamped = 1.1;
+                h->feedback.bandGates = { std::sin (0.001 * n), std::cos (0.0007 * n), std::sin (0.0003 * n) };
+                runSample (*h);
+            }
+
+            const auto a = valuesOf (wide), b = valuesOf (plain);
+            for (std::size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ (bits (a[i]), bits (b[i])) << "value " << i << ", sample " << n;
+        }
     }
 } // namespace
 } // namespace tessaline

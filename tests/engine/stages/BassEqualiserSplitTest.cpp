@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/stages/BassEqualiserSplit.h"
@@ -203,6 +206,55 @@ namespace
         h.stage.initialise();
         EXPECT_FALSE (h.stage.fiveBandSplit.isReleased());
         EXPECT_FALSE (h.stage.lowShelf.isReleased());
+    }
+
+    TEST (BassEqualiserSplit, AvxFormGivesTheBitsOfThePlainForm)
+    {
+        if (! fourLanesAvailable())
+            GTEST_SKIP() << "no AVX on this processor";
+
+        const auto bits = [] (double x)
+        {
+            std::uint64_t b;
+            std::memcpy (&b, &x, sizeof b);
+            return b;
+        };
+        const auto valuesOf = [] (const ChainSignals& s)
+        {
+            std::vector<double> v { s.lowShelved.left, s.lowShelved.right, s.peak90Out.left, s.peak90Out.right,
+                                    s.crossoverALow.left, s.crossoverALow.right, s.crossoverAHigh.left, s.crossoverAHigh.right,
+                                    s.crossoverBHigh.left, s.crossoverBHigh.right, s.densityControl, s.detailRamped, s.lowsRamped };
+            for (const auto& band : s.firstSplit)
+                v.insert (v.end(), { band.left, band.right });
+            return v;
+        };
+
+        StageHarness<BassEqualiserSplit> wide, plain;
+        plain.stage.useAvxForm (false);
+
+        // Tessaline Bass switched, and the controls moving the crossovers and the equaliser.
+        for (int n = 0; n < 6000; ++n)
+        {
+            for (auto* h : { &wide, &plain })
+            {
+                h->signals.codecOut = { test::toneSample (70.0, n, 0.3) + test::toneSample (900.0, n, 0.2),
+                                        test::toneSample (3100.0, n, 0.25) - test::toneSample (55.0, n, 0.1) };
+                h->inputs.tessalineBass = n % 2000 < 1000 ? 1.0 : 0.0;
+                h->signals.densitySmoothed = 0.3 + 0.2 * std::sin (0.001 * n);
+                h->signals.startupRamp = 1.0;
+                auto& a = h->feedback.bandAnalysis;
+                a.bassEqGainDb = -3.0 * (n / 1500);
+                a.crossoverControlA = std::sin (0.002 * n);
+                a.crossoverControl1 = 2.0 * std::sin (0.0013 * n);
+                a.crossoverControl2 = 3.0 * std::cos (0.0017 * n);
+                a.bassBoost = 1.2;
+                h->runSample();
+            }
+
+            const auto a = valuesOf (wide.signals), b = valuesOf (plain.signals);
+            for (std::size_t i = 0; i < a.size(); ++i)
+                ASSERT_EQ (bits (a[i]), bits (b[i])) << "value " << i << ", sample " << n;
+        }
     }
 } // namespace
 } // namespace tessaline

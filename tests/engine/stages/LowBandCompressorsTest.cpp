@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/blocks/CrossoverFilter.h"
 #include "engine/stages/LowBandCompressors.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/stages/SteadyToneSupport.h"
@@ -27,6 +28,31 @@ namespace
             nextSample();
         }
     };
+
+    TEST (LowBandCompressors, Band1SplitsInto95HzHalvesAsTheCrossoverObjectSplitsIt)
+    {
+        // The stage runs the fixed 95 Hz, order-4 point itself; it must give the bands of the
+        // one-crossover object that is handed the same values.
+        Harness h;
+        CrossoverFilter<1> crossover;
+        crossover.setUp ({ 95.0 }, { 4.0 });
+        std::uint32_t noise = 3u;
+        for (int n = 0; n < 24000; ++n)
+        {
+            noise = noise * 1664525u + 1013904223u;
+            const auto left = ((double) (noise >> 8) / 8388608.0 - 1.0) * (n % 6000 < 600 ? 4.0 : 0.5);
+            const auto right = test::toneSample (70.0, n) + 0.25 * left;
+            h.signals.secondSplit[0] = { left, right };
+            h.run();
+
+            CrossoverFilter<1>::Bands bands;
+            crossover.processWithParameters ({ left, right }, 95.0, 4.0, 48000.0, bands);
+            ASSERT_EQ (h.signals.subBand.left, bands[0][0]) << n;
+            ASSERT_EQ (h.signals.subBand.right, bands[0][1]) << n;
+            ASSERT_EQ (h.signals.bassBand.left, bands[1][0]) << n;
+            ASSERT_EQ (h.signals.bassBand.right, bands[1][1]) << n;
+        }
+    }
 
     TEST (LowBandCompressors, PulseRampRisesFrom0To4In65PeriodsASecond)
     {
@@ -246,7 +272,7 @@ namespace
         const auto ratioSmoother = h.stage.spreadRatio8Hz.state();
         h.stage.initialise();
         EXPECT_EQ (h.stage.state.spreadEnvelope, 0.0);
-        EXPECT_EQ (h.stage.subCompressor.state.lookAheadLine.oldest()[0], 0.0);
+        EXPECT_EQ (h.stage.subAndBassCompressors.state.lookAheadLine.oldest().lanes[0], 0.0);
         EXPECT_EQ (h.stage.spreadRatio8Hz.state(), ratioSmoother);
 
         h.signals.secondSplit[0] = {};

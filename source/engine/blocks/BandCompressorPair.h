@@ -1,0 +1,106 @@
+#pragma once
+
+#include <array>
+
+#include "engine/blocks/BandCompressor.h"
+#include "engine/blocks/DelayLine.h"
+#include "engine/blocks/LaneQuad.h"
+
+namespace tessaline
+{
+/** Two instances of the band compressor run side by side: every value of both instances and both
+    channels is held as four lanes, the first instance's left channel, the second's left, the first's
+    right and the second's right. Each lane does exactly the arithmetic of its own BandCompressor, so
+    both forms give the same results bit for bit; the channel coupling (the drives, the average
+    follower, the slow target, the output peak) works between the left and the right pair of lanes.
+
+    The plain form leaves followers resting below 2^-60 out of some arithmetic to spare the processor
+    subnormal operands. This form always does the arithmetic (the outcome is the same); the processor
+    runs the engine with subnormals flushed, where that costs nothing.
+
+    Where the AVX forms run (InstructionSet.h) the four lanes go through one 256-bit operation,
+    otherwise through two lane pairs; the results are the same.
+
+    Per sample: process() with both band pairs and the shared detector values, then, once every stage
+    of the sample has run, endOfSample() with both line inputs. */
+class BandCompressorPair
+{
+public:
+    using Pair = BandCompressor::Pair;
+    using Settings = BandCompressor::Settings;
+    using Detector = BandCompressor::Detector;
+    using Result = BandCompressor::Result;
+
+    static constexpr std::size_t lookAheadLength = BandCompressor::lookAheadLength;
+
+    /** What a reset clears, as in BandCompressor::State (the average follower and the output peak,
+        one per instance, sit in both the left and the right pair). */
+    struct State
+    {
+        LaneQuadValues upperFollower;
+        LaneQuadValues lowerFollower;
+        LaneQuadValues bandLevel;
+        LaneQuadValues pulseLevel;
+        LaneQuadValues fastFollower;
+        LaneQuadValues slowFollower;
+        LaneQuadValues averageFollower;
+        LaneQuadValues outputPeak;
+        DelayLine<LaneQuadValues, lookAheadLength> lookAheadLine;
+    };
+
+    /** The one-pole states (w1), which run on across a reset, as in BandCompressor::Smoothers. */
+    struct Smoothers
+    {
+        LaneQuadValues asymmetry;
+        LaneQuadValues bandLevel;
+        LaneQuadValues pulse;
+        LaneQuadValues release;
+        LaneQuadValues slowRelease;
+        LaneQuadValues average;
+        LaneQuadValues reduction;
+    };
+
+    /** The instances' settings, lane by lane. */
+    struct LaneSettings
+    {
+        LaneQuadValues detectorGain, referenceFactor, pulseGain, attackRate, slowAttackRate, followerWeight;
+        LaneQuadValues asymmetryWeighted; // 1 where the over-ratio numerator is weighted, 0 where not
+    };
+
+    BandCompressorPair (const Settings& first, const Settings& second) noexcept;
+
+    /** Clears what State holds, and any smoother state that is no longer finite. */
+    void reset() noexcept;
+
+    /** Two pairs (the instances' band samples or line inputs) as the four lanes. */
+    static LaneQuadValues lanesOf (const Pair& first, const Pair& second) noexcept
+    {
+        return { { first[0], second[0], first[1], second[1] } };
+    }
+
+    /** One sample of both bands (lanesOf the two band pairs): moves the detectors, works out both
+        instances' gains and outputs, and from them the pulse levels and output peaks that the next
+        sample reads (with this sample's reference, as the plain form's endOfSample takes it). */
+    void process (const LaneQuadValues& bands, const Detector& detector) noexcept;
+
+    /** After every reader of the sample: the line inputs (lanesOf the two) become the newest entries
+        of the look-ahead lines. */
+    void endOfSample (const LaneQuadValues& lineInputs) noexcept { state.lookAheadLine.push (lineInputs); }
+
+    /** This sample's gains 1 / (1 + K) and outputs, lane by lane. */
+    const LaneQuadValues& gains() const noexcept { return gain; }
+    const LaneQuadValues& outputs() const noexcept { return output; }
+
+    /** The same, per instance. */
+    Result first() const noexcept { return { { gain.lanes[0], gain.lanes[2] }, { output.lanes[0], output.lanes[2] } }; }
+    Result second() const noexcept { return { { gain.lanes[1], gain.lanes[3] }, { output.lanes[1], output.lanes[3] } }; }
+
+    State state;
+    Smoothers smoothers;
+
+private:
+    LaneSettings settings;
+    LaneQuadValues gain { { 1.0, 1.0, 1.0, 1.0 } };
+    LaneQuadValues output;
+};
+} // namespace tessaline

@@ -1,0 +1,154 @@
+#include "engine/blocks/CrossoverCascadePair.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace tessaline
+{
+namespace
+{
+    std::uint64_t bits (double x)
+    {
+        std::uint64_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+
+    CrossoverSections design (double frequency, double order)
+    {
+        CrossoverSections s;
+        designCrossoverSections (frequency, order, 48000.0, s);
+        return s;
+    }
+
+    // Finite inputs with the awkward values the plan has to survive: zeros of both signs, denormals,
+    // silence after signal (states decaying) and the two channels far apart.
+    double input (int n, int channel)
+    {
+        if (n % 61 < 6)
+            return (n + channel) % 2 == 0 ? -0.0 : 0.0;
+        if (n % 97 == 0)
+            return channel == 0 ? 1e-310 : -3e-309;
+        return channel == 0 ? std::sin (0.031 * n) + 0.4 * std::sin (1.7 * n) : 0.6 * std::cos (0.23 * n) * (n % 5 == 0 ? -2.0 : 1.0);
+    }
+
+    struct Run
+    {
+        double frequency, order;
+        int samples;
+    };
+
+    /** Runs a pair through a sequence of designs, planning as a crossover object does (at each
+        redesign and again two samples later), against both cascades of every design stepped in full
+        under the section rule. */
+    void expectSectionRule (const std::vector<Run>& runs, bool fourLanes)
+    {
+        CrossoverCascadePair pair;
+        pair.useFourLanes (fourLanes);
+        StereoCascadeState lowState {}, highState {};
+
+        int n = 0;
+        for (const auto& run : runs)
+        {
+            SCOPED_TRACE (testing::Message() << run.frequency << " Hz, order " << run.order);
+            const auto s = design (run.frequency, run.order);
+            const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
+            const auto high = prepareCascade (s.highNumerators, s.highDenominators);
+            pair.plan (low, high);
+
+            for (int i = 0; i < run.samples; ++i, ++n)
+            {
+                if (i == 2)
+                    pair.plan (low, high);
+
+                const auto xl = input (n, 0), xr = input (n, 1);
+                auto ll = xl, lr = xr, hl = xl, hr = xr;
+                stereoCascadeStep (s.lowNumerators, s.lowDenominators, ll, lr, lowState);
+                stereoCascadeStep (s.highNumerators, s.highDenominators, hl, hr, highState);
+
+                const auto split = pair.process (LanePair::of (xl, xr));
+                // Equal as values: a left-out section cannot reproduce the sign of a zero.
+                ASSERT_EQ (split.low.lane0(), ll) << "sample " << n;
+                ASSERT_EQ (split.low.lane1(), lr) << "sample " << n;
+                ASSERT_EQ (split.high.lane0(), hl) << "sample " << n;
+                ASSERT_EQ (split.high.lane1(), hr) << "sample " << n;
+            }
+        }
+    }
+
+    // Every order's section layout (identity and first-order slots included), and redesigns that
+    // leave states in sections which then become identity or first order, or the other way round.
+    const std::vector<Run> designRuns {
+        { 95.0, 4.0, 300 },  { 95.0, 8.0, 300 },   { 180.0, 4.0, 300 }, { 180.0, 1.0, 300 }, { 2365.0, 3.0, 300 },
+        { 7500.0, 6.0, 300 }, { 600.0, 2.0, 300 }, { 600.0, 5.0, 300 }, { 40.0, 7.0, 300 },  { 40.0, 2.5, 300 },
+        { 1.0, 1.0, 300 },    { 120.0, 6.0, 300 }, { 120.0, 0.0, 300 }, { 300.0, 3.0, 300 },
+    };
+
+    TEST (CrossoverCascadePair, FollowsTheSectionRuleThroughEveryRedesign)
+    {
+        expectSectionRule (designRuns, false);
+        if (fourLanesAvailable())
+            expectSectionRule (designRuns, true);
+    }
+
+    TEST (CrossoverCascadePair, FourLanesGiveTheBitsOfTwoLanePairs)
+    {
+        if (! fourLanesAvailable())
+            GTEST_SKIP() << "no four-lane vectors on this processor";
+
+        CrossoverCascadePair wide, narrow;
+        wide.useFourLanes (true);
+        narrow.useFourLanes (false);
+
+        int n = 0;
+        for (const auto& run : designRuns)
+        {
+            const auto s = design (run.frequency, run.order);
+            const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
+            const auto high = prepareCascade (s.highNumerators, s.highDenominators);
+            for (auto* pair : { &wide, &narrow })
+                pair->plan (low, high);
+
+            for (int i = 0; i < run.samples; ++i, ++n)
+            {
+                const auto x = LanePair::of (input (n, 0), input (n, 1));
+                const auto a = wide.process (x);
+                const auto b = narrow.process (x);
+                ASSERT_EQ (bits (a.low.lane0()), bits (b.low.lane0())) << n;
+                ASSERT_EQ (bits (a.low.lane1()), bits (b.low.lane1())) << n;
+                ASSERT_EQ (bits (a.high.lane0()), bits (b.high.lane0())) << n;
+                ASSERT_EQ (bits (a.high.lane1()), bits (b.high.lane1())) << n;
+            }
+        }
+    }
+
+    TEST (CrossoverCascadePair, ClearEmptiesTheStatesAndKeepsTheLaneChoice)
+    {
+        const auto s = design (200.0, 4.0);
+        const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
+        const auto high = prepareCascade (s.highNumerators, s.highDenominators);
+
+        CrossoverCascadePair used, fresh;
+        used.useFourLanes (false);
+        fresh.useFourLanes (false);
+        used.plan (low, high);
+        for (int n = 0; n < 100; ++n)
+            used.process (LanePair::of (input (n, 0), input (n, 1)));
+
+        used.clear();
+        EXPECT_EQ (used.process (LanePair::both (1.0)).low.lane0(), 1.0); // nothing planned: passes the input
+
+        used.plan (low, high);
+        fresh.plan (low, high);
+        for (int n = 0; n < 100; ++n)
+        {
+            const auto x = LanePair::of (input (n, 0), input (n, 1));
+            ASSERT_EQ (bits (used.process (x).high.lane1()), bits (fresh.process (x).high.lane1())) << n;
+        }
+    }
+} // namespace
+} // namespace tessaline

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "engine/blocks/LaneQuad.h"
+#include "engine/blocks/LaneTestValues.h"
+
+namespace tessaline
+{
+namespace
+{
+    /** The same bits, or both NaN: with two NaN operands which one's sign and payload come through
+        is the processor's choice (and the compiler's order of a commutative operation's operands). */
+    bool sameBits (double a, double b)
+    {
+        return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+    }
+
+    using test::awkwardValues;
+
+    template <typename Quad>
+    LaneQuadValues valuesOf (const Quad& q)
+    {
+        LaneQuadValues v;
+        q.store (v.lanes);
+        return v;
+    }
+
+    // Every operation of a quad form against the scalar expression it stands for, on every pair of
+    // awkward values in every lane: signed zeros, subnormals, infinities and NaN in either argument.
+    template <typename Quad>
+    void expectEveryOperationMatchesItsScalarForm()
+    {
+        for (const auto a : awkwardValues())
+            for (const auto b : awkwardValues())
+            {
+                const double xs[4] { a, b, -a, 0.5 * b };
+                const double ys[4] { b, a, 0.5 * b, -a };
+                const auto x = Quad::load (xs);
+                const auto y = Quad::load (ys);
+
+                struct Case
+                {
+                    LaneQuadValues lanes;
+                    double (*scalar) (double, double);
+                    const char* name;
+                };
+                const Case cases[] {
+                    { valuesOf (x + y), [] (double p, double q) { return p + q; }, "+" },
+                    { valuesOf (x - y), [] (double p, double q) { return p - q; }, "-" },
+                    { valuesOf (x * y), [] (double p, double q) { return p * q; }, "*" },
+                    { valuesOf (x / y), [] (double p, double q) { return p / q; }, "/" },
+                    { valuesOf (max (x, y)), [] (double p, double q) { return std::max (p, q); }, "max" },
+                    { valuesOf (min (x, y)), [] (double p, double q) { return std::min (p, q); }, "min" },
+                    { valuesOf (abs (x)), [] (double p, double) { return std::fabs (p); }, "abs" },
+                    { valuesOf (selectLess (x, y, Quad::both (1.0), Quad::both (2.0))), [] (double p, double q) { return p < q ? 1.0 : 2.0; }, "selectLess" },
+                    { valuesOf (whereLess (x, y, x)), [] (double p, double q) { return p < q ? p : 0.0; }, "whereLess" },
+                    { valuesOf (whereNotLess (x, y, y)), [] (double p, double q) { return p < q ? 0.0 : q; }, "whereNotLess" },
+                };
+
+                for (const auto& c : cases)
+                    for (int lane = 0; lane < 4; ++lane)
+                        EXPECT_TRUE (sameBits (c.lanes.lanes[lane], c.scalar (xs[lane], ys[lane])))
+                            << c.name << " lane " << lane << " of " << xs[lane] << ", " << ys[lane];
+            }
+    }
+
+    template <typename Quad>
+    void expectPairsMoveAsDocumented()
+    {
+        LaneQuadValues in { { 1.0, -2.0, 3.5, -0.0 } };
+        const auto q = Quad::load (in);
+        EXPECT_EQ (valuesOf (q).lanes[3], -0.0);
+        const auto swapped = valuesOf (swapPairs (q));
+        const auto firstTwice = valuesOf (firstPairTwice (q));
+        const double expectedSwapped[4] { 3.5, -0.0, 1.0, -2.0 };
+        const double expectedFirstTwice[4] { 1.0, -2.0, 1.0, -2.0 };
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            EXPECT_TRUE (sameBits (swapped.lanes[lane], expectedSwapped[lane])) << lane;
+            EXPECT_TRUE (sameBits (firstTwice.lanes[lane], expectedFirstTwice[lane])) << lane;
+            EXPECT_EQ (valuesOf (Quad::both (4.0)).lanes[lane], 4.0);
+        }
+    }
+
+    // Both forms. Compiled here for the baseline, the vector form's comparisons come apart lane by
+    // lane: their results are the ones the processor's AVX operations give, which the band compressor
+    // pair checks again in its AVX form.
+    TEST (LaneQuad, EveryOperationMatchesItsScalarFormBitForBit)
+    {
+        expectEveryOperationMatchesItsScalarForm<LaneQuad>();
+        expectPairsMoveAsDocumented<LaneQuad>();
+        expectEveryOperationMatchesItsScalarForm<SplitLaneQuad>();
+        expectPairsMoveAsDocumented<SplitLaneQuad>();
+    }
+
+    TEST (LaneQuad, StoredStateWordsThatAreNotFiniteAreClearedOneByOne)
+    {
+        LaneQuadValues words { { 1e-300, std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity(), -4.0 } };
+        words.clearIfNotFinite();
+        EXPECT_EQ (words.lanes[0], 1e-300);
+        EXPECT_EQ (words.lanes[1], 0.0);
+        EXPECT_EQ (words.lanes[2], 0.0);
+        EXPECT_EQ (words.lanes[3], -4.0);
+    }
+} // namespace
+} // namespace tessaline
