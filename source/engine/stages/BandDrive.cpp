@@ -106,7 +106,7 @@ namespace
         const auto one = LanePair::both (1.0);
         const auto clipLevelLowPass40Hz = LaneOnePoleSection::Coefficients::of (tessaline::clipLevelLowPass40Hz);
         const auto clipInputWeight = LanePair::both (tessaline::clipInputWeight);
-        const auto bandClipper = LookAheadClipperPairDesign::of (lookAheadClipperDesign);
+        const auto bandClipper = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
         const auto excessScale = LanePair::both (tessaline::excessScale);
         const auto excessSmoother5Hz = LaneOnePoleSection::Coefficients::of (excessSmoother5HzCoefficients);
         const auto excessSmoother2Hz = LaneOnePoleSection::Coefficients::of (excessSmoother2HzCoefficients);
@@ -155,7 +155,8 @@ void BandDrive::initialise() noexcept
     overloadSplit.setUp ({ overloadSplitHz }, { overloadSplitOrder }, modelRate);
     clearNonFiniteStates (clipLevelLowPass, clipLevelHighPass, clipLevelSmoother, excessSmoother5Hz, excessSmoother2Hz,
                           overloadSmoother2Hz, overloadHighPass120Hz, overloadSmoother8Hz, overloadHighPass100Hz,
-                          lowSwingHighPass, highSwingHighPass, bandClipperFilters);
+                          lowSwingHighPass, highSwingHighPass, bandClipperFilters.stageOneLowPass,
+                          bandClipperFilters.stageTwoLowPass);
 }
 
 void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
@@ -201,8 +202,8 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     const auto clipInput = state.clipInputLine.oldest();
     state.clipInputLine.push (lanes::clipInputWeight * lo);
 
-    const auto clipped = runLookAheadClipperPair (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
-                                                  clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
+    const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
+                                                                clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
     state.excessThisSample = stereoOf (lanes::excessScale * max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess)));
 
     // 7. Bass overload, measured on last sample's recombined pair.

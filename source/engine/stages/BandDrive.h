@@ -28,7 +28,7 @@ struct BandDrive
     {
         DelayLine<LanePair, clipInputDelay> clipInputLine;    // 0.8413 x lo, left in lane 0
         DelayLine<StereoPair, upperBandDelay> upperBandLine;  // 0.5 (0.7 A + 0.425 X3 + 0.38 X4)
-        LookAheadClipperPairLines clipperLines;
+        StereoLookAheadClipperLines clipperLines;
         double clipLevelInput = 0.0;     // K: 2.492 from the second sample on
         StereoPair excessFeedback;       // D: the input of the next sample is divided by 1 + D
         StereoPair excessThisSample;     // 200 x max (|L1|, |L2|), for the end of the sample
@@ -58,7 +58,7 @@ struct BandDrive
     LaneOnePoleSection clipLevelLowPass;             // 40 Hz
     OnePoleSection clipLevelHighPass;                // 100 Hz
     DirectFormSection clipLevelSmoother;             // 150 Hz
-    LookAheadClipperPairFilters bandClipperFilters;
+    StereoLookAheadClipperFilters bandClipperFilters;
     LaneOnePoleSection excessSmoother5Hz;
     LaneOnePoleSection excessSmoother2Hz;
     OnePoleSection overloadSmoother2Hz;

@@ -2,8 +2,8 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/KWeightingFilter.h"
-#include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/LaneSections.h"
+#include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
 {

@@ -3,8 +3,8 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/LaneSections.h"
+#include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
 {

@@ -5,9 +5,9 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/ParametricEqFilter.h"
-#include "engine/blocks/LaneSections.h"
 
 namespace tessaline
 {

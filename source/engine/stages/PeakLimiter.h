@@ -6,8 +6,8 @@
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/GainRamp.h"
 #include "engine/blocks/LanePair.h"
-#include "engine/blocks/MovingMaximum.h"
 #include "engine/blocks/LaneSections.h"
+#include "engine/blocks/MovingMaximum.h"
 #include "engine/blocks/StereoFir.h"
 #include "engine/blocks/WindowedSincDesign.h"
 

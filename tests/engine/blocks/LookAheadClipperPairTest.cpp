@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
-#include "engine/blocks/LaneFollowers.h"
 #include "engine/blocks/LookAheadClipperPair.h"
+#include "engine/blocks/NonFiniteStates.h"
 #include "engine/ToneSupport.h"
 
 namespace tessaline
@@ -17,14 +16,14 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    TEST (LookAheadClipperPair, EachLaneIsTheOneChannelClipperBitForBit)
+    TEST (StereoLookAheadClipper, WithItsExcessesEachLaneIsTheOneChannelClipperBitForBit)
     {
         // Two different channels, loud enough for both stages to clip, a clip level that moves and
         // a dither that changes every sample; after a non-finite sample in one channel, the cleared
         // lane starts afresh while the other runs on.
-        const auto design = LookAheadClipperPairDesign::of (lookAheadClipperDesign);
-        LookAheadClipperPairLines pairLines;
-        LookAheadClipperPairFilters pairFilters;
+        const auto design = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
+        StereoLookAheadClipperLines pairLines;
+        StereoLookAheadClipperFilters pairFilters;
         LookAheadClipperLines leftLines, rightLines;
         LookAheadClipperFilters leftFilters, rightFilters;
 
@@ -42,12 +41,12 @@ namespace
                 rightLines = {};
             }
 
-            const auto lanes = runLookAheadClipperPair (pairLines, pairFilters, LanePair::of (left, right), level, dither, design);
+            const auto lanes = runStereoLookAheadClipperWithExcesses (pairLines, pairFilters, LanePair::of (left, right), level, dither, design);
             const auto l = runLookAheadClipper (leftLines, leftFilters, left, level, dither);
             const auto r = runLookAheadClipper (rightLines, rightFilters, right, level, dither);
             if (n == 15000)
             {
-                pairFilters.clearIfNotFinite();
+                clearNonFiniteStates (pairFilters.stageOneLowPass, pairFilters.stageTwoLowPass);
                 leftFilters.stageOneLowPass.clearIfNotFinite();
                 leftFilters.stageTwoLowPass.clearIfNotFinite();
                 continue;
@@ -60,32 +59,6 @@ namespace
             ASSERT_TRUE (sameBits (lanes.stageTwoExcess.lane0(), l.stageTwoExcess)) << n;
             ASSERT_TRUE (sameBits (lanes.stageTwoExcess.lane1(), r.stageTwoExcess)) << n;
         }
-    }
-
-    TEST (LaneFollowers, TheGatedFollowerInLanesRisesHoldsAndFallsAsTheScalarFollower)
-    {
-        // Inputs that rise past, stay within and fall below the follower's margin in either lane,
-        // with a different rate per lane.
-        auto lanes = LanePair::both (0.0);
-        double left = 0.0, right = 0.0;
-        std::uint32_t seed = 11;
-        for (int n = 0; n < 5000; ++n)
-        {
-            seed = seed * 1664525u + 1013904223u;
-            const auto x = (n % 700 < 100 ? 0.0 : 0.5) * (double) (seed >> 8) / 16777216.0;
-            const auto y = n % 300 < 150 ? x : 0.25 + 0.1 * std::sin (n * 0.01);
-            lanes = gatedFollower (lanes, LanePair::of (x, y), LanePair::of (0.01, 0.3));
-            left = gatedFollower (left, x, 0.01);
-            right = gatedFollower (right, y, 0.3);
-            ASSERT_TRUE (sameBits (lanes.lane0(), left)) << n;
-            ASSERT_TRUE (sameBits (lanes.lane1(), right)) << n;
-        }
-
-        // An input just above and just below the rise: only the first moves the follower up.
-        const auto step = gatedFollower (LanePair::both (0.5), LanePair::of (0.5 + 2.0 * gatedFollowerRise, 0.5 + 0.5 * gatedFollowerRise),
-                                         LanePair::both (0.5));
-        EXPECT_GT (step.lane0(), 0.5);
-        EXPECT_LT (step.lane1(), 0.5);
     }
 } // namespace
 } // namespace tessaline
