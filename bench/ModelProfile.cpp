@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/EngineTestSignals.h"
 #include "engine/ProcessingModel.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/SyntheticMusic.h"
@@ -28,33 +29,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-
-double engineGain (double decibels) { return std::pow (10.0, 0.05 * decibels); }
-
-/** The parameters' defaults, in double precision (the comparison files made so far assume it). */
-void setDefaults (tessaline::TunableParameters& p)
-{
-    p.driveGain.store (engineGain (25.0));
-    p.freezeGateThresholdGain.store (engineGain (-55.0));
-    p.density.store (0.5);
-    p.detail.store (0.33);
-    p.lowsGain.store (1.0);
-    p.highsGain.store (1.0);
-    p.tessalineBass.store (0.0);
-    p.gateToZero.store (1.0);
-    p.lufsTargetGain.store (engineGain (-16.0));
-    p.lufsDriveGain.store (1.0);
-    p.aesLoudnessMode.store (0.0);
-    p.sixtySecondWindow.store (0.0);
-    p.truePeakGain.store (engineGain (-1.0));
-    p.masterOutGain.store (1.0);
-    p.codec.store (0.0);
-    p.monoBass.store (0.0);
-    p.brillianceGain.store (1.0);
-    p.presenceGain.store (engineGain (-1.0));
-    p.ituCompliance.store (1.0);
-    p.bassTightness.store (1.4);
-}
 
 /** The codec before and after half-way, from `--codec N` or `--codec N,M`; off without the option. */
 std::pair<double, double> codecChoice (int argc, char** argv)
@@ -82,7 +56,7 @@ int main (int argc, char** argv)
 
     auto model = std::make_unique<tessaline::ProcessingModel>();
     tessaline::TunableParameters parameters;
-    setDefaults (parameters);
+    tessaline::test::setParameterDefaults (parameters);
     for (int i = 2; i < argc; ++i)
         if (std::strcmp (argv[i], "--no-avx") == 0)
             tessaline::enableAvxForms (false);
