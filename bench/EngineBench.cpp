@@ -1,8 +1,12 @@
 // Real-time headroom of the engine: one minute of stereo noise at 48 kHz through TessalineProcessor in
 // host-sized blocks of 64 and of 512 samples, on one thread. Reports seconds of audio per CPU second,
-// the slowest block and the 99.99th percentile of the block times against the real-time budget. The
-// slowest block may be one the operating system pre-empted; the percentile leaves the rarest such
-// blocks out (every block's time is kept in an array sized before the run and sorted after it).
+// the slowest block and the 99.99th percentile of the block times against the real-time budget.
+//
+// A block's time as measured includes whatever the operating system (or, on a virtual machine, the
+// host) did to the thread meanwhile. The engine is prepared afresh before every run, so block k does the
+// same work in every run; interruptions strike different blocks in different runs. The fastest of the
+// runs' times for each block is therefore the engine's own cost of that block, and the "engine" figures
+// are taken from those. Every block's time is kept in an array sized before the run and examined after it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +15,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -23,7 +30,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int programmeSeconds = 60;
 constexpr int programmeLength = programmeSeconds * (int) sampleRate;
 constexpr float noiseLevel = 0.5f; // about -6 dBFS peak
-constexpr int runs = 3;
+constexpr int runs = 5;
 constexpr double blockTimePercentile = 99.99;
 
 /** The same noise on every run and every machine: a plain linear congruential generator. */
@@ -51,6 +58,16 @@ double cpuSecondsNow()
     return (double) std::clock() / CLOCKS_PER_SEC;
 }
 
+/** The block time that all but 0.01 % of the blocks stay within; reorders the times. */
+double percentileOf (std::vector<double>& times)
+{
+    if (times.empty())
+        return 0.0;
+    const auto rank = (size_t) std::ceil (blockTimePercentile / 100.0 * (double) times.size()) - 1;
+    std::nth_element (times.begin(), times.begin() + (std::ptrdiff_t) rank, times.end());
+    return times[rank];
+}
+
 void EngineOnOneMinuteOfNoise (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
@@ -60,7 +77,6 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     juce::AudioBuffer<float> work (2, programmeLength);
 
     auto engine = std::make_unique<tessaline::TessalineProcessor>();
-    engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
 
     double cpuSeconds = 0.0;
     double slowestBlockSeconds = 0.0;
@@ -75,6 +91,7 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     {
         state.PauseTiming();
         work.makeCopyOf (programme, true);
+        engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
         state.ResumeTiming();
 
         const auto cpuStart = cpuSecondsNow();
@@ -107,15 +124,31 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    // The block time that all but 0.01 % of the blocks stay within.
     blockSeconds.resize (blocksTimed);
-    auto percentileSeconds = 0.0;
-    if (! blockSeconds.empty())
+
+    // For looking at where slow blocks come from: TESSALINE_BLOCK_TIMES=path writes every block's time.
+    if (const auto* path = std::getenv ("TESSALINE_BLOCK_TIMES"))
+        if (auto* file = std::fopen ((std::string (path) + "." + std::to_string (blockSize)).c_str(), "wb"))
+        {
+            std::fwrite (blockSeconds.data(), sizeof (double), blockSeconds.size(), file);
+            std::fclose (file);
+        }
+
+    // The engine's own cost of each block: the fastest of the runs.
+    std::vector<double> engineBlockSeconds;
+    if (runsDone > 0 && blocksTimed == blocksPerRun * (size_t) runsDone)
     {
-        const auto rank = (size_t) std::ceil (blockTimePercentile / 100.0 * (double) blockSeconds.size()) - 1;
-        std::nth_element (blockSeconds.begin(), blockSeconds.begin() + (std::ptrdiff_t) rank, blockSeconds.end());
-        percentileSeconds = blockSeconds[rank];
+        engineBlockSeconds.assign (blockSeconds.begin(), blockSeconds.begin() + (std::ptrdiff_t) blocksPerRun);
+        for (size_t run = 1; run < (size_t) runsDone; ++run)
+            for (size_t block = 0; block < blocksPerRun; ++block)
+                engineBlockSeconds[block] = std::min (engineBlockSeconds[block], blockSeconds[run * blocksPerRun + block]);
     }
+    const auto engineSlowestBlockSeconds = engineBlockSeconds.empty()
+                                               ? 0.0
+                                               : *std::max_element (engineBlockSeconds.begin(), engineBlockSeconds.end());
+
+    const auto percentileSeconds = percentileOf (blockSeconds);
+    const auto enginePercentileSeconds = percentileOf (engineBlockSeconds);
 
     state.counters["realTimeFactor"] = (double) programmeSeconds * (double) runsDone / cpuSeconds;
     state.counters["percentileBlockMs"] = percentileSeconds * 1000.0;
@@ -124,6 +157,8 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     state.counters["blockBudgetMs"] = blockBudgetSeconds * 1000.0;
     state.counters["slowestBlockShareOfBudget"] = slowestBlockSeconds / blockBudgetSeconds;
     state.counters["slowestBlockAtSeconds"] = slowestBlockAt;
+    state.counters["enginePercentileShareOfBudget"] = enginePercentileSeconds / blockBudgetSeconds;
+    state.counters["engineSlowestShareOfBudget"] = engineSlowestBlockSeconds / blockBudgetSeconds;
 }
 } // namespace
 
