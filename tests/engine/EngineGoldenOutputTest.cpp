@@ -32,17 +32,14 @@ namespace tessaline
 {
 namespace
 {
-    /** The largest difference any recorded value may show: -160 dBFS on the output samples. A
+    /** The largest difference any recorded value may show: -140 dBFS on the output samples. A
         changed decision (a gate flag, a meter rounded to the other tenth) exceeds it by far.
-        The reference was recorded with glibc's mathematics. The Windows build's C library rounds
-        sines, exponentials, logarithms and powers (of the programmes and of the chain) differently
-        in the last bits, and the hottest programme carries that to 1.6e-8 on the output: there the
-        allowance is -140 dBFS. */
-   #if defined (_WIN32)
+        The reference was recorded with glibc's mathematics on a processor with AVX and FMA. The
+        C library's sines, exponentials, logarithms and powers (of the programmes and of the chain)
+        round differently in the last bits on a processor without them, and differently again in the
+        Windows build's C library; the hottest programme carries that to 1.1e-8 and 1.6e-8 on the
+        output. */
     constexpr double tolerance = 1.0e-7;
-   #else
-    constexpr double tolerance = 1.0e-8;
-   #endif
 
     constexpr int windowLength = 4800; // 100 ms at 48 kHz
     constexpr int excerptLength = 32;
