@@ -147,6 +147,12 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
                                                ? 0.0
                                                : *std::max_element (engineBlockSeconds.begin(), engineBlockSeconds.end());
 
+    // The engine's own real-time factor, from those same per-block times: steadier than the CPU time
+    // of whole runs on a machine that others share.
+    double engineSeconds = 0.0;
+    for (const auto seconds : engineBlockSeconds)
+        engineSeconds += seconds;
+
     const auto percentileSeconds = percentileOf (blockSeconds);
     const auto enginePercentileSeconds = percentileOf (engineBlockSeconds);
 
@@ -157,6 +163,7 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     state.counters["blockBudgetMs"] = blockBudgetSeconds * 1000.0;
     state.counters["slowestBlockShareOfBudget"] = slowestBlockSeconds / blockBudgetSeconds;
     state.counters["slowestBlockAtSeconds"] = slowestBlockAt;
+    state.counters["engineRealTimeFactor"] = engineSeconds > 0.0 ? programmeSeconds / engineSeconds : 0.0;
     state.counters["enginePercentileShareOfBudget"] = enginePercentileSeconds / blockBudgetSeconds;
     state.counters["engineSlowestShareOfBudget"] = engineSlowestBlockSeconds / blockBudgetSeconds;
 }
