@@ -79,6 +79,52 @@ private:
     LanePair w1 = LanePair::both (0.0);
 };
 
+/** OnePoleSection in each of four lanes, each lane with its own coefficients: two sections side by
+    side on both channels, or four smoothers of one detector run together. */
+class QuadOnePoleSection
+{
+public:
+    struct Coefficients
+    {
+        LaneQuad b, p;
+
+        static Coefficients of (const OnePoleCoefficients& c) noexcept { return eachLane ({ c, c, c, c }); }
+
+        /** The first pair of lanes runs `first`, the second `second`. */
+        static Coefficients sideBySide (const OnePoleCoefficients& first, const OnePoleCoefficients& second) noexcept
+        {
+            return eachLane ({ first, first, second, second });
+        }
+
+        static Coefficients eachLane (const std::array<OnePoleCoefficients, 4>& c) noexcept
+        {
+            return { LaneQuad::of (LanePair::of (c[0].b, c[1].b), LanePair::of (c[2].b, c[3].b)),
+                     LaneQuad::of (LanePair::of (c[0].p, c[1].p), LanePair::of (c[2].p, c[3].p)) };
+        }
+    };
+
+    LaneQuad lowPass (LaneQuad x, const Coefficients& c) noexcept
+    {
+        const auto w = c.b * x + c.p * w1;
+        const auto y = w + w1;
+        w1 = w;
+        return y;
+    }
+
+    LaneQuad highPass (LaneQuad x, const Coefficients& c) noexcept
+    {
+        const auto w = c.b * x + c.p * w1;
+        const auto y = w - w1;
+        w1 = w;
+        return y;
+    }
+
+    void clearIfNotFinite() noexcept { clearNonFiniteLanes<LaneQuad> (w1); }
+
+private:
+    LaneQuad w1 = LaneQuad::both (0.0);
+};
+
 /** DirectFormSection in each lane: w = g x - a1 w1 - a2 w2, y = w + b1 w1 + w2. */
 template <typename Lanes>
 class DirectFormSectionLanes

@@ -9,13 +9,17 @@ namespace tessaline
     fixed point: it stays 0 and yields 0.0. */
 inline double nextUniform (std::uint32_t& state) noexcept
 {
-    // The product of any 32-bit state and the multiplier fits in 64 bits, so the remainder is taken
-    // directly (it equals Schrage's 32-bit factorisation for every state).
+    // The product of any 32-bit state and the multiplier fits in 47 bits. The modulus is 2^31 - 1, so
+    // 2^31 leaves a remainder of 1: the product's bits above the lowest 31 fold back onto them with an
+    // addition, and one subtraction of the modulus completes the remainder (the fold stays below twice
+    // the modulus). It equals Schrage's 32-bit factorisation for every state.
     constexpr std::uint64_t multiplier = 16807;
     constexpr std::uint64_t modulus = 2147483647;
     constexpr double inverseModulus = 4.656612875245797e-10;
 
-    state = static_cast<std::uint32_t> (state * multiplier % modulus);
+    const auto product = state * multiplier;
+    const auto folded = (product & modulus) + (product >> 31);
+    state = static_cast<std::uint32_t> (folded >= modulus ? folded - modulus : folded);
     return static_cast<double> (state) * inverseModulus;
 }
 

@@ -36,6 +36,15 @@ namespace
             EXPECT_EQ (state, c.after) << "from " << c.before;
             EXPECT_EQ (value, c.value) << "from " << c.before;
         }
+
+        // A million states spread over the whole 32-bit range: the remainder of the product by 2^31 - 1.
+        for (std::uint32_t k = 0; k < 1000000; ++k)
+        {
+            const auto before = k * 4295u + k % 4295u;
+            auto state = before;
+            nextUniform (state);
+            ASSERT_EQ (state, before * 16807ull % 2147483647ull) << "from " << before;
+        }
     }
 
     TEST (RandomSource, SeedMixingStaysInsideTheGeneratorRange)
