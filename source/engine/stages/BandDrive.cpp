@@ -23,6 +23,7 @@ namespace
     constexpr double densityDriveHighest = 6.0;
     constexpr double densityDriveExponent = 3.0;
     constexpr double densityDriveOffset = 1.2;
+    constexpr double densityDriveBelowOffset = 1.06; // 1.06^3 = 1.191016
     constexpr double driveScale = 5.62341;
     constexpr double band1DriveScale = 0.562341;
     constexpr double lowsDriveLowest = 1.0;
@@ -130,6 +131,16 @@ namespace
         const auto outputGain = LanePair::both (tessaline::outputGain);
     } // namespace lanes
 
+    /** BandDrive::highsFactorFor, inlined into the step. */
+    inline double highsFactorOf (double rampedHighs, double codec) noexcept
+    {
+        if (codec <= codecThreshold)
+            return rampedHighs;
+
+        const auto hx = rampedHighs > codecHighsKnee ? rampedHighs : codecHighsLift * rampedHighs;
+        return hx > codecHighsCeiling ? codecHighsCut * rampedHighs : limitTo (hx, codecHighsLowest, codecHighsHighest);
+    }
+
     /** The 100 Hz point of the overload split, designed once at program start. */
     LaneCrossoverPoint<TransposedSectionLanes> overloadSplitPointOf (double frequency, double order) noexcept
     {
@@ -157,11 +168,7 @@ namespace
 
 double BandDrive::highsFactorFor (double rampedHighs, double codec) noexcept
 {
-    if (codec <= codecThreshold)
-        return rampedHighs;
-
-    const auto hx = rampedHighs > codecHighsKnee ? rampedHighs : codecHighsLift * rampedHighs;
-    return hx > codecHighsCeiling ? codecHighsCut * rampedHighs : limitTo (hx, codecHighsLowest, codecHighsHighest);
+    return highsFactorOf (rampedHighs, codec);
 }
 
 void BandDrive::initialise() noexcept
@@ -184,12 +191,16 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // 1. Drive and highs.
     const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
-    if (! (densityDrive == densityPower.base))
-        densityPower = { densityDrive, powChecked (densityDrive, densityDriveExponent) };
-    s.driveSum = driveScale * inputs.driveGain * s.startupRamp
-               + std::max (0.0, densityPower.power - densityDriveOffset);
+    auto densityTerm = 0.0; // the power's excess over 1.2, which a density drive up to 1.06 never reaches
+    if (densityDrive > densityDriveBelowOffset)
+    {
+        if (! (densityDrive == densityPower.base))
+            densityPower = { densityDrive, powChecked (densityDrive, densityDriveExponent) };
+        densityTerm = std::max (0.0, densityPower.power - densityDriveOffset);
+    }
+    s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityTerm;
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
-    s.highsFactor = highsFactorFor (s.startupRamp * inputs.highsGain, inputs.codec);
+    s.highsFactor = highsFactorOf (s.startupRamp * inputs.highsGain, inputs.codec);
 
     // 2. The driven low band, both channels side by side.
     using L = LanePair;

@@ -74,12 +74,16 @@ namespace
         EXPECT_EQ (source.state, 470211272u);
         EXPECT_EQ (source.value, -0.5620816273438193);
 
+        // Every draw is the uniform value moved onto (-1, 1), to the last bit.
         auto expectedState = source.state;
-        const auto expectedValue = nextUniform (expectedState) * 2.0 - 1.0;
-        EXPECT_EQ (source.draw(), expectedValue);
-        EXPECT_EQ (source.state, expectedState);
-        EXPECT_GT (source.value, -1.0);
-        EXPECT_LT (source.value, 1.0);
+        for (int n = 0; n < 100000; ++n)
+        {
+            const auto expectedValue = nextUniform (expectedState) * 2.0 - 1.0;
+            ASSERT_EQ (source.draw(), expectedValue) << n;
+            ASSERT_EQ (source.state, expectedState) << n;
+            ASSERT_GT (source.value, -1.0) << n;
+            ASSERT_LT (source.value, 1.0) << n;
+        }
     }
 } // namespace
 } // namespace tessaline
