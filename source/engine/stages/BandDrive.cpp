@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/CheckedCube.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/InstructionSet.h"
@@ -21,7 +21,6 @@ namespace
     constexpr double densityOffset = 0.85;
     constexpr double densityDriveLowest = 1.0;
     constexpr double densityDriveHighest = 6.0;
-    constexpr double densityDriveExponent = 3.0;
     constexpr double densityDriveOffset = 1.2;
     constexpr double densityDriveBelowOffset = 1.06; // 1.06^3 = 1.191016
     constexpr double driveScale = 5.62341;
@@ -191,11 +190,11 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // 1. Drive and highs.
     const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
-    auto densityTerm = 0.0; // the power's excess over 1.2, which a density drive up to 1.06 never reaches
+    auto densityTerm = 0.0; // the cube's excess over 1.2, which a density drive up to 1.06 never reaches
     if (densityDrive > densityDriveBelowOffset)
     {
         if (! (densityDrive == densityPower.base))
-            densityPower = { densityDrive, powChecked (densityDrive, densityDriveExponent) };
+            densityPower = { densityDrive, checkedCube (densityDrive) };
         densityTerm = std::max (0.0, densityPower.power - densityDriveOffset);
     }
     s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityTerm;
