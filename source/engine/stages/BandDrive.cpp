@@ -179,25 +179,36 @@ void BandDrive::initialise() noexcept
                           bandClipperFilters.stageTwoLowPass);
 }
 
+inline void BandDrive::updateDensityTerm (double densityControl) noexcept
+{
+    const auto densityDrive = limitTo (densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
+    densityPower.term = 0.0; // the cube's excess over 1.2, which a density drive up to 1.06 never reaches
+    if (densityDrive > densityDriveBelowOffset)
+    {
+        if (! (densityDrive == densityPower.base))
+        {
+            densityPower.base = densityDrive;
+            densityPower.power = checkedCube (densityDrive);
+        }
+        densityPower.term = std::max (0.0, densityPower.power - densityDriveOffset);
+    }
+}
+
 void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    // The density term first: where the cube's rounding is not certain the library's pow is called,
+    // and a call inside the step would make it keep its registers across it every sample.
+    updateDensityTerm (s.densityControl);
     runInBestForm (*this, s, context);
 }
+
 
 inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
-    // 1. Drive and highs.
-    const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
-    auto densityTerm = 0.0; // the cube's excess over 1.2, which a density drive up to 1.06 never reaches
-    if (densityDrive > densityDriveBelowOffset)
-    {
-        if (! (densityDrive == densityPower.base))
-            densityPower = { densityDrive, checkedCube (densityDrive) };
-        densityTerm = std::max (0.0, densityPower.power - densityDriveOffset);
-    }
-    s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityTerm;
+    // 1. Drive and highs (the density drive's term taken before the step).
+    s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityPower.term;
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
     s.highsFactor = highsFactorOf (s.startupRamp * inputs.highsGain, inputs.codec);
 

@@ -63,12 +63,17 @@ struct BandDrive
     QuadOnePoleSection bandSwingHighPasses;          // 50 Hz, on the bands below and above 100 Hz
 
     /** The density drive's power for the last density drive it was taken of: the same base gives the
-        same power, so it is taken again only when the base moves (NaN never matches). */
+        same power, so it is taken again only when the base moves (NaN never matches). The term is
+        this sample's: the power's excess over 1.2. */
     struct DensityPower
     {
         double base = std::numeric_limits<double>::quiet_NaN();
         double power = 0.0;
+        double term = 0.0;
     };
     DensityPower densityPower;
+
+    /** The density term of this sample's drive sum, from the density control. */
+    void updateDensityTerm (double densityControl) noexcept;
 };
 } // namespace tessaline
