@@ -46,18 +46,34 @@ void clearNonFiniteLanes (States&... states) noexcept
     ((states = Lanes::load (values[next++].data())), ...);
 }
 
-/** OnePoleSection in each lane: w = b x + p w1, then y = w + w1 (low-pass) or w - w1 (high-pass). */
-class LaneOnePoleSection
+/** OnePoleSection in each lane: w = b x + p w1, then y = w + w1 (low-pass) or w - w1 (high-pass).
+    In a quad each lane may have its own coefficients: two sections side by side on both channels,
+    or four smoothers of one detector run together. */
+template <typename Lanes>
+class OnePoleSectionLanes
 {
 public:
     struct Coefficients
     {
-        LanePair b, p;
+        Lanes b, p;
 
-        static Coefficients of (const OnePoleCoefficients& c) noexcept { return { LanePair::both (c.b), LanePair::both (c.p) }; }
+        static Coefficients of (const OnePoleCoefficients& c) noexcept { return { Lanes::both (c.b), Lanes::both (c.p) }; }
+
+        /** In a quad: the first pair of lanes runs `first`, the second `second`. */
+        static Coefficients sideBySide (const OnePoleCoefficients& first, const OnePoleCoefficients& second) noexcept
+        {
+            return eachLane ({ first, first, second, second });
+        }
+
+        /** In a quad: lane k runs c[k]. */
+        static Coefficients eachLane (const std::array<OnePoleCoefficients, 4>& c) noexcept
+        {
+            return { Lanes::of (LanePair::of (c[0].b, c[1].b), LanePair::of (c[2].b, c[3].b)),
+                     Lanes::of (LanePair::of (c[0].p, c[1].p), LanePair::of (c[2].p, c[3].p)) };
+        }
     };
 
-    LanePair lowPass (LanePair x, const Coefficients& c) noexcept
+    Lanes lowPass (Lanes x, const Coefficients& c) noexcept
     {
         const auto w = c.b * x + c.p * w1;
         const auto y = w + w1;
@@ -65,7 +81,7 @@ public:
         return y;
     }
 
-    LanePair highPass (LanePair x, const Coefficients& c) noexcept
+    Lanes highPass (Lanes x, const Coefficients& c) noexcept
     {
         const auto w = c.b * x + c.p * w1;
         const auto y = w - w1;
@@ -73,11 +89,14 @@ public:
         return y;
     }
 
-    void clearIfNotFinite() noexcept { clearNonFiniteLanes<LanePair> (w1); }
+    void clearIfNotFinite() noexcept { clearNonFiniteLanes<Lanes> (w1); }
 
 private:
-    LanePair w1 = LanePair::both (0.0);
+    Lanes w1 = Lanes::both (0.0);
 };
+
+using LaneOnePoleSection = OnePoleSectionLanes<LanePair>;
+using QuadOnePoleSection = OnePoleSectionLanes<LaneQuad>;
 
 /** DirectFormSection in each lane: w = g x - a1 w1 - a2 w2, y = w + b1 w1 + w2. */
 template <typename Lanes>

@@ -31,8 +31,15 @@ struct StereoLookAheadClipperResult
     LanePair stageTwoExcess; // L2
 };
 
-/** One sample of both channels: x the (already delayed and scaled) input pair, the clip level and
-    dither shared by both. */
+/** x limited to [-level, level] in each lane, for a level that is not negative: there it is
+    limitTo (x, -level, level) to the last bit (signed zeros and NaN included), in two operations. */
+inline LanePair clippedTo (LanePair x, LanePair negativeLevel, LanePair level) noexcept
+{
+    return min (max (negativeLevel, x), level);
+}
+
+/** One sample of both channels: x the (already delayed and scaled) input pair, the clip level (not
+    negative) and dither shared by both. */
 inline StereoLookAheadClipperResult runStereoLookAheadClipperWithExcesses (StereoLookAheadClipperLines& lines,
                                                                            StereoLookAheadClipperFilters& filters, LanePair x,
                                                                            double clipLevel, double dither,
@@ -43,11 +50,11 @@ inline StereoLookAheadClipperResult runStereoLookAheadClipperWithExcesses (Stere
     const auto negativeLevel = LanePair::both (-clipLevel);
 
     StereoLookAheadClipperResult result;
-    result.stageOneExcess = filters.stageOneLowPass.process (x - (ditherTerm + limitTo (x, negativeLevel, level)), design.stageOneLowPass);
+    result.stageOneExcess = filters.stageOneLowPass.process (x - (ditherTerm + clippedTo (x, negativeLevel, level)), design.stageOneLowPass);
     const auto y1 = lines.stageOne.oldest() - result.stageOneExcess;
     lines.stageOne.push (x);
 
-    result.stageTwoExcess = filters.stageTwoLowPass.process (y1 - (ditherTerm + limitTo (y1, negativeLevel, level)), design.stageTwoLowPass);
+    result.stageTwoExcess = filters.stageTwoLowPass.process (y1 - (ditherTerm + clippedTo (y1, negativeLevel, level)), design.stageTwoLowPass);
     result.output = lines.stageTwo.oldest() - result.stageTwoExcess;
     lines.stageTwo.push (y1);
 

@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/CheckedCube.h"
+#include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
@@ -20,8 +21,8 @@ namespace
     constexpr double densityOffset = 0.85;
     constexpr double densityDriveLowest = 1.0;
     constexpr double densityDriveHighest = 6.0;
-    constexpr double densityDriveExponent = 3.0;
     constexpr double densityDriveOffset = 1.2;
+    constexpr double densityDriveBelowOffset = 1.06; // 1.06^3 = 1.191016
     constexpr double driveScale = 5.62341;
     constexpr double band1DriveScale = 0.562341;
     constexpr double lowsDriveLowest = 1.0;
@@ -108,74 +109,108 @@ namespace
         const auto clipInputWeight = LanePair::both (tessaline::clipInputWeight);
         const auto bandClipper = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
         const auto excessScale = LanePair::both (tessaline::excessScale);
-        const auto excessSmoother5Hz = LaneOnePoleSection::Coefficients::of (excessSmoother5HzCoefficients);
-        const auto excessSmoother2Hz = LaneOnePoleSection::Coefficients::of (excessSmoother2HzCoefficients);
-        const auto overloadHighPass120Hz = LaneOnePoleSection::Coefficients::of (overloadHighPass120HzCoefficients);
         const auto swingGain = LanePair::both (tessaline::swingGain);
-        const auto overloadHighPass100Hz = LaneOnePoleSection::Coefficients::of (overloadHighPass100HzCoefficients);
-        const auto swingHighPass50Hz = LaneOnePoleSection::Coefficients::of (tessaline::swingHighPass50Hz);
-        const auto fastSwingThreshold = LanePair::both (tessaline::fastSwingThreshold);
-        const auto fastSwingHalf = LanePair::both (tessaline::fastSwingHalf);
-        const auto bandExcessOffset = LanePair::both (tessaline::bandExcessOffset);
-        const auto lowBandWeight = LanePair::both (tessaline::lowBandWeight);
         const auto upperBandScale = LanePair::both (tessaline::upperBandScale);
         const auto upperBandA = LanePair::both (tessaline::upperBandA);
         const auto upperBandX3 = LanePair::both (tessaline::upperBandX3);
         const auto upperBandX4 = LanePair::both (tessaline::upperBandX4);
         const auto clippedBandWeight = LanePair::both (tessaline::clippedBandWeight);
+        const auto overloadHighPasses = QuadOnePoleSection::Coefficients::sideBySide (overloadHighPass120HzCoefficients, overloadHighPass100HzCoefficients);
+        const auto excessSmoothers = QuadOnePoleSection::Coefficients::sideBySide (excessSmoother5HzCoefficients, excessSmoother2HzCoefficients);
+        const auto swingHighPasses = QuadOnePoleSection::Coefficients::of (tessaline::swingHighPass50Hz);
+        const auto bandWeights = LaneQuad::of (LanePair::both (tessaline::lowBandWeight), LanePair::both (1.0));
+        const auto fastSwingThresholds = LaneQuad::both (tessaline::fastSwingThreshold);
+        const auto fastSwingHalves = LaneQuad::both (tessaline::fastSwingHalf);
+        const auto bandExcessOffsets = LaneQuad::both (tessaline::bandExcessOffset);
+        const auto zeros = LaneQuad::both (0.0);
+        const auto overloadRise = LanePair::both (tessaline::overloadRise);
+        const auto overloadRates = LanePair::of (lowOverloadRate, highOverloadRate);
+        const auto overloadReleaseGains = LanePair::of (lowOverloadReleaseGain, highOverloadReleaseGain);
         const auto recombinationGain = LanePair::both (tessaline::recombinationGain);
         const auto outputGain = LanePair::both (tessaline::outputGain);
     } // namespace lanes
 
-    /** One overload follower: held, rising towards S, or falling at a rate that the swing q slows. */
-    double overloadFollowerStep (double y, double excess, double rate, double releaseGain, bool hold, double q) noexcept
+    /** BandDrive::highsFactorFor, inlined into the step. */
+    inline double highsFactorOf (double rampedHighs, double codec) noexcept
     {
-        const auto target = hold ? y : (excess - y > overloadRise ? excess : 0.0);
-        const auto step = rate * (target - y);
-        if (target - y > overloadRise)
-            return y + step;
+        if (codec <= codecThreshold)
+            return rampedHighs;
 
-        const auto qq = limitTo (q, swingFloor, swingHighest);
-        return y + std::max (qq * step, releaseGain * step * (1.0 - limitTo (q, swingFloor, swingHighest)));
+        const auto hx = rampedHighs > codecHighsKnee ? rampedHighs : codecHighsLift * rampedHighs;
+        return hx > codecHighsCeiling ? codecHighsCut * rampedHighs : limitTo (hx, codecHighsLowest, codecHighsHighest);
+    }
+
+    /** The 100 Hz point of the overload split, designed once at program start. */
+    LaneCrossoverPoint<TransposedSectionLanes> overloadSplitPointOf (double frequency, double order) noexcept
+    {
+        CrossoverSections design;
+        designCrossoverSections (frequency, order, modelRate, design);
+        return LaneCrossoverPoint<TransposedSectionLanes>::of (design);
+    }
+
+    const auto overloadSplitPoint = overloadSplitPointOf (overloadSplitHz, overloadSplitOrder);
+
+    /** The low and the high overload follower side by side (low in lane 0), unless held: each rises
+        towards its excess S, or falls at a rate that the swing q slows. */
+    LanePair overloadFollowersStep (LanePair y, LanePair excess, bool hold, double q) noexcept
+    {
+        if (hold)
+            return y;
+
+        const auto target = whereLess (lanes::overloadRise, excess - y, excess);
+        const auto step = lanes::overloadRates * (target - y);
+        const auto qq = LanePair::both (limitTo (q, swingFloor, swingHighest));
+        const auto falling = y + max (qq * step, lanes::overloadReleaseGains * step * (lanes::one - qq));
+        return selectLess (lanes::overloadRise, target - y, y + step, falling);
     }
 } // namespace
 
 double BandDrive::highsFactorFor (double rampedHighs, double codec) noexcept
 {
-    if (codec <= codecThreshold)
-        return rampedHighs;
-
-    const auto hx = rampedHighs > codecHighsKnee ? rampedHighs : codecHighsLift * rampedHighs;
-    return hx > codecHighsCeiling ? codecHighsCut * rampedHighs : limitTo (hx, codecHighsLowest, codecHighsHighest);
+    return highsFactorOf (rampedHighs, codec);
 }
 
 void BandDrive::initialise() noexcept
 {
     state = {};
-    overloadSplit.setUp ({ overloadSplitHz }, { overloadSplitOrder }, modelRate);
-    clearNonFiniteStates (clipLevelLowPass, clipLevelHighPass, clipLevelSmoother, excessSmoother5Hz, excessSmoother2Hz,
-                          overloadSmoother2Hz, overloadHighPass120Hz, overloadSmoother8Hz, overloadHighPass100Hz,
-                          lowSwingHighPass, highSwingHighPass, bandClipperFilters.stageOneLowPass,
+    clearNonFiniteStates (clipLevelLowPass, clipLevelHighPass, clipLevelSmoother, excessSmoothers,
+                          overloadSmoother2Hz, overloadHighPasses, overloadSmoother8Hz,
+                          bandSwingHighPasses, bandClipperFilters.stageOneLowPass,
                           bandClipperFilters.stageTwoLowPass);
+}
+
+inline void BandDrive::updateDensityTerm (double densityControl) noexcept
+{
+    const auto densityDrive = limitTo (densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
+    densityPower.term = 0.0; // the cube's excess over 1.2, which a density drive up to 1.06 never reaches
+    if (densityDrive > densityDriveBelowOffset)
+    {
+        if (! (densityDrive == densityPower.base))
+        {
+            densityPower.base = densityDrive;
+            densityPower.power = checkedCube (densityDrive);
+        }
+        densityPower.term = std::max (0.0, densityPower.power - densityDriveOffset);
+    }
 }
 
 void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
 {
+    // The density term first: where the cube's rounding is not certain the library's pow is called,
+    // and a call inside the step would make it keep its registers across it every sample.
+    updateDensityTerm (s.densityControl);
     runInBestForm (*this, s, context);
 }
+
 
 inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
-    // 1. Drive and highs.
-    const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
-    if (! (densityDrive == densityPower.base))
-        densityPower = { densityDrive, powChecked (densityDrive, densityDriveExponent) };
-    s.driveSum = driveScale * inputs.driveGain * s.startupRamp
-               + std::max (0.0, densityPower.power - densityDriveOffset);
+    // 1. Drive and highs (the density drive's term taken before the step).
+    s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityPower.term;
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
-    s.highsFactor = highsFactorFor (s.startupRamp * inputs.highsGain, inputs.codec);
+    s.highsFactor = highsFactorOf (s.startupRamp * inputs.highsGain, inputs.codec);
 
     // 2. The driven low band, both channels side by side.
     using L = LanePair;
@@ -204,7 +239,10 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
                                                                 clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
-    state.excessThisSample = stereoOf (lanes::excessScale * max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess)));
+    // D for the next sample: the larger of two smoothings of 200 x max (|L1|, |L2|).
+    const auto excess = lanes::excessScale * max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess));
+    const auto smoothedExcess = excessSmoothers.lowPass (LaneQuad::of (excess, excess), lanes::excessSmoothers);
+    state.excessFeedback = stereoOf (max (smoothedExcess.first(), smoothedExcess.second()));
 
     // 7. Bass overload, measured on last sample's recombined pair.
     const auto recombined = lanesOf (context.feedback.lowBandCompressors.scaledRecombinedPair);
@@ -222,27 +260,24 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
                               + overloadDitherScale * context.noise.overloadDither.value;
     follower += followerRate * (followerTarget - follower);
 
-    const auto swings = abs (lanes::swingGain * overloadHighPass120Hz.highPass (recombined, lanes::overloadHighPass120Hz));
+    // The 120 Hz high-pass for the swing q beside the 100 Hz one for the overload split.
+    const auto highPassed = overloadHighPasses.highPass (LaneQuad::of (recombined, recombined), lanes::overloadHighPasses);
+    const auto swings = abs (lanes::swingGain * highPassed.first());
     const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
 
-    const auto highPassed = overloadHighPass100Hz.highPass (recombined, lanes::overloadHighPass100Hz);
-    CrossoverFilter<1>::Bands bands;
-    overloadSplit.processWithParameters ({ highPassed.lane0(), highPassed.lane1() }, overloadSplitHz, overloadSplitOrder, modelRate, bands);
-
-    // Each channel's band excess over 0.1, the band halved while its level swings fast; the two
-    // channels' excesses added.
-    const auto bandExcess = [zero] (LanePair magnitude, LaneOnePoleSection& swingHighPass)
-    {
-        const auto fast = swingHighPass.highPass (magnitude, lanes::swingHighPass50Hz);
-        const auto excess = max (zero, selectLess (lanes::fastSwingThreshold, fast, lanes::fastSwingHalf * magnitude, magnitude) - lanes::bandExcessOffset);
-        return excess.lane0() + excess.lane1();
-    };
-    const auto lowExcess = bandExcess (abs (lanes::lowBandWeight * L::of (bands[0][0], bands[0][1])), lowSwingHighPass);
-    const auto highExcess = bandExcess (abs (L::of (bands[1][0], bands[1][1])), highSwingHighPass);
+    // Each channel's band excess over 0.1 (the low band weighted), the band halved while its level
+    // swings fast; per band the two channels' excesses added. Both bands of both channels at once:
+    // low left, low right, high left, high right.
+    const auto magnitudes = abs (state.overloadSplit.process (highPassed.second(), overloadSplitPoint) * lanes::bandWeights);
+    const auto fast = bandSwingHighPasses.highPass (magnitudes, lanes::swingHighPasses);
+    const auto excesses = max (lanes::zeros, selectLess (lanes::fastSwingThresholds, fast, lanes::fastSwingHalves * magnitudes, magnitudes) - lanes::bandExcessOffsets);
+    const auto lowExcesses = excesses.first(), highExcesses = excesses.second();
+    const auto bandExcesses = L::of (lowExcesses.lane0(), highExcesses.lane0()) + L::of (lowExcesses.lane1(), highExcesses.lane1());
 
     const auto hold = std::max (holdFloor, follower) > holdRatio * state.overloadPeak;
-    state.lowOverload = overloadFollowerStep (state.lowOverload, lowExcess, lowOverloadRate, lowOverloadReleaseGain, hold, swing);
-    state.highOverload = overloadFollowerStep (state.highOverload, highExcess, highOverloadRate, highOverloadReleaseGain, hold, swing);
+    const auto overloads = overloadFollowersStep (L::of (state.lowOverload, state.highOverload), bandExcesses, hold, swing);
+    state.lowOverload = overloads.lane0();
+    state.highOverload = overloads.lane1();
 
     const auto overload = std::max (state.lowOverload, state.highOverload);
     auto& bassOverload = state.bassOverload;
@@ -250,9 +285,9 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // 8. P: the clipped band with the level-control bands of 226 samples before.
     const auto& bandsBack = context.feedback.levelControlBands;
-    state.upperBandLine.push (stereoOf (lanes::upperBandScale * (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
-                                                                 + lanes::upperBandX4 * lanesOf (bandsBack.x4))));
-    const auto upper = lanesOf (state.upperBandLine.oldest());
+    state.upperBandLine.push (lanes::upperBandScale * (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
+                                                       + lanes::upperBandX4 * lanesOf (bandsBack.x4)));
+    const auto upper = state.upperBandLine.oldest();
 
     const auto gateLift = inputs.gateToZero > gateToZeroThreshold ? gateToZeroLift : 1.0;
     const auto overloadDivisor = 1.0 + overloadReduction * bassOverload;
@@ -262,9 +297,6 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
 void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
 {
-    const auto excess = lanesOf (state.excessThisSample);
-    state.excessFeedback = stereoOf (max (excessSmoother5Hz.lowPass (excess, lanes::excessSmoother5Hz),
-                                          excessSmoother2Hz.lowPass (excess, lanes::excessSmoother2Hz)));
     state.clipLevelInput = clipLevelConstant;
 
     bandClipperDither.draw();

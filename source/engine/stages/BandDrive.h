@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/LookAheadClipperPair.h"
@@ -23,20 +23,20 @@ struct BandDrive
     static constexpr std::size_t clipInputDelay = 57;
     static constexpr std::size_t upperBandDelay = 226; // 57 + 130 + 39: the clipper's whole look-ahead
 
-    /** Everything initialise resets, apart from the overload crossover (set up with it). */
+    /** Everything initialise resets. */
     struct State
     {
         DelayLine<LanePair, clipInputDelay> clipInputLine;    // 0.8413 x lo, left in lane 0
-        DelayLine<StereoPair, upperBandDelay> upperBandLine;  // 0.5 (0.7 A + 0.425 X3 + 0.38 X4)
+        DelayLine<LanePair, upperBandDelay> upperBandLine;    // 0.5 (0.7 A + 0.425 X3 + 0.38 X4)
         StereoLookAheadClipperLines clipperLines;
         double clipLevelInput = 0.0;     // K: 2.492 from the second sample on
         StereoPair excessFeedback;       // D: the input of the next sample is divided by 1 + D
-        StereoPair excessThisSample;     // 200 x max (|L1|, |L2|), for the end of the sample
         double overloadPeak = 0.0;       // m
         double overloadFollower = 0.0;   // F
         double lowOverload = 0.0;        // y1
         double highOverload = 0.0;       // y2
         double bassOverload = 0.0;       // B
+        LaneCrossoverPair<TransposedSectionLanes> overloadSplit; // 100 Hz, order 4: both bands of both channels
     };
 
     void initialise() noexcept;
@@ -51,30 +51,29 @@ struct BandDrive
 
     State state;
 
-    /** Splits last sample's recombined pair at 100 Hz for the overload measurement; set up by initialise. */
-    CrossoverFilter<1> overloadSplit;
-
-    // Run on across initialise; pairs hold both channels, left in lane 0.
+    // Run on across initialise; pairs hold both channels, left in lane 0, and quads two such pairs.
     LaneOnePoleSection clipLevelLowPass;             // 40 Hz
     OnePoleSection clipLevelHighPass;                // 100 Hz
     DirectFormSection clipLevelSmoother;             // 150 Hz
     StereoLookAheadClipperFilters bandClipperFilters;
-    LaneOnePoleSection excessSmoother5Hz;
-    LaneOnePoleSection excessSmoother2Hz;
+    QuadOnePoleSection excessSmoothers;              // 5 Hz, then 2 Hz
     OnePoleSection overloadSmoother2Hz;
-    LaneOnePoleSection overloadHighPass120Hz;
+    QuadOnePoleSection overloadHighPasses;           // 120 Hz for the swing, then 100 Hz before the split
     OnePoleSection overloadSmoother8Hz;
-    LaneOnePoleSection overloadHighPass100Hz;
-    LaneOnePoleSection lowSwingHighPass;  // 50 Hz, on the band below 100 Hz
-    LaneOnePoleSection highSwingHighPass; // 50 Hz, on the band above
+    QuadOnePoleSection bandSwingHighPasses;          // 50 Hz, on the bands below and above 100 Hz
 
     /** The density drive's power for the last density drive it was taken of: the same base gives the
-        same power, so it is taken again only when the base moves (NaN never matches). */
+        same power, so it is taken again only when the base moves (NaN never matches). The term is
+        this sample's: the power's excess over 1.2. */
     struct DensityPower
     {
         double base = std::numeric_limits<double>::quiet_NaN();
         double power = 0.0;
+        double term = 0.0;
     };
     DensityPower densityPower;
+
+    /** The density term of this sample's drive sum, from the density control. */
+    void updateDensityTerm (double densityControl) noexcept;
 };
 } // namespace tessaline

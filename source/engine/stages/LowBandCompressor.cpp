@@ -64,17 +64,29 @@ namespace
 
     constexpr double switchThreshold = 0.5;
 
-    double louderOfSumAndSide (double left, double right) noexcept
+    // The level analysis in lanes: the low band in lane 0, the high band in lane 1.
+    namespace lanes
     {
-        return std::abs (std::max (sideWeight * (left - right), left + right));
+        const auto sideWeight = LanePair::both (tessaline::sideWeight);
+        const auto levelFloors = LanePair::of (lowLevelFloor, highLevelFloor);
+        const auto highBandScale = LanePair::both (tessaline::highBandScale);
+        const auto windowHighBandScale = LanePair::both (tessaline::windowHighBandScale);
+
+        // The low level's slow smoother, the high level's slow and fast ones, the low peak's.
+        const auto smoothers = QuadOnePoleSection::Coefficients::eachLane ({ smoother0_33Hz, smoother0_33Hz, smoother2Hz, smoother2_5Hz });
+    } // namespace lanes
+
+    /** Lane by lane, the louder of the mono sum and the raised side of the (left, right) pair. */
+    LanePair louderOfSumAndSide (LanePair left, LanePair right) noexcept
+    {
+        return abs (max (lanes::sideWeight * (left - right), left + right));
     }
 } // namespace
 
 void LowBandCompressor::initialise() noexcept
 {
     state = {};
-    clearNonFiniteStates (lowBandHighPass45Hz, lowLevelSmoother, highLevelSmootherSlow, highLevelSmootherFast,
-                          lowPeakSmoother, slowLevelInputSmoother);
+    clearNonFiniteStates (lowBandHighPass45Hz, levelSmoothers, slowLevelInputSmoother);
 }
 
 void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept
@@ -89,23 +101,24 @@ inline void LowBandCompressor::run (ChainSignals& s, const StageContext& context
     // The 100 Hz split: lo + hi is an all-pass copy of the pair.
     const auto bands = state.crossover.process (LanePair::of (s.levelledPair.left, s.levelledPair.right), crossoverPoint);
     const auto lowBand = bands.first(), highBand = crossoverPoint.polarity * bands.second();
-    const double lo[2] { lowBand.lane0(), lowBand.lane1() }, hi[2] { highBand.lane0(), highBand.lane1() };
 
-    // Low-band level
+    // Low-band level (after its 45 Hz high-pass) and high-band level side by side: the left
+    // channels in one pair, the right channels in the other.
     const auto l45 = lowBandHighPass45Hz.process (lowBand, highPass45Hz);
-    const auto l45Left = l45.lane0(), l45Right = l45.lane1();
-    const auto a = std::max (louderOfSumAndSide (l45Left, l45Right), lowLevelFloor);
-    const auto lowLevel = std::max (lowLevelInstant * a, lowLevelSmoother.lowPass (a, smoother0_33Hz));
-
-    // High-band level
-    auto hLeft = hi[0] * highBandScale, hRight = hi[1] * highBandScale;
+    auto h = highBand * lanes::highBandScale;
     if (inputs.sixtySecondWindow > switchThreshold)
-    {
-        hLeft *= windowHighBandScale;
-        hRight *= windowHighBandScale;
-    }
-    const auto b = std::max (louderOfSumAndSide (hLeft, hRight), highLevelFloor);
-    const auto highLevel = std::max (highLevelSmootherSlow.lowPass (b, smoother0_33Hz), highLevelSmootherFast.lowPass (b, smoother2Hz));
+        h = h * lanes::windowHighBandScale;
+    const auto lefts = LanePair::of (l45.lane0(), h.lane0()), rights = LanePair::of (l45.lane1(), h.lane1());
+    const auto levels = max (louderOfSumAndSide (lefts, rights), lanes::levelFloors);
+    const auto a = levels.lane0(), b = levels.lane1();
+
+    // The four smoothers of the levels and the low band's peak at once.
+    const auto l45Magnitude = abs (l45);
+    const auto smoothed = levelSmoothers.lowPass (LaneQuad::of (levels, LanePair::of (b, std::max (l45Magnitude.lane0(), l45Magnitude.lane1()))),
+                                                  lanes::smoothers);
+    const auto lowAndHighSlow = smoothed.first(), highFastAndPeak = smoothed.second();
+    const auto lowLevel = std::max (lowLevelInstant * a, lowAndHighSlow.lane0());
+    const auto highLevel = std::max (lowAndHighSlow.lane1(), highFastAndPeak.lane0());
 
     // Divisor target
     const auto v = limitTo (s.lowsRamped, lowsLow, lowsHigh);
@@ -113,7 +126,7 @@ inline void LowBandCompressor::run (ChainSignals& s, const StageContext& context
     divisorTarget = target;
 
     // Slow low level
-    const auto pk = peakScale * lowPeakSmoother.lowPass (std::max (std::abs (l45Left), std::abs (l45Right)), smoother2_5Hz);
+    const auto pk = peakScale * highFastAndPeak.lane1();
     {
         const auto w = std::max (0.0, slowLevelScale * pk);
         auto& sll = state.slowLowLevel;
@@ -139,7 +152,10 @@ inline void LowBandCompressor::run (ChainSignals& s, const StageContext& context
     }
 
     if (inputs.tessalineBass > switchThreshold)
-        s.bassStageOut = { lo[0] / state.lowDivisor + hi[0], lo[1] / state.lowDivisor + hi[1] };
+    {
+        const auto divided = lowBand / LanePair::both (state.lowDivisor) + highBand;
+        s.bassStageOut = { divided.lane0(), divided.lane1() };
+    }
     else
         s.bassStageOut = s.levelledPair;
 }

@@ -39,10 +39,7 @@ struct LowBandCompressor
 
     // Runs on across initialise: the level analysis filters.
     LaneDirectFormSection lowBandHighPass45Hz;
-    OnePoleSection lowLevelSmoother;     // 0.33 Hz
-    OnePoleSection highLevelSmootherSlow; // 0.33 Hz
-    OnePoleSection highLevelSmootherFast; // 2 Hz
-    OnePoleSection lowPeakSmoother;      // 2.5 Hz
+    QuadOnePoleSection levelSmoothers; // the low level 0.33 Hz, the high level 0.33 and 2 Hz, the low peak 2.5 Hz
     OnePoleSection slowLevelInputSmoother; // 2 Hz
 };
 } // namespace tessaline

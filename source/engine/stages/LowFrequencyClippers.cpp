@@ -20,6 +20,8 @@ namespace
         DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291));
     constexpr OnePoleCoefficients highPass85Hz { 0.9944674846269356, 0.9889349692538711 };
     constexpr OnePoleCoefficients highPass60Hz { 0.9960883500887534, 0.9921767001775069 };
+    const LaneOnePoleSection::Coefficients highPasses85And60Hz { LanePair::of (highPass85Hz.b, highPass60Hz.b),
+                                                                 LanePair::of (highPass85Hz.p, highPass60Hz.p) };
     constexpr DirectFormCoefficients lowPass150Hz
         = DirectFormCoefficients::lowPass (9.5060029449229054e-05, -1.9722337291952663, 0.972613969313063);
     constexpr DirectFormCoefficients lowPass500Hz
@@ -28,12 +30,14 @@ namespace
     constexpr double bassSwitchThreshold = 0.15;
     constexpr double fastSwingThreshold = 0.15;
     constexpr double fastSwingFactor = 0.89;
+
+    const auto clipperDesign = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
 } // namespace
 
 void LowFrequencyClippers::initialise() noexcept
 {
     state = {};
-    clearNonFiniteStates (slowLevelSmoother, lowPeakLowPass, lowPeakHighPass85Hz, lowPeakHighPass60Hz,
+    clearNonFiniteStates (slowLevelSmoother, lowPeakLowPass, lowPeakHighPasses,
                           clipLevelLowPass150Hz, clipLevelLowPass500Hz);
     clearNonFiniteStates (clipperFilters.stageOneLowPass, clipperFilters.stageTwoLowPass);
 }
@@ -54,27 +58,27 @@ inline void LowFrequencyClippers::run (ChainSignals& s, const StageContext& cont
 
     const auto low = abs (lowPeakLowPass.process (LanePair::of (x.left, x.right), lowPass85Hz));
     const auto lowPeak = std::max (low.lane0(), low.lane1());
-    const auto fast = lowPeakHighPass85Hz.highPass (lowPeak, highPass85Hz);
+    const auto fastPeaks = lowPeakHighPasses.highPass (LanePair::both (lowPeak), highPasses85And60Hz);
+    const auto fast = fastPeaks.lane0();
 
     const auto h = bassOn ? std::min (reference, fast) : 0.0;
     auto level = clipLevelLowPass150Hz.process (std::min (reference, std::max (h, slowLevel)), lowPass150Hz);
-    if (lowPeakHighPass60Hz.highPass (lowPeak, highPass60Hz) > fastSwingThreshold)
+    if (fastPeaks.lane1() > fastSwingThreshold)
         level *= fastSwingFactor;
 
     // The 500 Hz low-pass runs in both switch positions, so it is settled when the switch goes on.
     const auto smoothedLevel = clipLevelLowPass500Hz.process (level, lowPass500Hz);
     clipLevel = bassOn ? smoothedLevel : level;
 
-    const auto& delayed = state.clipInputDelay.oldest();
+    const auto delayed = state.clipInputDelay.oldest();
+    state.clipInputDelay.push (LanePair::of (x.left, x.right));
     const auto dither = context.noise.clipperDither.value;
-    const auto clipped = runStereoLookAheadClipper (state.clipperLines, clipperFilters, LanePair::of (delayed.left, delayed.right),
-                                                    clipLevel, dither);
-    s.limiterInput = { clipped.lane0(), clipped.lane1() };
+    const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, clipperFilters, delayed, clipLevel, dither, clipperDesign);
+    s.limiterInput = { clipped.output.lane0(), clipped.output.lane1() };
 }
 
-void LowFrequencyClippers::endOfSample (const ChainSignals& s, const StageContext&, RandomSource& clipperDither) noexcept
+void LowFrequencyClippers::endOfSample (const ChainSignals&, const StageContext&, RandomSource& clipperDither) noexcept
 {
-    state.clipInputDelay.push (s.bassStageOut);
     clipperDither.draw();
 }
 } // namespace tessaline

@@ -5,7 +5,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/LookAheadClipper.h"
+#include "engine/blocks/LookAheadClipperPair.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/LaneSections.h"
 
@@ -26,7 +26,7 @@ struct LowFrequencyClippers
     /** Everything initialise resets. */
     struct State
     {
-        DelayLine<StereoPair, clipInputDelayLength> clipInputDelay;
+        DelayLine<LanePair, clipInputDelayLength> clipInputDelay; // left in lane 0
         StereoLookAheadClipperLines clipperLines;
     };
 
@@ -46,8 +46,7 @@ struct LowFrequencyClippers
     StereoLookAheadClipperFilters clipperFilters;
     OnePoleSection slowLevelSmoother; // 1 Hz
     LaneDirectFormSection lowPeakLowPass; // 85 Hz
-    OnePoleSection lowPeakHighPass85Hz;
-    OnePoleSection lowPeakHighPass60Hz;
+    LaneOnePoleSection lowPeakHighPasses; // 85 Hz in lane 0, 60 Hz in lane 1, both on the low peak
     DirectFormSection clipLevelLowPass150Hz;
     DirectFormSection clipLevelLowPass500Hz;
 };

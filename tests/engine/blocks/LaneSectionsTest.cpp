@@ -114,7 +114,8 @@ namespace
             }
     }
 
-    // Two different sections side by side in a quad, each pair of lanes against two plain sections.
+    // Two different sections side by side in a quad, each pair of lanes against two plain sections
+    // (the one-pole sections with their own coefficients in every lane).
     TEST (LaneSections, QuadsRunTwoSectionsSideBySideBitForBit)
     {
         const SectionCoefficients lowPass { { 0.2452, 0.2452, 0.0 }, { 1.0, -0.5095, 0.0 } };
@@ -143,8 +144,15 @@ namespace
         DirectFormSectionLanes<LaneQuad> directForm;
         const auto directFormLanes = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (ellipticA, ellipticB);
 
+        // One-pole sections with their own coefficients in every lane.
+        const std::array<OnePoleCoefficients, 4> onePoles { { { 0.565826248793698, 0.131652497587396 }, { 0.000327142189395913, 0.999345715621208 },
+                                                              { 0.993497481340776, 0.986994962681551 }, { 0.25, -0.5 } } };
+        QuadOnePoleSection onePoleLow, onePoleHigh;
+        const auto onePoleLanes = QuadOnePoleSection::Coefficients::eachLane (onePoles);
+
         std::array<BiquadState, 4> plainFirstOrder, plainTransposed;
         std::array<DirectFormSection, 4> plainDirectForm;
+        std::array<OnePoleSection, 4> plainOnePoleLow, plainOnePoleHigh;
 
         for (int n = 0; n < 2000; ++n)
         {
@@ -152,6 +160,9 @@ namespace
             const std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 3, 1), laneInput (n + 5, 0) };
             const std::array<LaneQuad, 3> outputs { firstOrder.process (x, firstOrderLanes), transposed.process (x, transposedLanes),
                                                     directForm.process (x, directFormLanes) };
+            double low[4], high[4];
+            onePoleLow.lowPass (x, onePoleLanes).store (low);
+            onePoleHigh.highPass (x, onePoleLanes).store (high);
             for (std::size_t lane = 0; lane < 4; ++lane)
             {
                 const auto first = lane < 2;
@@ -160,6 +171,8 @@ namespace
                 ASSERT_EQ (pick (outputs[0]), plainFirstOrder[lane].process (first ? lowPass : highPass, in[lane])) << "first-order, lane " << lane << ", sample " << n;
                 ASSERT_TRUE (sameBits (pick (outputs[1]), plainTransposed[lane].process (first ? lowPass2 : highPass2, in[lane]))) << "transposed, lane " << lane << ", sample " << n;
                 ASSERT_TRUE (sameBits (pick (outputs[2]), plainDirectForm[lane].process (in[lane], first ? ellipticA : ellipticB))) << "direct form, lane " << lane << ", sample " << n;
+                ASSERT_TRUE (sameBits (low[lane], plainOnePoleLow[lane].lowPass (in[lane], onePoles[lane]))) << "one-pole low-pass, lane " << lane << ", sample " << n;
+                ASSERT_TRUE (sameBits (high[lane], plainOnePoleHigh[lane].highPass (in[lane], onePoles[lane]))) << "one-pole high-pass, lane " << lane << ", sample " << n;
             }
         }
     }

@@ -60,5 +60,17 @@ namespace
             ASSERT_TRUE (sameBits (lanes.stageTwoExcess.lane1(), r.stageTwoExcess)) << n;
         }
     }
+    TEST (StereoLookAheadClipper, ClippingIsTheLimitForEveryLevelThatIsNotNegative)
+    {
+        const double nan = std::nan (""), inf = HUGE_VAL;
+        const double values[] = { -inf, -3.0, -0.5, -0.0, 0.0, 1e-310, 0.5, 3.0, inf, nan };
+        for (const auto level : { 0.0, -0.0, 1e-310, 0.5, 2.492, inf, nan })
+            for (const auto x : values)
+            {
+                const auto clipped = clippedTo (LanePair::of (x, -x), LanePair::both (-level), LanePair::both (level));
+                EXPECT_TRUE (sameBits (clipped.lane0(), limitTo (x, -level, level))) << x << " at " << level;
+                EXPECT_TRUE (sameBits (clipped.lane1(), limitTo (-x, -level, level))) << -x << " at " << level;
+            }
+    }
 } // namespace
 } // namespace tessaline

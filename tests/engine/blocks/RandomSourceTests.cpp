@@ -36,6 +36,15 @@ namespace
             EXPECT_EQ (state, c.after) << "from " << c.before;
             EXPECT_EQ (value, c.value) << "from " << c.before;
         }
+
+        // A million states spread over the whole 32-bit range: the remainder of the product by 2^31 - 1.
+        for (std::uint32_t k = 0; k < 1000000; ++k)
+        {
+            const auto before = k * 4295u + k % 4295u;
+            auto state = before;
+            nextUniform (state);
+            ASSERT_EQ (state, before * 16807ull % 2147483647ull) << "from " << before;
+        }
     }
 
     TEST (RandomSource, SeedMixingStaysInsideTheGeneratorRange)
@@ -65,12 +74,16 @@ namespace
         EXPECT_EQ (source.state, 470211272u);
         EXPECT_EQ (source.value, -0.5620816273438193);
 
+        // Every draw is the uniform value moved onto (-1, 1), to the last bit.
         auto expectedState = source.state;
-        const auto expectedValue = nextUniform (expectedState) * 2.0 - 1.0;
-        EXPECT_EQ (source.draw(), expectedValue);
-        EXPECT_EQ (source.state, expectedState);
-        EXPECT_GT (source.value, -1.0);
-        EXPECT_LT (source.value, 1.0);
+        for (int n = 0; n < 100000; ++n)
+        {
+            const auto expectedValue = nextUniform (expectedState) * 2.0 - 1.0;
+            ASSERT_EQ (source.draw(), expectedValue) << n;
+            ASSERT_EQ (source.state, expectedState) << n;
+            ASSERT_GT (source.value, -1.0) << n;
+            ASSERT_LT (source.value, 1.0) << n;
+        }
     }
 } // namespace
 } // namespace tessaline

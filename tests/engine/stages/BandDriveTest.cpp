@@ -215,7 +215,7 @@ namespace
         const auto ditherState = h.noise.bandClipperDither.state;
         h.stage.initialise();
         EXPECT_EQ (h.stage.state.clipLevelInput, 0.0);
-        EXPECT_EQ (h.stage.state.upperBandLine.oldest().left, 0.0);
+        EXPECT_EQ (h.stage.state.upperBandLine.oldest().lane0(), 0.0);
         h.run();
         EXPECT_NE (h.noise.bandClipperDither.state, ditherState);
         EXPECT_LT (std::abs (h.signals.p.left), 1e-3); // the low-passed excess of the emptied lines, nothing of the band
