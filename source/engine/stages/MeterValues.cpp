@@ -55,22 +55,63 @@ namespace
     const auto ellipticLowPassLanes = LaneDirectFormCascade<MeterValues::numEllipticSections>::of (ellipticSections);
     const auto normaliserHighPassLanes = LaneDirectFormCascade<1>::of ({ normaliserHighPassCoefficients });
 
-    struct BandFilterLanes
-    {
-        using Lanes = LaneOnePoleSection::Coefficients;
-        static Lanes lowPass (double a1) noexcept { return Lanes::of (OnePoleCoefficients::lowPassFromA1 (a1)); }
-        static Lanes highPass (double a1) noexcept { return Lanes::of (OnePoleCoefficients::highPassFromA1 (a1)); }
-
-        Lanes lp100 = lowPass (a1At100Hz), hp100 = highPass (a1At100Hz);
-        Lanes lp400 = lowPass (a1At400Hz), hp400 = highPass (a1At400Hz);
-        Lanes lp800 = lowPass (a1At800Hz), hp800 = highPass (a1At800Hz);
-        Lanes lp1600 = lowPass (a1At1600Hz), hp1600 = highPass (a1At1600Hz);
-        Lanes lp3200 = lowPass (a1At3200Hz), hp3200 = highPass (a1At3200Hz);
-        Lanes lp6400 = lowPass (a1At6400Hz), hp6400 = highPass (a1At6400Hz);
-    };
-    const BandFilterLanes bandFilterLanes;
-
     constexpr std::array<double, MeterValues::numActivityBands> bandWeight { 1.0, 0.79, 0.79, 1.0, 1.0, 1.0, 1.0 };
+
+    /** The band bank's sections, lane by lane: w = b x + p w1, then y = w + sign w1 (sign 1 for a
+        low-pass, -1 for a high-pass: the same bits as adding or taking away w1; 0 with b = 1, p = 0
+        for a band without a second section, whose input then passes through unchanged). */
+    struct BandSectionLanes
+    {
+        using Lanes = MeterValues::BandBank::Lanes;
+        Lanes b {}, p {}, sign {};
+
+        void set (std::size_t lane, const OnePoleCoefficients& c, double s) noexcept
+        {
+            b[lane] = c.b;
+            p[lane] = c.p;
+            sign[lane] = s;
+        }
+    };
+
+    struct BandBankLanes
+    {
+        BandSectionLanes first, second;
+        MeterValues::BandBank::Lanes weight {};
+
+        BandBankLanes() noexcept
+        {
+            constexpr double lowPass = 1.0, highPass = -1.0;
+            using C = OnePoleCoefficients;
+            // Band order: above 6.4 kHz, below 100 Hz, then 100-400, 400-800, 800-1600, 1600-3200 and 3200-6400 Hz.
+            first.set (0, C::highPassFromA1 (a1At6400Hz), highPass);
+            first.set (1, C::lowPassFromA1 (a1At100Hz), lowPass);
+            first.set (2, C::highPassFromA1 (a1At100Hz), highPass);
+            first.set (3, C::highPassFromA1 (a1At400Hz), highPass);
+            first.set (4, C::highPassFromA1 (a1At800Hz), highPass);
+            first.set (5, C::highPassFromA1 (a1At1600Hz), highPass);
+            first.set (6, C::highPassFromA1 (a1At3200Hz), highPass);
+            second.set (0, { 1.0, 0.0 }, 0.0);
+            second.set (1, { 1.0, 0.0 }, 0.0);
+            second.set (2, C::lowPassFromA1 (a1At400Hz), lowPass);
+            second.set (3, C::lowPassFromA1 (a1At800Hz), lowPass);
+            second.set (4, C::lowPassFromA1 (a1At1600Hz), lowPass);
+            second.set (5, C::lowPassFromA1 (a1At3200Hz), lowPass);
+            second.set (6, C::lowPassFromA1 (a1At6400Hz), lowPass);
+            std::copy (bandWeight.begin(), bandWeight.end(), weight.begin());
+        }
+    };
+    const BandBankLanes bandBankLanes;
+
+    /** One section of the band bank in four lanes from lane `from` on. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad bandSection (double* w1, const Quad& x, const BandSectionLanes& c, std::size_t from) noexcept
+    {
+        const auto previous = Quad::load (w1);
+        const auto w = Quad::load (&c.b[from]) * x + Quad::load (&c.p[from]) * previous;
+        w.store (w1);
+        return w + Quad::load (&c.sign[from]) * previous;
+    }
+
     constexpr double bandLevelFloor = 0.0001;
     constexpr OnePoleCoefficients smoother02Hz { 1.30897980456494e-05, 0.999973820403909 };
 
@@ -206,7 +247,7 @@ void MeterValues::initialise() noexcept
     state = {};
 
     state.meterFifos.reset();
-    clearNonFiniteStates (ellipticLowPass, normaliserHighPass, bandFilters, bandLevelSmoothers, holdCountSmoother);
+    clearNonFiniteStates (ellipticLowPass, normaliserHighPass, bandBank.first, bandBank.second, bandBank.levelSmoothers, holdCountSmoother);
 }
 
 template <typename Quad>
@@ -228,29 +269,33 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     else
         st.meterNormaliser += (0.0 - st.meterNormaliser) * normaliserRelease;
 
-    // Seven bands of the normalised programme, both channels at once.
+    // Seven bands of the normalised programme, four bands of a channel at once.
     const auto n = analysis / LanePair::both (st.meterNormaliser);
-    const auto& k = bandFilterLanes;
-    auto& f = bandFilters;
-    const std::array<LanePair, numActivityBands> bands {
-        f[0].highPass (n, k.hp6400),
-        f[1].lowPass (n, k.lp100),
-        f[3].lowPass (f[2].highPass (n, k.hp100), k.lp400),
-        f[5].lowPass (f[4].highPass (n, k.hp400), k.lp800),
-        f[7].lowPass (f[6].highPass (n, k.hp800), k.lp1600),
-        f[9].lowPass (f[8].highPass (n, k.hp1600), k.lp3200),
-        f[11].lowPass (f[10].highPass (n, k.hp3200), k.lp6400),
-    };
+    const auto& k = bandBankLanes;
+    auto& bank = bandBank;
+    const Quad channel[2] { Quad::all (n.lane0()), Quad::all (n.lane1()) };
 
     // How many regions are busy: the band activity factor, held while no programme is present.
+    std::array<double, BandBank::numLanes> busy;
+    for (std::size_t from = 0; from < BandBank::numLanes; from += 4)
+    {
+        Quad magnitude[2];
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const auto band = bandSection (&bank.first[c][from], channel[c], k.first, from);
+            magnitude[c] = abs (bandSection (&bank.second[c][from], band, k.second, from));
+        }
+        const auto level = max (max (magnitude[0], magnitude[1]), Quad::all (bandLevelFloor));
+
+        const auto previous = Quad::load (&bank.levelSmoothers[from]);
+        const auto w = Quad::all (smoother02Hz.b) * level + Quad::all (smoother02Hz.p) * previous;
+        w.store (&bank.levelSmoothers[from]);
+        const auto smoothed = w + previous;
+        max (Quad::all (0.0), Quad::load (&k.weight[from]) * smoothed - Quad::all (busyLevel)).store (&busy[from]);
+    }
     double excess = 0.0;
     for (std::size_t b = 0; b < numActivityBands; ++b)
-    {
-        const auto magnitude = abs (bands[b]);
-        const auto level = std::max (std::max (magnitude.lane0(), magnitude.lane1()), bandLevelFloor);
-        const auto smoothed = bandLevelSmoothers[b].lowPass (level, smoother02Hz);
-        excess += std::max (0.0, bandWeight[b] * smoothed - busyLevel);
-    }
+        excess += busy[b];
     const auto target = limitTo (1.0 - excess, activityMinimum, activityMaximum);
     if (s.levelPresent > presenceSwitch)
     {
