@@ -3,7 +3,6 @@
 #include "engine/blocks/BandLevelControlConstants.h"
 
 #include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/DecayTowardsZero.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +13,7 @@ namespace
 {
     using namespace levelControl;
 
-    /** moveTowards (s, 0.0, rate), the same bits, without slow subnormal arithmetic. */
-    double moveTowardsZero (double s, double rate) noexcept { return decayTowardsZero (s, rate); }
+    double moveTowardsZero (double s, double rate) noexcept { return settleTowardsZero (s, rate); }
 } // namespace
 
 BandLevelControl::GainStepOutput BandLevelControl::gainStep (double rate, double gateToZero, double bandGate,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
 #include "engine/blocks/OnePoleSection.h"
 
@@ -12,6 +14,15 @@ constexpr double switchOn = 0.5;
 
 /** s moved towards goal by the fraction rate. */
 constexpr double moveTowards (double s, double goal, double rate) noexcept { return s + (goal - s) * rate; }
+
+/** s moved towards 0 by the fraction rate, where a result too small to be a normal number is 0: a
+    follower left alone comes to rest at exactly 0 instead of settling among the subnormal values,
+    on which every operation costs the processor a slow assist. */
+inline double settleTowardsZero (double s, double rate) noexcept
+{
+    const auto moved = s + (0.0 - s) * rate;
+    return std::fabs (moved) < DBL_MIN ? 0.0 : moved;
+}
 
 /** How far a value stands above a reference, never below 0. */
 constexpr double riseAbove (double value, double reference) noexcept { return std::max (value - reference, 0.0); }

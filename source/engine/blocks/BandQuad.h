@@ -98,7 +98,15 @@ struct WideBandQuad
         friend TESSALINE_WIDE_INLINE Mask operator& (const Mask& a, const Mask& b) noexcept { return { a.bits & b.bits }; }
         friend TESSALINE_WIDE_INLINE Mask operator| (const Mask& a, const Mask& b) noexcept { return { a.bits | b.bits }; }
         friend TESSALINE_WIDE_INLINE Mask operator! (const Mask& a) noexcept { return { ~a.bits }; }
-        TESSALINE_WIDE_INLINE bool any() const noexcept { return ((bits[0] | bits[1]) | (bits[2] | bits[3])) != 0; }
+        // The lanes' sign bits in one instruction, rather than the four lanes moved out one by one
+        // (written out: the generic vector type has no such operation, and a target attribute here
+        // would not inline into the lane code written for either form).
+        TESSALINE_WIDE_INLINE bool any() const noexcept
+        {
+            int signs;
+            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
+            return signs != 0;
+        }
     };
 
     Lanes v;
@@ -109,7 +117,17 @@ struct WideBandQuad
         __builtin_memcpy (&q.v, p, sizeof q.v);
         return q;
     }
-    static TESSALINE_WIDE_INLINE WideBandQuad all (double x) noexcept { return { Lanes { x, x, x, x } }; }
+    static TESSALINE_WIDE_INLINE WideBandQuad all (double x) noexcept
+    {
+        if (__builtin_constant_p (x))
+            return { Lanes { x, x, x, x } };
+
+        // A value worked out in a register, spread by one instruction: left to itself the compiler
+        // may assemble the lanes with a form of vmovq that valgrind (and so the counts) cannot run.
+        Lanes lanes;
+        asm ("vbroadcastsd %1, %0" : "=x"(lanes) : "xm"(x));
+        return { lanes };
+    }
     TESSALINE_WIDE_INLINE void store (double* p) const noexcept { __builtin_memcpy (p, &v, sizeof v); }
 
     friend TESSALINE_WIDE_INLINE WideBandQuad operator+ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v + b.v }; }

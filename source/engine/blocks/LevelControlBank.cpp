@@ -3,8 +3,9 @@
 #include "engine/blocks/BandLevelControlConstants.h"
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/DecayTowardsZero.h"
 #include "engine/blocks/FastMath.h"
+
+#include <cfloat>
 
 namespace tessaline
 {
@@ -40,11 +41,11 @@ struct LevelControlLanes
         return value - reference > all (margin);
     }
 
-    /** decayTowardsZero where a value of the group may be subnormal, otherwise the expression itself
-        (the same bits). */
-    TESSALINE_LANES_INLINE static Quad decay (const Quad& value, const Quad& rate, bool subnormalInGroup) noexcept
+    /** settleTowardsZero in each lane. */
+    TESSALINE_LANES_INLINE static Quad decay (const Quad& value, const Quad& rate) noexcept
     {
-        return subnormalInGroup ? decayTowardsZero (value, rate) : value + (all (0.0) - value) * rate;
+        const auto moved = value + (all (0.0) - value) * rate;
+        return select (abs (moved) < all (DBL_MIN), all (0.0), moved);
     }
     TESSALINE_LANES_INLINE static Quad limitTo (const Quad& x, const Quad& lo, const Quad& hi) noexcept { return select (x > hi, hi, max (lo, x)); }
     TESSALINE_LANES_INLINE static Quad oneWhere (const Mask& mask) noexcept { return select (mask, all (1.0), all (0.0)); }
@@ -84,7 +85,6 @@ struct LevelControlLanes
         auto& f = bank.filters;
         const auto zero = all (0.0);
 
-        const auto subnormalFloor = (subnormalLanes (at (st.floorTracker[0])) | subnormalLanes (at (st.floorTracker[1]))).any();
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto hold = at (st.holdTracker[c]);
@@ -96,7 +96,7 @@ struct LevelControlLanes
             const auto previousFloor = at (st.floorTracker[c]);
             const auto fallRate = select (risesAbove (lv, previousFloor, floorFallSwitch), all (floorSlowFall), all (floorFall));
             const auto floor = select (risesAbove (t, previousFloor, floorMargin), moveTowards (previousFloor, t, all (floorRise)),
-                                       decay (previousFloor, fallRate, subnormalFloor));
+                                       decay (previousFloor, fallRate));
 
             const auto lv2 = max (lv, all (floorShare) * floor);
             const auto s = select (risesAbove (lv2, at (st.reductionMemory[c]), reductionRise), lv2, all (reductionDecay) * lv2);
@@ -235,10 +235,9 @@ struct LevelControlLanes
             const auto excessTracker = at (st.excessTracker[c]);
             const auto h = at (st.holdTracker[c]);
             const auto boost = at (st.boostTracker[c]);
-            const auto subnormalTracker = (subnormalLanes (excessTracker) | subnormalLanes (h) | subnormalLanes (boost)).any();
 
             put (st.excessTracker[c], select (excessRate - excessTracker > all (excessMargin), moveTowards (excessTracker, excessRate, attack),
-                                              decay (excessTracker, all (excessFall), subnormalTracker)));
+                                              decay (excessTracker, all (excessFall))));
 
             const auto flag = (at (in.holdValue) != zero) & (at (gain.holdAboveThreshold[c]) != zero);
             const auto notAbove = ! (at (st.aboveFlag[c]) != zero);
@@ -260,12 +259,12 @@ struct LevelControlLanes
             const auto carried = all (reductionCarry) * at (st.lastReduction[c]);
             const auto v = max (carried + excessSwitch + hangAdd, zero);
             const auto holdTracker = select (risesAbove (v, h, holdMargin), moveTowards (h, v, limitTo (ac, zero, all (fastRateMaximum))),
-                                             decay (h, holdRate, subnormalTracker));
+                                             decay (h, holdRate));
             put (st.holdTracker[c], holdTracker);
 
             const auto t = max (carried + excessSwitch - all (holdShareOfBoost) * holdTracker, zero);
             put (st.boostTracker[c], select (risesAbove (t, boost, boostMargin), moveTowards (boost, t, limitTo (ac, zero, all (boostRiseMaximum))),
-                                             decay (boost, all (boostRate0), subnormalTracker)));
+                                             decay (boost, all (boostRate0))));
 
             // Hand-over to the next sample.
             st.floorTracker[c] = gain.floor[c];
@@ -286,7 +285,7 @@ struct LevelControlLanes
 
         const auto w = max (select (at (in.bandGate) > all (switchOn), all (openHangTarget), all (closedHangTarget)), all (hangTargetFloor));
         const auto hang = at (st.hangCounter);
-        put (st.hangCounter, select (risesAbove (w, hang, hangRiseMargin), moveTowards (hang, w, all (hangRise)), decayTowardsZero (hang, all (hangFall))));
+        put (st.hangCounter, select (risesAbove (w, hang, hangRiseMargin), moveTowards (hang, w, all (hangRise)), decay (hang, all (hangFall))));
     }
 };
 
