@@ -12,13 +12,6 @@ namespace tessaline
 namespace
 {
     using namespace levelControl;
-
-    /** 20 log10 of a level of at least unity: 0 dB at unity and below. */
-    double decibelsAboveUnity (double level) noexcept
-    {
-        const auto limited = std::max (level, unityLevel);
-        return limited == unityLevel ? 0.0 : decibelsPerDecade * log10Fast (limited);
-    }
 } // namespace
 
 /** The bank's arithmetic, written once for any four-lane type. Everything is inlined into the entry
@@ -173,11 +166,8 @@ struct LevelControlLanes
                 dbOf[c] = zero;
                 if (((mix[c] > all (unityLevel)) | (mix[c] != mix[c])).any())
                 {
-                    BandValues levels;
-                    put (levels, mix[c]);
-                    for (auto& level : levels)
-                        level = decibelsAboveUnity (level);
-                    dbOf[c] = at (levels);
+                    const auto limited = max (mix[c], all (unityLevel));
+                    dbOf[c] = select (limited != all (unityLevel), all (decibelsPerDecade) * log10Of (limited), zero);
                 }
             }
         }
