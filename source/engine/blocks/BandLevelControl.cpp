@@ -156,9 +156,11 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
     const auto excessSwitch = excessAverage > excessSwitchLevel ? excessSwitchOn : excessSwitchOff;
     const auto br2 = in.bandHoldRate * st.driveScale * holdRateScale;
     const auto br3 = hanging ? hangingHoldRate : br2;
-    const auto belowFloor = in.ownGainDb - in.floorDb < belowMargin;
+    FloorGains floorGains;
+    floorGains.setFor (in.floorDb);
+    const auto belowFloor = in.ownGain < floorGains.below;
     const auto tiny = belowFloor ? tinyRate : 0.0;
-    const auto hangAdd = in.ownGainDb - in.floorDb > hangMargin && hanging && ! gateToZero ? hangLift : 0.0;
+    const auto hangAdd = in.ownGain > floorGains.above && hanging && ! gateToZero ? hangLift : 0.0;
     const auto boostRate0 = limitTo (doubleRate * in.holdCountRate, 0.0, boostRateMaximum);
 
     // Trackers.
@@ -211,7 +213,7 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
     st.peakMemory = peak;
     st.peakFastMemory = pf;
     st.peakSlowMemory = ps;
-    st.reductionInput = in.ownGainDb;
+    st.reductionInput = in.ownGain;
     st.driveScale = weightedExcess[0] > driveScaleSwitch || weightedExcess[1] > driveScaleSwitch ? driveScaleHigh : driveScaleLow;
 
     const auto w = std::max (in.bandGate > switchOn ? openHangTarget : closedHangTarget, hangTargetFloor);

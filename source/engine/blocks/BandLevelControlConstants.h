@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "engine/blocks/OnePoleSection.h"
 
@@ -138,4 +139,26 @@ constexpr double hangTargetFloor = 0.01;
 constexpr double hangRiseMargin = 0.1;
 constexpr double hangRise = 6.944e-06;
 constexpr double hangFall = 0.2;
+
+/** The gain that stands db decibels from unity. */
+inline double gainOfDecibels (double db) noexcept { return std::pow (10.0, db / decibelsPerDecade); }
+
+/** The band's own gain is weighed against the floor in decibels: rather than take its logarithm
+    every sample, it is compared with the gains of the two margins around the floor, worked out
+    again only when the floor moves. */
+struct FloorGains
+{
+    double floorDb = std::numeric_limits<double>::quiet_NaN();
+    double below = 0.0; // under this gain the band stands belowMargin dB or more below the floor
+    double above = 0.0; // over this gain it stands hangMargin dB or more above it
+
+    void setFor (double db) noexcept
+    {
+        if (db == floorDb)
+            return;
+        floorDb = db;
+        below = gainOfDecibels (db + belowMargin);
+        above = gainOfDecibels (db + hangMargin);
+    }
+};
 } // namespace tessaline::levelControl

@@ -198,9 +198,10 @@ struct LevelControlLanes
         const auto attack = at (in.bandRate) * all (attackScale);
         const auto br2 = at (in.bandHoldRate) * at (st.driveScale) * all (holdRateScale);
         const auto br3 = select (hanging, all (hangingHoldRate), br2);
-        const auto gap = at (in.ownGainDb) - all (in.floorDb);
-        const auto tiny = select (gap < all (belowMargin), all (tinyRate), zero);
-        const auto hangAdd = gateToZero ? zero : select ((gap > all (hangMargin)) & hanging, all (hangLift), zero);
+        bank.floorGains.setFor (in.floorDb);
+        const auto ownGain = at (in.ownGain);
+        const auto tiny = select (ownGain < all (bank.floorGains.below), all (tinyRate), zero);
+        const auto hangAdd = gateToZero ? zero : select ((ownGain > all (bank.floorGains.above)) & hanging, all (hangLift), zero);
         const auto weight = limitTo (at (in.bandWeight), all (weightMinimum), all (weightMaximum));
 
         // The cross-band reference, the same for every band.
@@ -269,7 +270,7 @@ struct LevelControlLanes
             st.flagThreshold[c] = (gateToZero ? in.crossBandReference[c] : crossRef[c]) - thresholdOffset;
         }
         st.gateFollowerMemory = gain.gateFollower;
-        st.reductionInput = in.ownGainDb;
+        st.reductionInput = in.ownGain;
         const auto driven = (weightedExcess[0] > all (driveScaleSwitch)) | (weightedExcess[1] > all (driveScaleSwitch));
         put (st.driveScale, select (driven, all (driveScaleHigh), all (driveScaleLow)));
 

@@ -315,21 +315,29 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     const auto holdRate = limitTo (gateToZero ? holdCountRateGateToZero : holdCountRate, 0.0, holdCountRateMaximum) * smoothedCountRate;
 
     // The six meters: each band's level-control gain plus its band compressors' gain, the limiter
-    // and the leveller. The lower of two compressors' decibels is the decibels of the lower gain.
-    std::array<double, BandLevelControls::numBands> ownGain {};
+    // and the leveller. The lower of two compressors' decibels is the decibels of the lower gain, and
+    // the sum of two gains' decibels the decibels of their product.
+    FourValues ownGain, compressorGain;
     for (std::size_t band = 0; band < ownGain.size(); ++band)
         ownGain[band] = lowerGain (bandGain (s.gainReduction[band]));
-    const auto ownGainDb = gainDecibelsIn<Quad> (ownGain, gainMinimum, gainMaximum);
-    const auto compressorDb = gainDecibelsIn<Quad> ({ std::min (lowerGain (s.subCompressorGain), lowerGain (s.bassCompressorGain)),
-                                              lowerGain (s.midCompressorGain), lowerGain (s.presenceCompressorGain),
-                                              std::min (lowerGain (s.highCompressorGain), lowerGain (s.brillianceCompressorGain)) },
-                                                    gainMinimum, gainMaximum);
+    compressorGain = { std::min (lowerGain (s.subCompressorGain), lowerGain (s.bassCompressorGain)), lowerGain (s.midCompressorGain),
+                       lowerGain (s.presenceCompressorGain), std::min (lowerGain (s.highCompressorGain), lowerGain (s.brillianceCompressorGain)) };
+    const auto limitedGain = [] (const FourValues& gains)
+    {
+        const auto gain = Quad::load (gains.data());
+        const auto top = Quad::all (gainMaximum);
+        return select (gain > top, top, max (Quad::all (gainMinimum), gain));
+    };
+    const auto ownLimited = limitedGain (ownGain);
+    FourValues bandGains;
+    (ownLimited * limitedGain (compressorGain)).store (bandGains.data());
+    const auto bandDb = gainDecibelsIn<Quad> (bandGains, gainMinimum, gainMaximum);
 
     const std::array<double, numMeters> meters {
-        ownGainDb[0] + compressorDb[0],
-        ownGainDb[1] + compressorDb[1],
-        ownGainDb[2] + compressorDb[2],
-        ownGainDb[3] + compressorDb[3],
+        bandDb[0],
+        bandDb[1],
+        bandDb[2],
+        bandDb[3],
         gainDb (1.0 / s.limiterDivisorMax),
         s.levellerReductionDb,
     };
@@ -358,7 +366,7 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     in.crossBandReference = { reference[0], reference[1] };
     in.bandHoldRate = bandHoldRate;
     in.holdValue = st.bandHold;
-    in.ownGainDb = ownGainDb;
+    ownLimited.store (in.ownGain.data());
     in.bandGate = s.gateValue;
     in.holdCountRate = holdRate;
     in.gateModulation = modulation;

@@ -107,7 +107,7 @@ namespace
                     in.band[c][b] = amplitude * std::sin (0.003 * (double) (b + 1) * n + (double) c) + (loud ? 0.05 * (uniform (random) - 0.5) : 0.0);
                 }
                 in.holdValue[b] = (n / (5000 + 900 * (int) b)) % 3 == 0 ? 0.0 : 1.0;
-                in.ownGainDb[b] = 20.0 * std::log10 (std::max (0.0, 1.0 - std::min (out.gainReduction[0][b], out.gainReduction[1][b])));
+                in.ownGain[b] = std::max (0.0, 1.0 - std::min (out.gainReduction[0][b], out.gainReduction[1][b]));
             }
 
             for (std::size_t b = 0; b < 4; ++b)
@@ -125,7 +125,7 @@ namespace
                 one.floorDb = in.floorDb;
                 one.gateToZero = in.gateToZero;
                 one.levelWeight = in.levelWeight[b];
-                one.ownGainDb = in.ownGainDb[b];
+                one.ownGain = in.ownGain[b];
                 one.bandGate = in.bandGate[b];
                 one.density = in.density;
                 plain[b].detectorUpdate (one);
