@@ -59,6 +59,7 @@ struct BandQuad
     friend Mask operator< (BandQuad a, BandQuad b) noexcept { return { a.low < b.low, a.high < b.high }; }
     friend Mask operator> (BandQuad a, BandQuad b) noexcept { return { a.low > b.low, a.high > b.high }; }
     friend Mask operator!= (BandQuad a, BandQuad b) noexcept { return { a.low != b.low, a.high != b.high }; }
+    friend Mask operator== (BandQuad a, BandQuad b) noexcept { return { a.low == b.low, a.high == b.high }; }
 
     friend BandQuad select (Mask m, BandQuad whenTrue, BandQuad whenFalse) noexcept
     {
@@ -144,6 +145,7 @@ struct WideBandQuad
     friend TESSALINE_WIDE_INLINE Mask operator< (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v }; }
     friend TESSALINE_WIDE_INLINE Mask operator> (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v > b.v }; }
     friend TESSALINE_WIDE_INLINE Mask operator!= (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v != b.v }; }
+    friend TESSALINE_WIDE_INLINE Mask operator== (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v == b.v }; }
 
     friend TESSALINE_WIDE_INLINE WideBandQuad select (const Mask& m, const WideBandQuad& whenTrue, const WideBandQuad& whenFalse) noexcept
     {

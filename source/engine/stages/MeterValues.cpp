@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessaline
 {
@@ -163,35 +164,51 @@ namespace
         return { std::max (0.0, 1.0 - gainReduction.left), std::max (0.0, 1.0 - gainReduction.right) };
     }
 
-    /** MeterValues::roundedForDisplay of every meter, two at a time: the nearest whole number of
-        tenths by adding and taking away 1.5 2^52 (ties to even), a tie moved away from zero instead,
-        and a zero given the value's sign. Lanes beyond 2^51 tenths take the scalar form. */
-    TESSALINE_LANES_INLINE std::array<double, MeterValues::numMeters> metersForDisplay (const std::array<double, MeterValues::numMeters>& values) noexcept
+    /** MeterValues::roundedForDisplay of the values in the lanes of Lanes (a LanePair or a four-lane
+        type): the nearest whole number of tenths by adding and taking away 1.5 2^52 (ties to even),
+        a tie moved away from zero instead, and a zero given the value's sign. Lanes beyond 2^51
+        tenths take the scalar form. */
+    template <typename Lanes>
+    TESSALINE_LANES_INLINE void roundForDisplay (const double* values, double* rounded) noexcept
     {
+        constexpr std::size_t numLanes = sizeof (Lanes) / sizeof (double);
         constexpr double tenthsPerDb = 10.0;
         constexpr double dbPerTenth = 0.1;
         constexpr double wholeNumberShift = 0x1.8p52;
         constexpr double largestTenths = 0x1p51;
-
-        std::array<double, MeterValues::numMeters> rounded;
-        for (std::size_t m = 0; m < values.size(); m += 2)
+        const auto all = [] (double x)
         {
-            const auto tenths = LanePair::both (tenthsPerDb) * LanePair::load (&values[m]);
-            if ((! (abs (tenths) < LanePair::both (largestTenths))).any())
-            {
-                rounded[m] = MeterValues::roundedForDisplay (values[m]);
-                rounded[m + 1] = MeterValues::roundedForDisplay (values[m + 1]);
-                continue;
-            }
+            if constexpr (std::is_same_v<Lanes, LanePair>)
+                return LanePair::both (x);
+            else
+                return Lanes::all (x);
+        };
 
-            const auto shift = LanePair::both (wholeNumberShift);
-            const auto nearest = (tenths + shift) - shift;
-            const auto half = LanePair::both (0.5);
-            const auto away = tenths + select (tenths < LanePair::both (0.0), LanePair::both (0.0) - half, half);
-            const auto whole = select (abs (tenths - nearest) == half, away, nearest);
-            const auto signedWhole = select (whole == LanePair::both (0.0), tenths * LanePair::both (0.0), whole);
-            (signedWhole * LanePair::both (dbPerTenth)).store (&rounded[m]);
+        const auto tenths = all (tenthsPerDb) * Lanes::load (values);
+        if ((! (abs (tenths) < all (largestTenths))).any())
+        {
+            for (std::size_t i = 0; i < numLanes; ++i)
+                rounded[i] = MeterValues::roundedForDisplay (values[i]);
+            return;
         }
+
+        const auto shift = all (wholeNumberShift);
+        const auto nearest = (tenths + shift) - shift;
+        const auto half = all (0.5);
+        const auto away = tenths + select (tenths < all (0.0), all (0.0) - half, half);
+        const auto whole = select (abs (tenths - nearest) == half, away, nearest);
+        const auto signedWhole = select (whole == all (0.0), tenths * all (0.0), whole);
+        (signedWhole * all (dbPerTenth)).store (rounded);
+    }
+
+    /** Every meter rounded for display: the four band meters in one four-lane value, then the other two. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE std::array<double, MeterValues::numMeters> metersForDisplay (const std::array<double, MeterValues::numMeters>& values) noexcept
+    {
+        static_assert (MeterValues::numMeters == 6);
+        std::array<double, MeterValues::numMeters> rounded;
+        roundForDisplay<Quad> (&values[0], &rounded[0]);
+        roundForDisplay<LanePair> (&values[4], &rounded[4]);
         return rounded;
     }
 
@@ -217,13 +234,10 @@ double MeterValues::gateModulation (std::uint32_t sampleCounter, double weighted
 
 double MeterValues::holdCountFactor (double bandCountMemory) noexcept
 {
-    // std::trunc without the library call; beyond 2^52 every value is whole and above 4 anyway.
+    // The count held is the whole part of 1 + the memory (a sum of four flags, so 1 to 5).
+    constexpr double rateOfCount[] { quarterRate, quarterRate, halfRate, threeQuarterRate };
     const auto count = 1.0 + bandCountMemory;
-    const auto heldCount = std::fabs (count) < 0x1p52 ? (double) (std::int64_t) count : count;
-    return heldCount == 1.0 || heldCount == 2.0 ? quarterRate
-         : heldCount == 3.0                     ? halfRate
-         : heldCount == 4.0                     ? threeQuarterRate
-                                                : fullRate;
+    return count >= 1.0 && count < 5.0 ? rateOfCount[(std::size_t) count - 1] : fullRate;
 }
 
 double MeterValues::gainDb (double gain) noexcept
@@ -341,15 +355,14 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
         gainDb (1.0 / s.limiterDivisorMax),
         s.levellerReductionDb,
     };
-    st.meterFifos.push (metersForDisplay (meters));
+    st.meterFifos.push (metersForDisplay<Quad> (meters));
 
     // Gate states and the bands held open.
+    const auto held = select (Quad::load (s.bandOpen.data()) != Quad::all (0.0), Quad::all (1.0), Quad::all (0.0));
+    (s.gateOpen != 0.0 ? held : Quad::all (0.0)).store (st.bandHold.data());
     st.gateFlags[0] = s.levelPresent == 0.0 ? 1 : 0;
     for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
-    {
         st.gateFlags[band + 1] = s.gateIntermediate[band] == 0.0 ? 1 : 0;
-        st.bandHold[band] = s.gateOpen != 0.0 && s.bandOpen[band] != 0.0 ? 1.0 : 0.0;
-    }
 
     // The level controls' detector updates, for the next sample's gain step.
     const auto lowsRamped = s.lowsRamped;
@@ -399,7 +412,7 @@ TESSALINE_WIDE_FORM void MeterValues::runInWideForm (ChainSignals& s, const Stag
 
 std::array<double, MeterValues::numMeters> MeterValues::roundedForDisplay (const std::array<double, numMeters>& valuesDb) noexcept
 {
-    return metersForDisplay (valuesDb);
+    return metersForDisplay<BandQuad> (valuesDb);
 }
 
 void MeterValues::endOfSample (const ChainSignals&, const StageContext&) noexcept
