@@ -14,6 +14,9 @@ namespace
     using namespace levelControl;
 } // namespace
 
+// The loops over the two channels are unrolled: kept as loops, the compiler moves the lanes each
+// channel works on through memory and general registers between the passes.
+
 /** The bank's arithmetic, written once for any four-lane type. Everything is inlined into the entry
     points, so that each is compiled for the instructions its entry point allows. */
 template <typename Quad>
@@ -78,6 +81,7 @@ struct LevelControlLanes
         auto& f = bank.filters;
         const auto zero = all (0.0);
 
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto hold = at (st.holdTracker[c]);
@@ -114,6 +118,7 @@ struct LevelControlLanes
         put (results.gateFollower, gf);
 
         const auto gateGain = gateToZero > switchOn ? all (fixedGateGain) : limitTo (gf - all (gateGainOffset), all (gateGainMinimum), all (gateGainMaximum));
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
             put (out.activity[c], at (st.holdTracker[c]) * gateGain);
     }
@@ -129,6 +134,7 @@ struct LevelControlLanes
         // Ratio of each band to its level reference, its half-wave followers and the all-pass peak.
         const auto levelWeight = at (in.levelWeight);
         Quad allPassPeak[2];
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto h = highPass (f.bandHighPass[c], at (in.band[c]), highPass5Hz);
@@ -161,6 +167,7 @@ struct LevelControlLanes
             const auto sum = allPassPeak[0] + allPassPeak[1];
             const auto cross = all (crossScale) * (allPassPeak[0] - allPassPeak[1]);
             const Quad mix[2] { sum + cross, sum - cross };
+            #pragma GCC unroll 2
             for (std::size_t c = 0; c < 2; ++c)
             {
                 dbOf[c] = zero;
@@ -206,6 +213,7 @@ struct LevelControlLanes
 
         // The cross-band reference, the same for every band.
         double crossRef[2];
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto z = in.crossBandReference[c];
@@ -214,6 +222,7 @@ struct LevelControlLanes
 
         // Excess rate and the trackers, per channel.
         Quad weightedExcess[2];
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto excess = max (dbOf[c] * all (densityScale) - all (excessLevelOffset), all (excessSwitchFloor));
@@ -264,6 +273,7 @@ struct LevelControlLanes
             put (st.aboveFlag[c], oneWhere (peakScaled > levelWeight * all (in.levelReference[c])));
         }
 
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             st.crossRefMemory[c] = crossRef[c];
