@@ -74,6 +74,7 @@ struct BandQuad
     }
 
     friend BandQuad log10Of (BandQuad x) noexcept { return { log10Lanes (x.low), log10Lanes (x.high) }; }
+
 };
 
 #if TESSALINE_AVX_FORMS && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && defined(TESSALINE_LOG_IN_LANES) \
