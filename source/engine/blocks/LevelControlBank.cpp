@@ -62,11 +62,13 @@ struct LevelControlLanes
         return w - previous;
     }
 
-    /** A half-wave follower moved by one sample. */
-    TESSALINE_LANES_INLINE static Quad follow (BandValues& followers, const Quad& half) noexcept
+    /** A half-wave follower moved by one sample, following the positive half of `signal` (the ratio,
+        or its negation for the negative half): the half wave less the offset, never below 0, is the
+        signal less the offset, never below 0. */
+    TESSALINE_LANES_INLINE static Quad follow (BandValues& followers, const Quad& signal) noexcept
     {
         const auto follower = at (followers);
-        const auto g = max (half - all (halfWaveOffset), all (0.0));
+        const auto g = max (signal - all (halfWaveOffset), all (0.0));
         const auto goal = select (risesAbove (g, follower, followerRise), max (g, all (followerRest)), all (followerRest));
         const auto moved = moveTowards (follower, goal, all (followerRate));
         put (followers, moved);
@@ -141,8 +143,8 @@ struct LevelControlLanes
             const auto reference = all (referenceScale) * levelWeight * all (in.levelReference[c]);
             const auto ratio = (h * all (ratioScale1) * all (ratioScale2) * all (ratioScale3)) / max (max (reference, zero), all (referenceFloor));
 
-            const auto pos = follow (st.posFollower[c], max (ratio, zero));
-            const auto neg = follow (st.negFollower[c], abs (min (ratio, zero)));
+            const auto pos = follow (st.posFollower[c], ratio);
+            const auto neg = follow (st.negFollower[c], zero - ratio);
 
             const auto d3 = lowPass (f.followerDifference[c], pos - neg, smoother3Hz);
             const auto m = (abs (d3) + all (1.0)) * ratio;
