@@ -318,11 +318,10 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     }
 
     // Cross-band reference from the level controls' activities.
-    const auto& activity = s.levelControlActivity;
-    const std::array<double, 2> reference {
-        st.bandActivity * std::max ({ lowBandShare * activity[0].left, activity[1].left, activity[2].left, activity[3].left }),
-        st.bandActivity * std::max ({ lowBandShare * activity[0].right, activity[1].right, activity[2].right, activity[3].right }),
-    };
+    // The largest of the four, taken in band order (as std::max of the list), both channels at once.
+    const auto activityOf = [&s] (std::size_t band) { return LanePair::of (s.levelControlActivity[band].left, s.levelControlActivity[band].right); };
+    const auto reference = LanePair::both (st.bandActivity)
+                           * max (max (max (LanePair::both (lowBandShare) * activityOf (0), activityOf (1)), activityOf (2)), activityOf (3));
 
     // Hold-count rate from the number of bands held in the previous sample.
     const auto smoothedCountRate = holdCountSmoother.lowPass (holdCountFactor (st.bandCountMemory), smoother20Hz);
@@ -376,7 +375,7 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
 
     auto& in = detectorInputs;
     in.levelReference = { s.spreadReference, s.spreadReference };
-    in.crossBandReference = { reference[0], reference[1] };
+    reference.store (in.crossBandReference.data());
     in.bandHoldRate = bandHoldRate;
     in.holdValue = st.bandHold;
     ownLimited.store (in.ownGain.data());
