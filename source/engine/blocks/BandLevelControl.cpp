@@ -3,7 +3,6 @@
 #include "engine/blocks/BandLevelControlConstants.h"
 
 #include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/DecayTowardsZero.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +13,7 @@ namespace
 {
     using namespace levelControl;
 
-    /** moveTowards (s, 0.0, rate), the same bits, without slow subnormal arithmetic. */
-    double moveTowardsZero (double s, double rate) noexcept { return decayTowardsZero (s, rate); }
+    double moveTowardsZero (double s, double rate) noexcept { return settleTowardsZero (s, rate); }
 } // namespace
 
 BandLevelControl::GainStepOutput BandLevelControl::gainStep (double rate, double gateToZero, double bandGate,
@@ -158,9 +156,11 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
     const auto excessSwitch = excessAverage > excessSwitchLevel ? excessSwitchOn : excessSwitchOff;
     const auto br2 = in.bandHoldRate * st.driveScale * holdRateScale;
     const auto br3 = hanging ? hangingHoldRate : br2;
-    const auto belowFloor = in.ownGainDb - in.floorDb < belowMargin;
+    FloorGains floorGains;
+    floorGains.setFor (in.floorDb);
+    const auto belowFloor = in.ownGain < floorGains.below;
     const auto tiny = belowFloor ? tinyRate : 0.0;
-    const auto hangAdd = in.ownGainDb - in.floorDb > hangMargin && hanging && ! gateToZero ? hangLift : 0.0;
+    const auto hangAdd = in.ownGain > floorGains.above && hanging && ! gateToZero ? hangLift : 0.0;
     const auto boostRate0 = limitTo (doubleRate * in.holdCountRate, 0.0, boostRateMaximum);
 
     // Trackers.
@@ -213,7 +213,7 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
     st.peakMemory = peak;
     st.peakFastMemory = pf;
     st.peakSlowMemory = ps;
-    st.reductionInput = in.ownGainDb;
+    st.reductionInput = in.ownGain;
     st.driveScale = weightedExcess[0] > driveScaleSwitch || weightedExcess[1] > driveScaleSwitch ? driveScaleHigh : driveScaleLow;
 
     const auto w = std::max (in.bandGate > switchOn ? openHangTarget : closedHangTarget, hangTargetFloor);

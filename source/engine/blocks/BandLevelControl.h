@@ -35,7 +35,7 @@ public:
         double peakFastMemory = 0.0;
         double peakSlowMemory = 0.0;
         double hangCounter = 0.0;
-        double reductionInput = 0.0;
+        double reductionInput = 0.0; // the band's own gain as the detector last saw it
         double driveScale = 0.0;
     };
 
@@ -72,7 +72,7 @@ public:
         double floorDb = 0.0;
         double gateToZero = 0.0;             // gz
         double levelWeight = 0.0;            // lw
-        double ownGainDb = 0.0;              // vIn
+        double ownGain = 1.0;                // the band's own gain, lower channel, limited to [0, 1]
         double bandGate = 0.0;
         double density = 0.0;
     };

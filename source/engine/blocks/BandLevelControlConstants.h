@@ -1,6 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
 
 #include "engine/blocks/OnePoleSection.h"
 
@@ -12,6 +15,15 @@ constexpr double switchOn = 0.5;
 
 /** s moved towards goal by the fraction rate. */
 constexpr double moveTowards (double s, double goal, double rate) noexcept { return s + (goal - s) * rate; }
+
+/** s moved towards 0 by the fraction rate, where a result too small to be a normal number is 0: a
+    follower left alone comes to rest at exactly 0 instead of settling among the subnormal values,
+    on which every operation costs the processor a slow assist. */
+inline double settleTowardsZero (double s, double rate) noexcept
+{
+    const auto moved = s + (0.0 - s) * rate;
+    return std::fabs (moved) < DBL_MIN ? 0.0 : moved;
+}
 
 /** How far a value stands above a reference, never below 0. */
 constexpr double riseAbove (double value, double reference) noexcept { return std::max (value - reference, 0.0); }
@@ -127,4 +139,26 @@ constexpr double hangTargetFloor = 0.01;
 constexpr double hangRiseMargin = 0.1;
 constexpr double hangRise = 6.944e-06;
 constexpr double hangFall = 0.2;
+
+/** The gain that stands db decibels from unity. */
+inline double gainOfDecibels (double db) noexcept { return std::pow (10.0, db / decibelsPerDecade); }
+
+/** The band's own gain is weighed against the floor in decibels: rather than take its logarithm
+    every sample, it is compared with the gains of the two margins around the floor, worked out
+    again only when the floor moves. */
+struct FloorGains
+{
+    double floorDb = std::numeric_limits<double>::quiet_NaN();
+    double below = 0.0; // under this gain the band stands belowMargin dB or more below the floor
+    double above = 0.0; // over this gain it stands hangMargin dB or more above it
+
+    void setFor (double db) noexcept
+    {
+        if (db == floorDb)
+            return;
+        floorDb = db;
+        below = gainOfDecibels (db + belowMargin);
+        above = gainOfDecibels (db + hangMargin);
+    }
+};
 } // namespace tessaline::levelControl

@@ -59,6 +59,7 @@ struct BandQuad
     friend Mask operator< (BandQuad a, BandQuad b) noexcept { return { a.low < b.low, a.high < b.high }; }
     friend Mask operator> (BandQuad a, BandQuad b) noexcept { return { a.low > b.low, a.high > b.high }; }
     friend Mask operator!= (BandQuad a, BandQuad b) noexcept { return { a.low != b.low, a.high != b.high }; }
+    friend Mask operator== (BandQuad a, BandQuad b) noexcept { return { a.low == b.low, a.high == b.high }; }
 
     friend BandQuad select (Mask m, BandQuad whenTrue, BandQuad whenFalse) noexcept
     {
@@ -73,6 +74,7 @@ struct BandQuad
     }
 
     friend BandQuad log10Of (BandQuad x) noexcept { return { log10Lanes (x.low), log10Lanes (x.high) }; }
+
 };
 
 #if TESSALINE_AVX_FORMS && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && defined(TESSALINE_LOG_IN_LANES) \
@@ -98,7 +100,15 @@ struct WideBandQuad
         friend TESSALINE_WIDE_INLINE Mask operator& (const Mask& a, const Mask& b) noexcept { return { a.bits & b.bits }; }
         friend TESSALINE_WIDE_INLINE Mask operator| (const Mask& a, const Mask& b) noexcept { return { a.bits | b.bits }; }
         friend TESSALINE_WIDE_INLINE Mask operator! (const Mask& a) noexcept { return { ~a.bits }; }
-        TESSALINE_WIDE_INLINE bool any() const noexcept { return ((bits[0] | bits[1]) | (bits[2] | bits[3])) != 0; }
+        // The lanes' sign bits in one instruction, rather than the four lanes moved out one by one
+        // (written out: the generic vector type has no such operation, and a target attribute here
+        // would not inline into the lane code written for either form).
+        TESSALINE_WIDE_INLINE bool any() const noexcept
+        {
+            int signs;
+            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
+            return signs != 0;
+        }
     };
 
     Lanes v;
@@ -109,7 +119,17 @@ struct WideBandQuad
         __builtin_memcpy (&q.v, p, sizeof q.v);
         return q;
     }
-    static TESSALINE_WIDE_INLINE WideBandQuad all (double x) noexcept { return { Lanes { x, x, x, x } }; }
+    static TESSALINE_WIDE_INLINE WideBandQuad all (double x) noexcept
+    {
+        if (__builtin_constant_p (x))
+            return { Lanes { x, x, x, x } };
+
+        // A value worked out in a register, spread by one instruction: left to itself the compiler
+        // may assemble the lanes with a form of vmovq that valgrind (and so the counts) cannot run.
+        Lanes lanes;
+        asm ("vbroadcastsd %1, %0" : "=x"(lanes) : "xm"(x));
+        return { lanes };
+    }
     TESSALINE_WIDE_INLINE void store (double* p) const noexcept { __builtin_memcpy (p, &v, sizeof v); }
 
     friend TESSALINE_WIDE_INLINE WideBandQuad operator+ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v + b.v }; }
@@ -126,6 +146,7 @@ struct WideBandQuad
     friend TESSALINE_WIDE_INLINE Mask operator< (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v }; }
     friend TESSALINE_WIDE_INLINE Mask operator> (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v > b.v }; }
     friend TESSALINE_WIDE_INLINE Mask operator!= (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v != b.v }; }
+    friend TESSALINE_WIDE_INLINE Mask operator== (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v == b.v }; }
 
     friend TESSALINE_WIDE_INLINE WideBandQuad select (const Mask& m, const WideBandQuad& whenTrue, const WideBandQuad& whenFalse) noexcept
     {

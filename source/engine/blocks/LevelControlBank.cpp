@@ -3,22 +3,19 @@
 #include "engine/blocks/BandLevelControlConstants.h"
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/DecayTowardsZero.h"
 #include "engine/blocks/FastMath.h"
+
+#include <cfloat>
 
 namespace tessaline
 {
 namespace
 {
     using namespace levelControl;
-
-    /** 20 log10 of a level of at least unity: 0 dB at unity and below. */
-    double decibelsAboveUnity (double level) noexcept
-    {
-        const auto limited = std::max (level, unityLevel);
-        return limited == unityLevel ? 0.0 : decibelsPerDecade * log10Fast (limited);
-    }
 } // namespace
+
+// The loops over the two channels are unrolled: kept as loops, the compiler moves the lanes each
+// channel works on through memory and general registers between the passes.
 
 /** The bank's arithmetic, written once for any four-lane type. Everything is inlined into the entry
     points, so that each is compiled for the instructions its entry point allows. */
@@ -40,11 +37,11 @@ struct LevelControlLanes
         return value - reference > all (margin);
     }
 
-    /** decayTowardsZero where a value of the group may be subnormal, otherwise the expression itself
-        (the same bits). */
-    TESSALINE_LANES_INLINE static Quad decay (const Quad& value, const Quad& rate, bool subnormalInGroup) noexcept
+    /** settleTowardsZero in each lane. */
+    TESSALINE_LANES_INLINE static Quad decay (const Quad& value, const Quad& rate) noexcept
     {
-        return subnormalInGroup ? decayTowardsZero (value, rate) : value + (all (0.0) - value) * rate;
+        const auto moved = value + (all (0.0) - value) * rate;
+        return select (abs (moved) < all (DBL_MIN), all (0.0), moved);
     }
     TESSALINE_LANES_INLINE static Quad limitTo (const Quad& x, const Quad& lo, const Quad& hi) noexcept { return select (x > hi, hi, max (lo, x)); }
     TESSALINE_LANES_INLINE static Quad oneWhere (const Mask& mask) noexcept { return select (mask, all (1.0), all (0.0)); }
@@ -65,11 +62,13 @@ struct LevelControlLanes
         return w - previous;
     }
 
-    /** A half-wave follower moved by one sample. */
-    TESSALINE_LANES_INLINE static Quad follow (BandValues& followers, const Quad& half) noexcept
+    /** A half-wave follower moved by one sample, following the positive half of `signal` (the ratio,
+        or its negation for the negative half): the half wave less the offset, never below 0, is the
+        signal less the offset, never below 0. */
+    TESSALINE_LANES_INLINE static Quad follow (BandValues& followers, const Quad& signal) noexcept
     {
         const auto follower = at (followers);
-        const auto g = max (half - all (halfWaveOffset), all (0.0));
+        const auto g = max (signal - all (halfWaveOffset), all (0.0));
         const auto goal = select (risesAbove (g, follower, followerRise), max (g, all (followerRest)), all (followerRest));
         const auto moved = moveTowards (follower, goal, all (followerRate));
         put (followers, moved);
@@ -84,7 +83,7 @@ struct LevelControlLanes
         auto& f = bank.filters;
         const auto zero = all (0.0);
 
-        const auto subnormalFloor = (subnormalLanes (at (st.floorTracker[0])) | subnormalLanes (at (st.floorTracker[1]))).any();
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto hold = at (st.holdTracker[c]);
@@ -96,7 +95,7 @@ struct LevelControlLanes
             const auto previousFloor = at (st.floorTracker[c]);
             const auto fallRate = select (risesAbove (lv, previousFloor, floorFallSwitch), all (floorSlowFall), all (floorFall));
             const auto floor = select (risesAbove (t, previousFloor, floorMargin), moveTowards (previousFloor, t, all (floorRise)),
-                                       decay (previousFloor, fallRate, subnormalFloor));
+                                       decay (previousFloor, fallRate));
 
             const auto lv2 = max (lv, all (floorShare) * floor);
             const auto s = select (risesAbove (lv2, at (st.reductionMemory[c]), reductionRise), lv2, all (reductionDecay) * lv2);
@@ -121,6 +120,7 @@ struct LevelControlLanes
         put (results.gateFollower, gf);
 
         const auto gateGain = gateToZero > switchOn ? all (fixedGateGain) : limitTo (gf - all (gateGainOffset), all (gateGainMinimum), all (gateGainMaximum));
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
             put (out.activity[c], at (st.holdTracker[c]) * gateGain);
     }
@@ -136,14 +136,15 @@ struct LevelControlLanes
         // Ratio of each band to its level reference, its half-wave followers and the all-pass peak.
         const auto levelWeight = at (in.levelWeight);
         Quad allPassPeak[2];
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto h = highPass (f.bandHighPass[c], at (in.band[c]), highPass5Hz);
             const auto reference = all (referenceScale) * levelWeight * all (in.levelReference[c]);
             const auto ratio = (h * all (ratioScale1) * all (ratioScale2) * all (ratioScale3)) / max (max (reference, zero), all (referenceFloor));
 
-            const auto pos = follow (st.posFollower[c], max (ratio, zero));
-            const auto neg = follow (st.negFollower[c], abs (min (ratio, zero)));
+            const auto pos = follow (st.posFollower[c], ratio);
+            const auto neg = follow (st.negFollower[c], zero - ratio);
 
             const auto d3 = lowPass (f.followerDifference[c], pos - neg, smoother3Hz);
             const auto m = (abs (d3) + all (1.0)) * ratio;
@@ -168,16 +169,14 @@ struct LevelControlLanes
             const auto sum = allPassPeak[0] + allPassPeak[1];
             const auto cross = all (crossScale) * (allPassPeak[0] - allPassPeak[1]);
             const Quad mix[2] { sum + cross, sum - cross };
+            #pragma GCC unroll 2
             for (std::size_t c = 0; c < 2; ++c)
             {
                 dbOf[c] = zero;
                 if (((mix[c] > all (unityLevel)) | (mix[c] != mix[c])).any())
                 {
-                    BandValues levels;
-                    put (levels, mix[c]);
-                    for (auto& level : levels)
-                        level = decibelsAboveUnity (level);
-                    dbOf[c] = at (levels);
+                    const auto limited = max (mix[c], all (unityLevel));
+                    dbOf[c] = select (limited != all (unityLevel), all (decibelsPerDecade) * log10Of (limited), zero);
                 }
             }
         }
@@ -208,13 +207,15 @@ struct LevelControlLanes
         const auto attack = at (in.bandRate) * all (attackScale);
         const auto br2 = at (in.bandHoldRate) * at (st.driveScale) * all (holdRateScale);
         const auto br3 = select (hanging, all (hangingHoldRate), br2);
-        const auto gap = at (in.ownGainDb) - all (in.floorDb);
-        const auto tiny = select (gap < all (belowMargin), all (tinyRate), zero);
-        const auto hangAdd = gateToZero ? zero : select ((gap > all (hangMargin)) & hanging, all (hangLift), zero);
+        bank.floorGains.setFor (in.floorDb);
+        const auto ownGain = at (in.ownGain);
+        const auto tiny = select (ownGain < all (bank.floorGains.below), all (tinyRate), zero);
+        const auto hangAdd = gateToZero ? zero : select ((ownGain > all (bank.floorGains.above)) & hanging, all (hangLift), zero);
         const auto weight = limitTo (at (in.bandWeight), all (weightMinimum), all (weightMaximum));
 
         // The cross-band reference, the same for every band.
         double crossRef[2];
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto z = in.crossBandReference[c];
@@ -223,6 +224,7 @@ struct LevelControlLanes
 
         // Excess rate and the trackers, per channel.
         Quad weightedExcess[2];
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto excess = max (dbOf[c] * all (densityScale) - all (excessLevelOffset), all (excessSwitchFloor));
@@ -235,10 +237,9 @@ struct LevelControlLanes
             const auto excessTracker = at (st.excessTracker[c]);
             const auto h = at (st.holdTracker[c]);
             const auto boost = at (st.boostTracker[c]);
-            const auto subnormalTracker = (subnormalLanes (excessTracker) | subnormalLanes (h) | subnormalLanes (boost)).any();
 
             put (st.excessTracker[c], select (excessRate - excessTracker > all (excessMargin), moveTowards (excessTracker, excessRate, attack),
-                                              decay (excessTracker, all (excessFall), subnormalTracker)));
+                                              decay (excessTracker, all (excessFall))));
 
             const auto flag = (at (in.holdValue) != zero) & (at (gain.holdAboveThreshold[c]) != zero);
             const auto notAbove = ! (at (st.aboveFlag[c]) != zero);
@@ -260,12 +261,12 @@ struct LevelControlLanes
             const auto carried = all (reductionCarry) * at (st.lastReduction[c]);
             const auto v = max (carried + excessSwitch + hangAdd, zero);
             const auto holdTracker = select (risesAbove (v, h, holdMargin), moveTowards (h, v, limitTo (ac, zero, all (fastRateMaximum))),
-                                             decay (h, holdRate, subnormalTracker));
+                                             decay (h, holdRate));
             put (st.holdTracker[c], holdTracker);
 
             const auto t = max (carried + excessSwitch - all (holdShareOfBoost) * holdTracker, zero);
             put (st.boostTracker[c], select (risesAbove (t, boost, boostMargin), moveTowards (boost, t, limitTo (ac, zero, all (boostRiseMaximum))),
-                                             decay (boost, all (boostRate0), subnormalTracker)));
+                                             decay (boost, all (boostRate0))));
 
             // Hand-over to the next sample.
             st.floorTracker[c] = gain.floor[c];
@@ -274,19 +275,20 @@ struct LevelControlLanes
             put (st.aboveFlag[c], oneWhere (peakScaled > levelWeight * all (in.levelReference[c])));
         }
 
+        #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
             st.crossRefMemory[c] = crossRef[c];
             st.flagThreshold[c] = (gateToZero ? in.crossBandReference[c] : crossRef[c]) - thresholdOffset;
         }
         st.gateFollowerMemory = gain.gateFollower;
-        st.reductionInput = in.ownGainDb;
+        st.reductionInput = in.ownGain;
         const auto driven = (weightedExcess[0] > all (driveScaleSwitch)) | (weightedExcess[1] > all (driveScaleSwitch));
         put (st.driveScale, select (driven, all (driveScaleHigh), all (driveScaleLow)));
 
         const auto w = max (select (at (in.bandGate) > all (switchOn), all (openHangTarget), all (closedHangTarget)), all (hangTargetFloor));
         const auto hang = at (st.hangCounter);
-        put (st.hangCounter, select (risesAbove (w, hang, hangRiseMargin), moveTowards (hang, w, all (hangRise)), decayTowardsZero (hang, all (hangFall))));
+        put (st.hangCounter, select (risesAbove (w, hang, hangRiseMargin), moveTowards (hang, w, all (hangRise)), decay (hang, all (hangFall))));
     }
 };
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "engine/blocks/BandLevelControlConstants.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"
 
@@ -43,7 +44,7 @@ public:
         BandValues peakFastMemory {};
         BandValues peakSlowMemory {};
         BandValues hangCounter {};
-        BandValues reductionInput {};
+        BandValues reductionInput {}; // the bands' own gains as the detector last saw them
         BandValues driveScale {};
     };
 
@@ -76,7 +77,7 @@ public:
         BandValues holdValue {};                  // hv
         BandValues bandWeight {};                 // e
         BandValues levelWeight {};                // lw
-        BandValues ownGainDb {};                  // vIn
+        BandValues ownGain { 1.0, 1.0, 1.0, 1.0 }; // lower channel, limited to [0, 1]
         BandValues bandGate {};
         double holdCountRate = 0.0;               // hr
         double gateModulation = 0.0;              // mod
@@ -123,5 +124,6 @@ private:
         BandValues peakSlowSmoother {};      // 1 Hz
     };
     FilterStates filters;
+    levelControl::FloorGains floorGains;
 };
 } // namespace tessaline

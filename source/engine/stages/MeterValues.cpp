@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessaline
 {
@@ -55,22 +56,63 @@ namespace
     const auto ellipticLowPassLanes = LaneDirectFormCascade<MeterValues::numEllipticSections>::of (ellipticSections);
     const auto normaliserHighPassLanes = LaneDirectFormCascade<1>::of ({ normaliserHighPassCoefficients });
 
-    struct BandFilterLanes
-    {
-        using Lanes = LaneOnePoleSection::Coefficients;
-        static Lanes lowPass (double a1) noexcept { return Lanes::of (OnePoleCoefficients::lowPassFromA1 (a1)); }
-        static Lanes highPass (double a1) noexcept { return Lanes::of (OnePoleCoefficients::highPassFromA1 (a1)); }
-
-        Lanes lp100 = lowPass (a1At100Hz), hp100 = highPass (a1At100Hz);
-        Lanes lp400 = lowPass (a1At400Hz), hp400 = highPass (a1At400Hz);
-        Lanes lp800 = lowPass (a1At800Hz), hp800 = highPass (a1At800Hz);
-        Lanes lp1600 = lowPass (a1At1600Hz), hp1600 = highPass (a1At1600Hz);
-        Lanes lp3200 = lowPass (a1At3200Hz), hp3200 = highPass (a1At3200Hz);
-        Lanes lp6400 = lowPass (a1At6400Hz), hp6400 = highPass (a1At6400Hz);
-    };
-    const BandFilterLanes bandFilterLanes;
-
     constexpr std::array<double, MeterValues::numActivityBands> bandWeight { 1.0, 0.79, 0.79, 1.0, 1.0, 1.0, 1.0 };
+
+    /** The band bank's sections, lane by lane: w = b x + p w1, then y = w + sign w1 (sign 1 for a
+        low-pass, -1 for a high-pass: the same bits as adding or taking away w1; 0 with b = 1, p = 0
+        for a band without a second section, whose input then passes through unchanged). */
+    struct BandSectionLanes
+    {
+        using Lanes = MeterValues::BandBank::Lanes;
+        Lanes b {}, p {}, sign {};
+
+        void set (std::size_t lane, const OnePoleCoefficients& c, double s) noexcept
+        {
+            b[lane] = c.b;
+            p[lane] = c.p;
+            sign[lane] = s;
+        }
+    };
+
+    struct BandBankLanes
+    {
+        BandSectionLanes first, second;
+        MeterValues::BandBank::Lanes weight {};
+
+        BandBankLanes() noexcept
+        {
+            constexpr double lowPass = 1.0, highPass = -1.0;
+            using C = OnePoleCoefficients;
+            // Band order: above 6.4 kHz, below 100 Hz, then 100-400, 400-800, 800-1600, 1600-3200 and 3200-6400 Hz.
+            first.set (0, C::highPassFromA1 (a1At6400Hz), highPass);
+            first.set (1, C::lowPassFromA1 (a1At100Hz), lowPass);
+            first.set (2, C::highPassFromA1 (a1At100Hz), highPass);
+            first.set (3, C::highPassFromA1 (a1At400Hz), highPass);
+            first.set (4, C::highPassFromA1 (a1At800Hz), highPass);
+            first.set (5, C::highPassFromA1 (a1At1600Hz), highPass);
+            first.set (6, C::highPassFromA1 (a1At3200Hz), highPass);
+            second.set (0, { 1.0, 0.0 }, 0.0);
+            second.set (1, { 1.0, 0.0 }, 0.0);
+            second.set (2, C::lowPassFromA1 (a1At400Hz), lowPass);
+            second.set (3, C::lowPassFromA1 (a1At800Hz), lowPass);
+            second.set (4, C::lowPassFromA1 (a1At1600Hz), lowPass);
+            second.set (5, C::lowPassFromA1 (a1At3200Hz), lowPass);
+            second.set (6, C::lowPassFromA1 (a1At6400Hz), lowPass);
+            std::copy (bandWeight.begin(), bandWeight.end(), weight.begin());
+        }
+    };
+    const BandBankLanes bandBankLanes;
+
+    /** One section of the band bank in four lanes from lane `from` on. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad bandSection (double* w1, const Quad& x, const BandSectionLanes& c, std::size_t from) noexcept
+    {
+        const auto previous = Quad::load (w1);
+        const auto w = Quad::load (&c.b[from]) * x + Quad::load (&c.p[from]) * previous;
+        w.store (w1);
+        return w + Quad::load (&c.sign[from]) * previous;
+    }
+
     constexpr double bandLevelFloor = 0.0001;
     constexpr OnePoleCoefficients smoother02Hz { 1.30897980456494e-05, 0.999973820403909 };
 
@@ -122,35 +164,51 @@ namespace
         return { std::max (0.0, 1.0 - gainReduction.left), std::max (0.0, 1.0 - gainReduction.right) };
     }
 
-    /** MeterValues::roundedForDisplay of every meter, two at a time: the nearest whole number of
-        tenths by adding and taking away 1.5 2^52 (ties to even), a tie moved away from zero instead,
-        and a zero given the value's sign. Lanes beyond 2^51 tenths take the scalar form. */
-    TESSALINE_LANES_INLINE std::array<double, MeterValues::numMeters> metersForDisplay (const std::array<double, MeterValues::numMeters>& values) noexcept
+    /** MeterValues::roundedForDisplay of the values in the lanes of Lanes (a LanePair or a four-lane
+        type): the nearest whole number of tenths by adding and taking away 1.5 2^52 (ties to even),
+        a tie moved away from zero instead, and a zero given the value's sign. Lanes beyond 2^51
+        tenths take the scalar form. */
+    template <typename Lanes>
+    TESSALINE_LANES_INLINE void roundForDisplay (const double* values, double* rounded) noexcept
     {
+        constexpr std::size_t numLanes = sizeof (Lanes) / sizeof (double);
         constexpr double tenthsPerDb = 10.0;
         constexpr double dbPerTenth = 0.1;
         constexpr double wholeNumberShift = 0x1.8p52;
         constexpr double largestTenths = 0x1p51;
-
-        std::array<double, MeterValues::numMeters> rounded;
-        for (std::size_t m = 0; m < values.size(); m += 2)
+        const auto all = [] (double x)
         {
-            const auto tenths = LanePair::both (tenthsPerDb) * LanePair::load (&values[m]);
-            if ((! (abs (tenths) < LanePair::both (largestTenths))).any())
-            {
-                rounded[m] = MeterValues::roundedForDisplay (values[m]);
-                rounded[m + 1] = MeterValues::roundedForDisplay (values[m + 1]);
-                continue;
-            }
+            if constexpr (std::is_same_v<Lanes, LanePair>)
+                return LanePair::both (x);
+            else
+                return Lanes::all (x);
+        };
 
-            const auto shift = LanePair::both (wholeNumberShift);
-            const auto nearest = (tenths + shift) - shift;
-            const auto half = LanePair::both (0.5);
-            const auto away = tenths + select (tenths < LanePair::both (0.0), LanePair::both (0.0) - half, half);
-            const auto whole = select (abs (tenths - nearest) == half, away, nearest);
-            const auto signedWhole = select (whole == LanePair::both (0.0), tenths * LanePair::both (0.0), whole);
-            (signedWhole * LanePair::both (dbPerTenth)).store (&rounded[m]);
+        const auto tenths = all (tenthsPerDb) * Lanes::load (values);
+        if ((! (abs (tenths) < all (largestTenths))).any())
+        {
+            for (std::size_t i = 0; i < numLanes; ++i)
+                rounded[i] = MeterValues::roundedForDisplay (values[i]);
+            return;
         }
+
+        const auto shift = all (wholeNumberShift);
+        const auto nearest = (tenths + shift) - shift;
+        const auto half = all (0.5);
+        const auto away = tenths + select (tenths < all (0.0), all (0.0) - half, half);
+        const auto whole = select (abs (tenths - nearest) == half, away, nearest);
+        const auto signedWhole = select (whole == all (0.0), tenths * all (0.0), whole);
+        (signedWhole * all (dbPerTenth)).store (rounded);
+    }
+
+    /** Every meter rounded for display: the four band meters in one four-lane value, then the other two. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE std::array<double, MeterValues::numMeters> metersForDisplay (const std::array<double, MeterValues::numMeters>& values) noexcept
+    {
+        static_assert (MeterValues::numMeters == 6);
+        std::array<double, MeterValues::numMeters> rounded;
+        roundForDisplay<Quad> (&values[0], &rounded[0]);
+        roundForDisplay<LanePair> (&values[4], &rounded[4]);
         return rounded;
     }
 
@@ -176,13 +234,10 @@ double MeterValues::gateModulation (std::uint32_t sampleCounter, double weighted
 
 double MeterValues::holdCountFactor (double bandCountMemory) noexcept
 {
-    // std::trunc without the library call; beyond 2^52 every value is whole and above 4 anyway.
+    // The count held is the whole part of 1 + the memory (a sum of four flags, so 1 to 5).
+    constexpr double rateOfCount[] { quarterRate, quarterRate, halfRate, threeQuarterRate };
     const auto count = 1.0 + bandCountMemory;
-    const auto heldCount = std::fabs (count) < 0x1p52 ? (double) (std::int64_t) count : count;
-    return heldCount == 1.0 || heldCount == 2.0 ? quarterRate
-         : heldCount == 3.0                     ? halfRate
-         : heldCount == 4.0                     ? threeQuarterRate
-                                                : fullRate;
+    return count >= 1.0 && count < 5.0 ? rateOfCount[(std::size_t) count - 1] : fullRate;
 }
 
 double MeterValues::gainDb (double gain) noexcept
@@ -206,7 +261,7 @@ void MeterValues::initialise() noexcept
     state = {};
 
     state.meterFifos.reset();
-    clearNonFiniteStates (ellipticLowPass, normaliserHighPass, bandFilters, bandLevelSmoothers, holdCountSmoother);
+    clearNonFiniteStates (ellipticLowPass, normaliserHighPass, bandBank.first, bandBank.second, bandBank.levelSmoothers, holdCountSmoother);
 }
 
 template <typename Quad>
@@ -228,29 +283,33 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     else
         st.meterNormaliser += (0.0 - st.meterNormaliser) * normaliserRelease;
 
-    // Seven bands of the normalised programme, both channels at once.
+    // Seven bands of the normalised programme, four bands of a channel at once.
     const auto n = analysis / LanePair::both (st.meterNormaliser);
-    const auto& k = bandFilterLanes;
-    auto& f = bandFilters;
-    const std::array<LanePair, numActivityBands> bands {
-        f[0].highPass (n, k.hp6400),
-        f[1].lowPass (n, k.lp100),
-        f[3].lowPass (f[2].highPass (n, k.hp100), k.lp400),
-        f[5].lowPass (f[4].highPass (n, k.hp400), k.lp800),
-        f[7].lowPass (f[6].highPass (n, k.hp800), k.lp1600),
-        f[9].lowPass (f[8].highPass (n, k.hp1600), k.lp3200),
-        f[11].lowPass (f[10].highPass (n, k.hp3200), k.lp6400),
-    };
+    const auto& k = bandBankLanes;
+    auto& bank = bandBank;
+    const Quad channel[2] { Quad::all (n.lane0()), Quad::all (n.lane1()) };
 
     // How many regions are busy: the band activity factor, held while no programme is present.
+    std::array<double, BandBank::numLanes> busy;
+    for (std::size_t from = 0; from < BandBank::numLanes; from += 4)
+    {
+        Quad magnitude[2];
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const auto band = bandSection (&bank.first[c][from], channel[c], k.first, from);
+            magnitude[c] = abs (bandSection (&bank.second[c][from], band, k.second, from));
+        }
+        const auto level = max (max (magnitude[0], magnitude[1]), Quad::all (bandLevelFloor));
+
+        const auto previous = Quad::load (&bank.levelSmoothers[from]);
+        const auto w = Quad::all (smoother02Hz.b) * level + Quad::all (smoother02Hz.p) * previous;
+        w.store (&bank.levelSmoothers[from]);
+        const auto smoothed = w + previous;
+        max (Quad::all (0.0), Quad::load (&k.weight[from]) * smoothed - Quad::all (busyLevel)).store (&busy[from]);
+    }
     double excess = 0.0;
     for (std::size_t b = 0; b < numActivityBands; ++b)
-    {
-        const auto magnitude = abs (bands[b]);
-        const auto level = std::max (std::max (magnitude.lane0(), magnitude.lane1()), bandLevelFloor);
-        const auto smoothed = bandLevelSmoothers[b].lowPass (level, smoother02Hz);
-        excess += std::max (0.0, bandWeight[b] * smoothed - busyLevel);
-    }
+        excess += busy[b];
     const auto target = limitTo (1.0 - excess, activityMinimum, activityMaximum);
     if (s.levelPresent > presenceSwitch)
     {
@@ -259,44 +318,50 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     }
 
     // Cross-band reference from the level controls' activities.
-    const auto& activity = s.levelControlActivity;
-    const std::array<double, 2> reference {
-        st.bandActivity * std::max ({ lowBandShare * activity[0].left, activity[1].left, activity[2].left, activity[3].left }),
-        st.bandActivity * std::max ({ lowBandShare * activity[0].right, activity[1].right, activity[2].right, activity[3].right }),
-    };
+    // The largest of the four, taken in band order (as std::max of the list), both channels at once.
+    const auto activityOf = [&s] (std::size_t band) { return LanePair::of (s.levelControlActivity[band].left, s.levelControlActivity[band].right); };
+    const auto reference = LanePair::both (st.bandActivity)
+                           * max (max (max (LanePair::both (lowBandShare) * activityOf (0), activityOf (1)), activityOf (2)), activityOf (3));
 
     // Hold-count rate from the number of bands held in the previous sample.
     const auto smoothedCountRate = holdCountSmoother.lowPass (holdCountFactor (st.bandCountMemory), smoother20Hz);
     const auto holdRate = limitTo (gateToZero ? holdCountRateGateToZero : holdCountRate, 0.0, holdCountRateMaximum) * smoothedCountRate;
 
     // The six meters: each band's level-control gain plus its band compressors' gain, the limiter
-    // and the leveller. The lower of two compressors' decibels is the decibels of the lower gain.
-    std::array<double, BandLevelControls::numBands> ownGain {};
+    // and the leveller. The lower of two compressors' decibels is the decibels of the lower gain, and
+    // the sum of two gains' decibels the decibels of their product.
+    FourValues ownGain, compressorGain;
     for (std::size_t band = 0; band < ownGain.size(); ++band)
         ownGain[band] = lowerGain (bandGain (s.gainReduction[band]));
-    const auto ownGainDb = gainDecibelsIn<Quad> (ownGain, gainMinimum, gainMaximum);
-    const auto compressorDb = gainDecibelsIn<Quad> ({ std::min (lowerGain (s.subCompressorGain), lowerGain (s.bassCompressorGain)),
-                                              lowerGain (s.midCompressorGain), lowerGain (s.presenceCompressorGain),
-                                              std::min (lowerGain (s.highCompressorGain), lowerGain (s.brillianceCompressorGain)) },
-                                                    gainMinimum, gainMaximum);
+    compressorGain = { std::min (lowerGain (s.subCompressorGain), lowerGain (s.bassCompressorGain)), lowerGain (s.midCompressorGain),
+                       lowerGain (s.presenceCompressorGain), std::min (lowerGain (s.highCompressorGain), lowerGain (s.brillianceCompressorGain)) };
+    const auto limitedGain = [] (const FourValues& gains)
+    {
+        const auto gain = Quad::load (gains.data());
+        const auto top = Quad::all (gainMaximum);
+        return select (gain > top, top, max (Quad::all (gainMinimum), gain));
+    };
+    const auto ownLimited = limitedGain (ownGain);
+    FourValues bandGains;
+    (ownLimited * limitedGain (compressorGain)).store (bandGains.data());
+    const auto bandDb = gainDecibelsIn<Quad> (bandGains, gainMinimum, gainMaximum);
 
     const std::array<double, numMeters> meters {
-        ownGainDb[0] + compressorDb[0],
-        ownGainDb[1] + compressorDb[1],
-        ownGainDb[2] + compressorDb[2],
-        ownGainDb[3] + compressorDb[3],
+        bandDb[0],
+        bandDb[1],
+        bandDb[2],
+        bandDb[3],
         gainDb (1.0 / s.limiterDivisorMax),
         s.levellerReductionDb,
     };
-    st.meterFifos.push (metersForDisplay (meters));
+    st.meterFifos.push (metersForDisplay<Quad> (meters));
 
     // Gate states and the bands held open.
+    const auto held = select (Quad::load (s.bandOpen.data()) != Quad::all (0.0), Quad::all (1.0), Quad::all (0.0));
+    (s.gateOpen != 0.0 ? held : Quad::all (0.0)).store (st.bandHold.data());
     st.gateFlags[0] = s.levelPresent == 0.0 ? 1 : 0;
     for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
-    {
         st.gateFlags[band + 1] = s.gateIntermediate[band] == 0.0 ? 1 : 0;
-        st.bandHold[band] = s.gateOpen != 0.0 && s.bandOpen[band] != 0.0 ? 1.0 : 0.0;
-    }
 
     // The level controls' detector updates, for the next sample's gain step.
     const auto lowsRamped = s.lowsRamped;
@@ -310,10 +375,10 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
 
     auto& in = detectorInputs;
     in.levelReference = { s.spreadReference, s.spreadReference };
-    in.crossBandReference = { reference[0], reference[1] };
+    reference.store (in.crossBandReference.data());
     in.bandHoldRate = bandHoldRate;
     in.holdValue = st.bandHold;
-    in.ownGainDb = ownGainDb;
+    ownLimited.store (in.ownGain.data());
     in.bandGate = s.gateValue;
     in.holdCountRate = holdRate;
     in.gateModulation = modulation;
@@ -346,7 +411,7 @@ TESSALINE_WIDE_FORM void MeterValues::runInWideForm (ChainSignals& s, const Stag
 
 std::array<double, MeterValues::numMeters> MeterValues::roundedForDisplay (const std::array<double, numMeters>& valuesDb) noexcept
 {
-    return metersForDisplay (valuesDb);
+    return metersForDisplay<BandQuad> (valuesDb);
 }
 
 void MeterValues::endOfSample (const ChainSignals&, const StageContext&) noexcept

@@ -37,7 +37,6 @@ struct MeterValues
     static constexpr int numMeters = 6;
     static constexpr std::size_t numEllipticSections = 4;
     static constexpr std::size_t numActivityBands = 7;
-    static constexpr std::size_t numBandSections = 12;
 
     /** Everything initialise resets; the queues are then primed with their two zeros. */
     struct State
@@ -97,9 +96,20 @@ struct MeterValues
     // Runs on across initialise: the analysis filters (both channels side by side) and smoothers.
     LaneDirectFormCascade<numEllipticSections> ellipticLowPass;
     LaneDirectFormCascade<1> normaliserHighPass;
-    std::array<LaneOnePoleSection, numBandSections> bandFilters;
-    std::array<OnePoleSection, numActivityBands> bandLevelSmoothers; // 0.2 Hz
-    OnePoleSection holdCountSmoother;                                // 20 Hz
+    /** The seven-band filter bank: each band's first section and, where it has one, its second,
+        then its level smoother (0.2 Hz). One lane per band and channel, so that four bands of a
+        channel move in one vector operation; the eighth lane is spare and stays at 0. */
+    struct BandBank
+    {
+        static constexpr std::size_t numLanes = 8;
+        using Lanes = std::array<double, numLanes>;
+
+        std::array<Lanes, 2> first {};  // [channel][band]
+        std::array<Lanes, 2> second {}; // [channel][band]; the single-section bands pass through
+        Lanes levelSmoothers {};        // [band]
+    };
+    BandBank bandBank;
+    OnePoleSection holdCountSmoother; // 20 Hz
 
 private:
     PeriodRemainder rampPosition; // of the 65 Hz ramp within its period

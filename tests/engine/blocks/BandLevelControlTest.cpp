@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/blocks/BandLevelControl.h"
+#include "engine/blocks/BandLevelControlConstants.h"
 #include "engine/ToneSupport.h"
 
 namespace tessaline
@@ -24,6 +25,28 @@ namespace
         in.bandGate = bandGate;
         in.density = 0.13;
         return in;
+    }
+
+    // The own gain is weighed against the floor by gain instead of by decibels: the same answer for
+    // every gain but those within a rounding of the margins.
+    TEST (BandLevelControl, FloorGainsStandAtTheMarginsAroundTheFloor)
+    {
+        for (const auto floorDb : { -20.0, 0.0 })
+        {
+            levelControl::FloorGains gains;
+            gains.setFor (floorDb);
+            for (int i = 0; i <= 4000; ++i)
+            {
+                const auto gain = i / 4000.0;
+                const auto gapDb = 20.0 * std::log10 (gain) - floorDb;
+                if (std::fabs (std::fabs (gapDb) - 0.1) < 1e-9)
+                    continue;
+                EXPECT_EQ (gain < gains.below, gapDb < levelControl::belowMargin) << floorDb << " " << gain;
+                EXPECT_EQ (gain > gains.above, gapDb > levelControl::hangMargin) << floorDb << " " << gain;
+            }
+            EXPECT_NEAR (20.0 * std::log10 (gains.below), floorDb - 0.1, 1e-12);
+            EXPECT_NEAR (20.0 * std::log10 (gains.above), floorDb + 0.1, 1e-12);
+        }
     }
 
     TEST (BandLevelControl, FromResetTheReductionSettlesAtItsFloor)
@@ -147,7 +170,7 @@ namespace
                     out = control.gainStep (0.5, gateToZero, 1.0, 0.13);
                     in.band = { x, x };
                     in.gateModulation = n % 738 < 369 ? 1.0 : 0.0; // a stand-in for the 65 Hz pulse
-                    in.ownGainDb = 20.0 * std::log10 (std::max (0.0, 1.0 - out.gainReduction[0]));
+                    in.ownGain = std::max (0.0, 1.0 - out.gainReduction[0]);
                     control.detectorUpdate (in);
                 }
             };

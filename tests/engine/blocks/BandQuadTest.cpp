@@ -24,7 +24,7 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    constexpr int numResults = 18;
+    constexpr int numResults = 19;
     using Results = double[numResults][4];
 
     /** Every quad operation on the lanes of a and b; masks come out as 1.0 or 0.0. */
@@ -53,6 +53,7 @@ namespace
         Quad::all ((x < y).any() ? 1.0 : 0.0).store (r[15]);
         select (subnormalLanes (x), one, zero).store (r[16]);
         log10Of (x).store (r[17]);
+        select (x == y, one, zero).store (r[18]);
     }
 
     void operateBaseline (const double* a, const double* b, const double* rates, Results& r) noexcept
@@ -96,7 +97,7 @@ namespace
                 x < y ? 1.0 : 0.0, x > y ? 1.0 : 0.0, x != y ? 1.0 : 0.0, x < y && y != 0.0 ? 1.0 : 0.0,
                 x < y || x > y ? 1.0 : 0.0, ! (x < y) ? 1.0 : 0.0, x < y ? x : y,
                 decayTowardsZero (x, rates[lane]), anyLess ? 1.0 : 0.0, subnormalBits (x) ? 1.0 : 0.0,
-                log10Fast (x),
+                log10Fast (x), x == y ? 1.0 : 0.0,
             };
             for (int k = 0; k < numResults; ++k)
             {

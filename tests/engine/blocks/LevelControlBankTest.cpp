@@ -19,7 +19,7 @@ namespace
     }
 
     /** Four plain controls and the bank, driven alike: loud bands and silence (long enough for the
-        trackers to decay into subnormal values), gates opening and closing, "Gate to Zero" switched,
+        trackers to decay to rest), gates opening and closing, "Gate to Zero" switched,
         density and the hold-count rate moving. */
     class Drive
     {
@@ -64,6 +64,7 @@ namespace
         }
 
         int subnormalSamples = 0;
+        int settledDecays = 0; // boost trackers and hang counters that came to rest at exactly 0
 
     private:
         bool step()
@@ -106,7 +107,7 @@ namespace
                     in.band[c][b] = amplitude * std::sin (0.003 * (double) (b + 1) * n + (double) c) + (loud ? 0.05 * (uniform (random) - 0.5) : 0.0);
                 }
                 in.holdValue[b] = (n / (5000 + 900 * (int) b)) % 3 == 0 ? 0.0 : 1.0;
-                in.ownGainDb[b] = 20.0 * std::log10 (std::max (0.0, 1.0 - std::min (out.gainReduction[0][b], out.gainReduction[1][b])));
+                in.ownGain[b] = std::max (0.0, 1.0 - std::min (out.gainReduction[0][b], out.gainReduction[1][b]));
             }
 
             for (std::size_t b = 0; b < 4; ++b)
@@ -124,7 +125,7 @@ namespace
                 one.floorDb = in.floorDb;
                 one.gateToZero = in.gateToZero;
                 one.levelWeight = in.levelWeight[b];
-                one.ownGainDb = in.ownGainDb[b];
+                one.ownGain = in.ownGain[b];
                 one.bandGate = in.bandGate[b];
                 one.density = in.density;
                 plain[b].detectorUpdate (one);
@@ -132,11 +133,18 @@ namespace
             bank.detectorUpdate (in);
 
             bool subnormal = false;
-            for (const auto& channel : bank.state.boostTracker)
-                for (const auto x : channel)
-                    subnormal = subnormal || std::fpclassify (x) == FP_SUBNORMAL;
-            for (const auto x : bank.state.hangCounter)
+            const auto watch = [&] (double x, double& before)
+            {
                 subnormal = subnormal || std::fpclassify (x) == FP_SUBNORMAL;
+                settledDecays += before != 0.0 && x == 0.0 ? 1 : 0;
+                before = x;
+            };
+            for (std::size_t b = 0; b < 4; ++b)
+            {
+                watch (bank.state.boostTracker[0][b], watched[b]);
+                watch (bank.state.boostTracker[1][b], watched[4 + b]);
+                watch (bank.state.hangCounter[b], watched[8 + b]);
+            }
             subnormalSamples += subnormal ? 1 : 0;
 
             if (n % 997 == 0)
@@ -149,6 +157,7 @@ namespace
 
         std::array<BandLevelControl, 4> plain {};
         LevelControlBank bank;
+        std::array<double, 12> watched {};
         std::mt19937 random { 7 };
         std::uniform_real_distribution<double> uniform { 0.0, 1.0 };
         int n = 0;
@@ -163,7 +172,8 @@ namespace
             Drive drive;
             drive.run (240000);
             drive.expectSameStates();
-            EXPECT_GT (drive.subnormalSamples, 1000) << "the decays into subnormal values were not reached";
+            EXPECT_EQ (drive.subnormalSamples, 0) << "a decay settled among the subnormal values";
+            EXPECT_GT (drive.settledDecays, 20) << "the decays to rest were not reached";
         }
         enableAvxForms (true);
     }
