@@ -79,6 +79,38 @@ private:
     LanePair w1 = LanePair::both (0.0);
 };
 
+/** LaneOnePoleSection's low-pass with the lanes as a parameter: in a LaneQuad, two one-pole sections
+    side by side (each on its own stereo pair), each lane exactly its plain section's arithmetic. */
+template <typename Lanes>
+class OnePoleSectionLanes
+{
+public:
+    struct Coefficients
+    {
+        Lanes b, p;
+
+        /** The first pair of lanes runs `first`. */
+        static Coefficients sideBySide (const OnePoleCoefficients& first, const OnePoleCoefficients& second) noexcept
+        {
+            return { Lanes::of (LanePair::both (first.b), LanePair::both (second.b)),
+                     Lanes::of (LanePair::both (first.p), LanePair::both (second.p)) };
+        }
+    };
+
+    Lanes lowPass (Lanes x, const Coefficients& c) noexcept
+    {
+        const auto w = c.b * x + c.p * w1;
+        const auto y = w + w1;
+        w1 = w;
+        return y;
+    }
+
+    void clearIfNotFinite() noexcept { clearNonFiniteLanes<Lanes> (w1); }
+
+private:
+    Lanes w1 = Lanes::both (0.0);
+};
+
 /** DirectFormSection in each lane: w = g x - a1 w1 - a2 w2, y = w + b1 w1 + w2. */
 template <typename Lanes>
 class DirectFormSectionLanes

@@ -79,4 +79,33 @@ inline LanePair clippedLevel (LanePair p, LanePair y) noexcept
 {
     return limitTo (p, LanePair::both (-clippedLevelRange) * y, LanePair::both (clippedLevelRange) * y);
 }
+/** The mean and difference followers and the clipped level between them in four lanes (LaneQuad or
+    SplitLaneQuad), each lane exactly its scalar form: the followers of two pairs side by side. */
+template <typename Quad>
+Quad meanFollower (Quad y, Quad x) noexcept
+{
+    return y + Quad::both (meanFollowerRate) * (x - y);
+}
+
+template <typename Quad>
+Quad marginFollower (Quad y, Quad x, Quad rate) noexcept
+{
+    const auto target = selectLess (Quad::both (levelFollowerMargin), x - y, x, Quad::both (0.0));
+    return y + rate * (target - y);
+}
+
+template <typename Quad>
+Quad differenceFollower (Quad y, Quad v, Quad rate, Quad floor) noexcept
+{
+    const auto d = max (floor, v - y);
+    const auto target = selectLess (Quad::both (levelFollowerMargin), d - y, d, Quad::both (0.0));
+    return y + rate * (target - y);
+}
+
+template <typename Quad>
+Quad clippedLevel (Quad p, Quad y) noexcept
+{
+    const auto hi = Quad::both (clippedLevelRange) * y;
+    return selectLess (hi, p, hi, max (Quad::both (-clippedLevelRange) * y, p));
+}
 } // namespace tessaline
