@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tessaline
 {
@@ -367,8 +368,12 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
         }
     }
 
+    // Once a redesign has settled, the split alone, in the form this step runs in.
     CrossoverFilter<3>::Bands bands;
-    fourBandSplit.processSample ({ s.detailSum.left, s.detailSum.right }, bands);
+    if (fourBandSplit.isSettled())
+        fourBandSplit.template split<std::is_same_v<Quad, LaneQuad>> ({ s.detailSum.left, s.detailSum.right }, bands);
+    else
+        fourBandSplit.processSample ({ s.detailSum.left, s.detailSum.right }, bands);
     for (std::size_t k = 0; k < bands.size(); ++k)
         s.q[k] = { bands[k][0], bands[k][1] };
 }
