@@ -151,13 +151,6 @@ public:
         splitInBestForm (*this, input, bands);
     }
 
-    /** Whether processSample would only split: nothing written since the last design, and no section
-        left to settle. Until something is written again, the owner may then run split itself. */
-    bool isSettled() const noexcept
-    {
-        return samplesToSettle == 0 && ! propertiesChanged && design.isInitialized == 1 && ! design.designChanged;
-    }
-
     /** processSample's split with the pairs run in one form throughout (both give the same bits). */
     template <bool FourLanes>
     void split (const Pair& input, Bands& bands) noexcept

@@ -6,10 +6,10 @@
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/LevelFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <type_traits>
 
 namespace tessaline
 {
@@ -206,6 +206,7 @@ void BandAnalysis::initialise() noexcept
 {
     state = {};
     fourBandSplit.setUp ({ splitStart, splitStart, splitStart }, { splitStart, splitStart, splitStart });
+    fourBandSplitLanes.clear();
     clearNonFiniteStates (subBassAndLowsFirst, band1AndLowsSecond, subBassAndLowsFirstOrder, crossoverASmoother, crossover12Smoother);
 }
 
@@ -366,16 +367,13 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
             fourBandSplit.setCrossoverFrequency (slot, written[(std::size_t) slot - 1]);
             fourBandSplit.setCrossoverOrder (slot, splitOrder);
         }
+        fourBandSplit.updateDesign();
+        fourBandSplitLanes.takeDesign (fourBandSplit.getDesign());
     }
 
-    // Once a redesign has settled, the split alone, in the form this step runs in.
-    CrossoverFilter<3>::Bands bands;
-    if (fourBandSplit.isSettled())
-        fourBandSplit.template split<std::is_same_v<Quad, LaneQuad>> ({ s.detailSum.left, s.detailSum.right }, bands);
-    else
-        fourBandSplit.processSample ({ s.detailSum.left, s.detailSum.right }, bands);
+    const auto bands = fourBandSplitLanes.process (detailSum);
     for (std::size_t k = 0; k < bands.size(); ++k)
-        s.q[k] = { bands[k][0], bands[k][1] };
+        s.q[k] = stereoOf (bands[k]);
 }
 
 void BandAnalysis::endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromBandAnalysis& handBack) noexcept

@@ -8,6 +8,7 @@
 #include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/OrderTwoFourBandSplit.h"
 
 namespace tessaline
 {
@@ -74,8 +75,10 @@ struct BandAnalysis
 
     State state;
 
-    // Set up by initialise; its filter states run on through every redesign.
+    // Set up by initialise. The split's design is the filter object's (its orders are all 2 from the
+    // first sample on); the stage runs it with states of its own, which run on through every redesign.
     CrossoverFilter<3> fourBandSplit;
+    OrderTwoFourBandSplit fourBandSplitLanes;
 
     // Runs on across initialise: the measurement filters, two stereo sections side by side, and the
     // control smoothers.

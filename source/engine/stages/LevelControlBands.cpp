@@ -1,7 +1,6 @@
 #include "engine/stages/LevelControlBands.h"
 
 #include "engine/blocks/InstructionSet.h"
-#include "engine/blocks/ModelRate.h"
 #include "engine/stages/StereoLanes.h"
 
 #include <algorithm>
@@ -85,7 +84,6 @@ void LevelControlBands::initialise() noexcept
     band1Split.setUp ({ 0.0 }, { band1Order });
     tightnessDesign.setUp ({ 0.0 }, { 0.0 });
     tightnessDesign.setCrossoverOrder (1, tightnessOrder, CrossoverCompare::plain);
-    kWeighting.setUp (modelRate);
     band2High = {};
     band1High = {};
     tightnessHigh = {};
@@ -120,17 +118,25 @@ inline void LevelControlBands::run (ChainSignals& s, const StageContext& context
     const auto band2Changed = band2High.update (band2Split, splitFrequencyFactor * fb);
     const auto band1Changed = band1High.update (band1Split, splitFrequencyFactor * fa);
     const auto tightnessChanged = tightnessHigh.update (tightnessDesign, tightnessFrequencyFor (inputs.bassTightness));
+    using Coefficients = TransposedSectionLanes<LaneQuad>::Coefficients;
     if (band2Changed || band1Changed)
-        band2AndBand1HighCoefficients = TransposedSectionLanes<LaneQuad>::Coefficients::sideBySide (band2High.sections[0], band1High.sections[0]);
-    if (band1Changed || tightnessChanged)
-        band1HighAndTightnessCoefficients = TransposedSectionLanes<LaneQuad>::Coefficients::sideBySide (band1High.sections[1], tightnessHigh.sections[0]);
+        band2AndBand1HighCoefficients = Coefficients::sideBySide (band2High.sections[0], band1High.sections[0]);
+    if (tightnessChanged)
+        tightnessAndWeightingShelfCoefficients = Coefficients::sideBySide (tightnessHigh.sections[0], kWeightingPreFilter);
+    if (band1Changed)
+        band1HighAndWeightingHighPassCoefficients = Coefficients::sideBySide (band1High.sections[1], kWeightingHighPass);
 
+    // 6. (its filter) The K-weighted level of last sample's band maximum, against the spread
+    // reference, beside the bands.
+    const auto kInput = lanesOf (state.kWeightingInput) / LanePair::both (s.spreadReference);
     const auto swing = std::max (std::abs (s.drivenQ1.left), std::abs (s.drivenQ1.right));
     const auto first = state.band2AndBand1High.process (LaneQuad::of (a, lanesOf (s.drivenQ1)), band2AndBand1HighCoefficients);
-    const auto second = state.band1HighAndTightness.process (LaneQuad::of (first.second(), LanePair::both (swing)),
-                                                             band1HighAndTightnessCoefficients);
-    const auto polarities = LaneQuad::of (LanePair::both (band1High.polarity), LanePair::both (tightnessHigh.polarity));
-    const auto band1AndTightness = polarities * second;
+    const auto tightnessAndShelf = state.tightnessAndWeightingShelf.process (LaneQuad::of (LanePair::both (swing), kInput),
+                                                                             tightnessAndWeightingShelfCoefficients);
+    const auto second = state.band1HighAndWeightingHighPass.process (LaneQuad::of (first.second(), tightnessAndShelf.second()),
+                                                                     band1HighAndWeightingHighPassCoefficients);
+    const auto band1 = LanePair::both (band1High.polarity) * second.first();
+    const auto tightness = tightnessHigh.polarity * tightnessAndShelf.first().lane0();
 
     // X2, the part of A above 0.45 fb.
     const auto x2 = LanePair::both (band2Gain) * (LanePair::both (band2High.polarity) * first.first());
@@ -140,24 +146,21 @@ inline void LevelControlBands::run (ChainSignals& s, const StageContext& context
     const auto lows = limitTo (s.lowsRamped, lowsLowest, lowsHighest);
     const auto t = limitTo (band1ScaleTop - (lows * lows - 1.0), band1ScaleLowest, band1ScaleTop);
     const auto tessalineBass = inputs.tessalineBass > tessalineBassThreshold;
-    auto x1 = LanePair::both (t) * band1AndTightness.first() * LanePair::both (band1Trim);
+    auto x1 = LanePair::both (t) * band1 * LanePair::both (band1Trim);
     if (tessalineBass)
         x1 = x1 * LanePair::both (tessalineBassLift);
 
     // 5. Bass Tightness: a high-pass at 15 .. 165 Hz on the low band's peak; a fast swing lowers X1.
-    if (tessalineBass && band1AndTightness.second().lane0() > tightnessThreshold)
+    if (tessalineBass && tightness > tightnessThreshold)
         x1 = x1 * LanePair::both (tightenedBand1);
 
     s.levelControlBand = { stereoOf (x1), stereoOf (x2), stereoOf (x3), stereoOf (x4) };
 
-    // 6. The K-weighted level of last sample's band maximum, against the spread reference.
-    double kLeft, kRight;
-    const auto kInput = lanesOf (state.kWeightingInput) / LanePair::both (s.spreadReference);
-    kWeighting.process (kInput.lane0(), kInput.lane1(), modelRate, kLeft, kRight);
+    // 6. The weighted level.
     const auto c0 = limitTo (s.densityControl, densityLowest, densityHighest);
     const auto nA = limitTo (std::sqrt (densityNormaliserScale * c0), densityNormaliserLowest, densityNormaliserHighest);
     const auto nB = limitTo (c0, densityFloorLowest, densityFloorHighest);
-    const auto weighted = abs (LanePair::both (levelTrim) * LanePair::of (kLeft, kRight));
+    const auto weighted = abs (LanePair::both (levelTrim) * second.second());
     s.weightedLevel = levelGain * std::max (weighted.lane0(), weighted.lane1()) / (nA * nB * c0);
 }
 

@@ -21,10 +21,12 @@ struct LevelControlBands
     {
         StereoPair kWeightingInput; // written at the end of the previous sample
 
-        // The splits' high bands, as the stage runs them: X2's section beside X1's first, then X1's
-        // second beside the Bass Tightness section (its one lane twice).
+        // The splits' high bands and the weighting sections, as the stage runs them: X2's section
+        // beside X1's first, the Bass Tightness section (its one lane twice) beside the weighting's
+        // shelf, X1's second beside the weighting's high-pass.
         TransposedSectionLanes<LaneQuad> band2AndBand1High;
-        TransposedSectionLanes<LaneQuad> band1HighAndTightness;
+        TransposedSectionLanes<LaneQuad> tightnessAndWeightingShelf;
+        TransposedSectionLanes<LaneQuad> band1HighAndWeightingHighPass;
     };
 
     void initialise() noexcept;
@@ -63,7 +65,7 @@ private:
 
     HighBand band2High, band1High, tightnessHigh;
     TransposedSectionLanes<LaneQuad>::Coefficients band2AndBand1HighCoefficients {};
-    TransposedSectionLanes<LaneQuad>::Coefficients band1HighAndTightnessCoefficients {};
-    RateTrackingKWeightingFilter kWeighting;
+    TransposedSectionLanes<LaneQuad>::Coefficients tightnessAndWeightingShelfCoefficients {};
+    TransposedSectionLanes<LaneQuad>::Coefficients band1HighAndWeightingHighPassCoefficients {};
 };
 } // namespace tessaline

@@ -142,16 +142,21 @@ namespace
         const auto transposedLanes = TransposedSectionLanes<LaneQuad>::Coefficients::sideBySide (lowPass2, highPass2);
         DirectFormSectionLanes<LaneQuad> directForm;
         const auto directFormLanes = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (ellipticA, ellipticB);
+        constexpr OnePoleCoefficients smootherA { 0.00585605892206321, 0.988287882155873 };
+        constexpr OnePoleCoefficients smootherB { 0.0161004555346003, 0.967799088930799 };
+        OnePoleSectionLanes<LaneQuad> onePole;
+        const auto onePoleLanes = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (smootherA, smootherB);
 
         std::array<BiquadState, 4> plainFirstOrder, plainTransposed;
         std::array<DirectFormSection, 4> plainDirectForm;
+        std::array<OnePoleSection, 4> plainOnePole;
 
         for (int n = 0; n < 2000; ++n)
         {
             const auto x = LaneQuad::of (LanePair::of (laneInput (n, 0), laneInput (n, 1)), LanePair::of (laneInput (n + 3, 1), laneInput (n + 5, 0)));
             const std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 3, 1), laneInput (n + 5, 0) };
-            const std::array<LaneQuad, 3> outputs { firstOrder.process (x, firstOrderLanes), transposed.process (x, transposedLanes),
-                                                    directForm.process (x, directFormLanes) };
+            const std::array<LaneQuad, 4> outputs { firstOrder.process (x, firstOrderLanes), transposed.process (x, transposedLanes),
+                                                    directForm.process (x, directFormLanes), onePole.lowPass (x, onePoleLanes) };
             for (std::size_t lane = 0; lane < 4; ++lane)
             {
                 const auto first = lane < 2;
@@ -160,6 +165,7 @@ namespace
                 ASSERT_EQ (pick (outputs[0]), plainFirstOrder[lane].process (first ? lowPass : highPass, in[lane])) << "first-order, lane " << lane << ", sample " << n;
                 ASSERT_TRUE (sameBits (pick (outputs[1]), plainTransposed[lane].process (first ? lowPass2 : highPass2, in[lane]))) << "transposed, lane " << lane << ", sample " << n;
                 ASSERT_TRUE (sameBits (pick (outputs[2]), plainDirectForm[lane].process (in[lane], first ? ellipticA : ellipticB))) << "direct form, lane " << lane << ", sample " << n;
+                ASSERT_TRUE (sameBits (pick (outputs[3]), plainOnePole[lane].lowPass (in[lane], first ? smootherA : smootherB))) << "one-pole, lane " << lane << ", sample " << n;
             }
         }
     }
