@@ -80,12 +80,35 @@ namespace
     {
         const auto band1HighPass = LaneDirectFormCascade<BandGates::numHighPassSections>::of (band1HighPassSections);
         const auto smoother50Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother50Hz, tessaline::smoother50Hz);
-        const auto smoothers3HzAnd1Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (smoother3Hz, smoother1Hz);
+        const auto smoothers3HzAnd1Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother3Hz, tessaline::smoother1Hz);
         const auto smoother3Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother3Hz, tessaline::smoother3Hz);
         const auto smoother075Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother075Hz, tessaline::smoother075Hz);
         const auto splitControlSmoother = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::splitControlSmoother,
                                                                                                    tessaline::splitControlSmoother);
+
+        // Values in all four lanes, read straight from memory (a broadcast would cost an instruction each).
+        const auto zero = LaneQuad::both (0.0);
+        const auto one = LaneQuad::both (1.0);
+        const auto levelScale = LaneQuad::both (tessaline::levelScale);
+        const auto meanFollowerRate = LaneQuad::both (tessaline::meanFollowerRate);
+        const auto clippedLevelRange = LaneQuad::both (tessaline::clippedLevelRange);
+        const auto belowClippedLevelRange = LaneQuad::both (-tessaline::clippedLevelRange);
+        const auto splitDifferenceFloor = LaneQuad::both (tessaline::splitDifferenceFloor);
+        const auto splitDifferenceRate = LaneQuad::both (tessaline::splitDifferenceRate);
+        const auto levelFollowerMargin = LaneQuad::both (tessaline::levelFollowerMargin);
+        const auto controlFloor = LaneQuad::both (tessaline::controlFloor);
+        const auto splitControlScale = LaneQuad::both (tessaline::splitControlScale);
+        const auto dominanceFloor = LaneQuad::both (tessaline::dominanceFloor);
+        const auto dominanceBase = LaneQuad::both (tessaline::dominanceBase);
+        const auto thresholdFloor = LaneQuad::both (tessaline::thresholdFloor);
     } // namespace lanes
+
+    /** A constant of the lanes namespace in the quad form the step runs in. */
+    template <typename Quad>
+    Quad in (const LaneQuad& constant) noexcept
+    {
+        return fromLaneQuad<Quad> (constant);
+    }
 
     /** The quad of four values. */
     template <typename Quad>
@@ -150,31 +173,31 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     const auto& inputs = context.inputs;
     const auto& q = s.q;
     const auto gateToZero = inputs.gateToZero > switchOn;
-    const auto zero = Quad::both (0.0);
-    const auto one = Quad::both (1.0);
+    const auto zero = in<Quad> (lanes::zero);
+    const auto one = in<Quad> (lanes::one);
 
     // Split controls for the next sample's four-band split: each pair's lower band against its
     // upper. A band's followers are the same on both sides of it, so each runs once, the four bands
     // side by side.
-    const auto level = Quad::both (levelScale)
+    const auto level = in<Quad> (lanes::levelScale)
                      * max (abs (quadOf<Quad> (q[0].left, q[1].left, q[2].left, q[3].left)),
                             abs (quadOf<Quad> (q[0].right, q[1].right, q[2].right, q[3].right)));
     auto mean = Quad::load (st.levelMean.data());
-    mean = mean + Quad::both (meanFollowerRate) * (level - mean);
+    mean = mean + in<Quad> (lanes::meanFollowerRate) * (level - mean);
     mean.store (st.levelMean.data());
 
-    const auto range = Quad::both (clippedLevelRange) * mean;
-    const auto clipped = selectLess (range, level, range, max (Quad::both (-clippedLevelRange) * mean, level));
+    const auto range = in<Quad> (lanes::clippedLevelRange) * mean;
+    const auto clipped = selectLess (range, level, range, max (in<Quad> (lanes::belowClippedLevelRange) * mean, level));
 
     auto y = Quad::load (st.levelDifference.data());
-    const auto d = max (Quad::both (splitDifferenceFloor), clipped - y);
-    y = y + Quad::both (splitDifferenceRate) * (selectLess (Quad::both (levelFollowerMargin), d - y, d, zero) - y);
+    const auto d = max (in<Quad> (lanes::splitDifferenceFloor), clipped - y);
+    y = y + in<Quad> (lanes::splitDifferenceRate) * (selectLess (in<Quad> (lanes::levelFollowerMargin), d - y, d, zero) - y);
     y.store (st.levelDifference.data());
 
     // Each band's difference against the next band's: lanes 0 to 2 (the fourth is not used).
     double differences[numBands + 1] {};
-    max (Quad::both (controlFloor), y).store (differences);
-    const auto controls = Quad::both (splitControlScale)
+    max (in<Quad> (lanes::controlFloor), y).store (differences);
+    const auto controls = in<Quad> (lanes::splitControlScale)
                         * fromLaneQuad<Quad> (splitSmoothers.lowPass (asLaneQuad (Quad::load (differences) - Quad::load (differences + 1)),
                                                                       lanes::splitControlSmoother));
     double next[numBands];
@@ -209,10 +232,10 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     // How far each band stands above the others.
     const auto own = quadOf<Quad> (band1Share * l1s, l2, l3, l4);
     const auto rest = quadOf<Quad> (band1Share * (l2 + l3 + l4), l1s + l3 + l4, l1s + l2 + l4, l1s + l2 + l3);
-    const auto dominanceFloor = Quad::both (tessaline::dominanceFloor);
+    const auto dominanceFloor = in<Quad> (lanes::dominanceFloor);
     const auto ownLevel = fromLaneQuad<Quad> (ownDominance.lowPass (asLaneQuad (max (dominanceFloor, own)), lanes::smoother075Hz));
     const auto restLevel = fromLaneQuad<Quad> (restDominance.lowPass (asLaneQuad (max (dominanceFloor, rest)), lanes::smoother075Hz));
-    const auto dominanceOfBands = dominance.lowPass (asLaneQuad (Quad::both (dominanceBase) + max (zero, ownLevel - restLevel)), lanes::smoother3Hz);
+    const auto dominanceOfBands = dominance.lowPass (asLaneQuad (in<Quad> (lanes::dominanceBase) + max (zero, ownLevel - restLevel)), lanes::smoother3Hz);
 
     // The overall level follows the loudest band, weighted by its dominance.
     const auto weighted = own / fromLaneQuad<Quad> (dominanceOfBands);
@@ -227,7 +250,7 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     const auto band1Compared = ! gateToZero && inputs.tessalineBass > switchOn ? l1 * band1BassLift : l1;
     // A band is open while its level stands above its threshold: 1.0 or 0.0.
     const auto thresholds = max (Quad::both (base) * quadOf<Quad> (band1Threshold, band2Threshold, band3Threshold, band4Factor),
-                                 Quad::both (thresholdFloor));
+                                 in<Quad> (lanes::thresholdFloor));
     const auto open = selectLess (thresholds, quadOf<Quad> (band1Compared, band2Lift * l2, l3, l4), one, zero);
 
     // Gate values from the programme presence of the gate detector.
