@@ -158,6 +158,30 @@ namespace
         return static_cast<double> (static_cast<long long> (x + 0.5));
     }
 
+    // The followers' values in four lanes, read straight from memory (a broadcast would cost an
+    // instruction each).
+    namespace quads
+    {
+        const auto zero = LaneQuad::both (0.0);
+        const auto unity = LaneQuad::both (unityGain);
+        const auto meanInputFloor = LaneQuad::both (tessaline::meanInputFloor);
+        const auto rate23ms = LaneQuad::both (tessaline::rate23ms);
+        const auto rate83ms = LaneQuad::both (tessaline::rate83ms);
+        const auto bassDifferenceFloors = LaneQuad::of (LanePair::both (lowDifferenceFloor), LanePair::both (highFloor));
+        const auto bandRates = LaneQuad::of (LanePair::both (tessaline::rate23ms), LanePair::both (rate25s));
+        const auto bandDifferenceFloor = LaneQuad::both (tessaline::bandDifferenceFloor);
+        const auto controlFloor = LaneQuad::both (tessaline::controlFloor);
+        const auto restLevelFloor = LaneQuad::both (tessaline::restLevelFloor);
+        const auto ratioFloor = LaneQuad::both (tessaline::ratioFloor);
+    } // namespace quads
+
+    /** A constant of the quads namespace in the quad form the step runs in. */
+    template <typename Quad>
+    Quad in (const LaneQuad& constant) noexcept
+    {
+        return fromLaneQuad<Quad> (constant);
+    }
+
     // The measurement filters side by side.
     const auto subBassAndLowsFirstCoefficients =
         DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (subBassLowPassCoefficients, lowsHighPassCoefficients);
@@ -265,8 +289,8 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto lowsSubBassLevel = scale * sumMagnitudes (lows, subBass);
     const auto bassLevels = Quad::of (lowUpperLevel, lowsSubBassLevel);
     const auto bass = meanAndDifference (st.bassMean.data(), st.bassDifference.data(), bassLevels,
-                                         max (Quad::both (meanInputFloor), bassLevels), Quad::both (rate23ms),
-                                         quadOf<Quad> (lowDifferenceFloor, lowDifferenceFloor, highFloor, highFloor));
+                                         max (in<Quad> (quads::meanInputFloor), bassLevels), in<Quad> (quads::rate23ms),
+                                         in<Quad> (quads::bassDifferenceFloors));
     const auto lowUpper = bass.first();
     const auto lowsSubBass = bass.second();
     const auto controlA = max (LanePair::both (controlFloor), lowUpper);
@@ -288,8 +312,8 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto band42Level = LanePair::of (levelScale * std::max (band4Magnitude.lane0(), band4Magnitude.lane1()), band21Level.lane0());
     const auto bandLevels = Quad::of (band21Level, band42Level);
     const auto bandFollowers = meanAndDifference (st.bandMean.data(), st.bandDifference.data(), bandLevels, bandLevels,
-                                          quadOf<Quad> (rate23ms, rate23ms, rate25s, rate25s), Quad::both (bandDifferenceFloor));
-    const auto controlLevels = max (Quad::both (controlFloor), bandFollowers);
+                                          in<Quad> (quads::bandRates), in<Quad> (quads::bandDifferenceFloor));
+    const auto controlLevels = max (in<Quad> (quads::controlFloor), bandFollowers);
     const auto controls12 = LanePair::both (splitControlScale)
                           * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), splitControlSmoother);
     st.next.crossoverControl1 = controls12.lane0();
@@ -309,12 +333,12 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto rest34 = (LanePair::both (m2) + LanePair::both (h1) + LanePair::of (m4, m3) + LanePair::both (m5))
                       * LanePair::of (restWeight[1], restWeight[2]) / lift;
     {
-        const auto rate = Quad::both (rate83ms);
-        const auto restFollower = marginFollower (Quad::load (st.restFollower.data()), max (Quad::both (restLevelFloor), Quad::of (rest12, rest34)), rate);
+        const auto rate = in<Quad> (quads::rate83ms);
+        const auto restFollower = marginFollower (Quad::load (st.restFollower.data()), max (in<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34)), rate);
         const auto ownFollower = marginFollower (Quad::load (st.ownFollower.data()), quadOf<Quad> (h1, m2, m3, m4), rate);
-        const auto floors = Quad::both (ratioFloor);
-        const auto unity = Quad::both (unityGain);
-        auto ratio = max (Quad::both (0.0), max (floors, restFollower) / max (floors, ownFollower));
+        const auto floors = in<Quad> (quads::ratioFloor);
+        const auto unity = in<Quad> (quads::unity);
+        auto ratio = max (in<Quad> (quads::zero), max (floors, restFollower) / max (floors, ownFollower));
         ratio = max (limitLanes (ratio, unity, Quad::both (mostLift)), unity);
         restFollower.store (st.restFollower.data());
         ownFollower.store (st.ownFollower.data());
