@@ -72,9 +72,19 @@ inline bool LevelControlBands::HighBand::update (CrossoverFilter<1>& split, doub
     return true;
 }
 
+// The public form calls this, which the step can inline (a public function of a shared library
+// could be replaced at load time, so the compiler does not inline it).
+namespace
+{
+    double tightnessEdgeFor (double bassTightness) noexcept
+    {
+        return (limitTo (bassTightness, tightnessLowest, tightnessHighest) + tightnessOffset) * tightnessScaleHz;
+    }
+} // namespace
+
 double LevelControlBands::tightnessFrequencyFor (double bassTightness) noexcept
 {
-    return (limitTo (bassTightness, tightnessLowest, tightnessHighest) + tightnessOffset) * tightnessScaleHz;
+    return tightnessEdgeFor (bassTightness);
 }
 
 void LevelControlBands::initialise() noexcept
@@ -117,7 +127,7 @@ inline void LevelControlBands::run (ChainSignals& s, const StageContext& context
     // were written by initialise), with the Bass Tightness high-pass on the low band's peak.
     const auto band2Changed = band2High.update (band2Split, splitFrequencyFactor * fb);
     const auto band1Changed = band1High.update (band1Split, splitFrequencyFactor * fa);
-    const auto tightnessChanged = tightnessHigh.update (tightnessDesign, tightnessFrequencyFor (inputs.bassTightness));
+    const auto tightnessChanged = tightnessHigh.update (tightnessDesign, tightnessEdgeFor (inputs.bassTightness));
     using Coefficients = TransposedSectionLanes<LaneQuad>::Coefficients;
     if (band2Changed || band1Changed)
         band2AndBand1HighCoefficients = Coefficients::sideBySide (band2High.sections[0], band1High.sections[0]);
