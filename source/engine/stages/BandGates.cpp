@@ -211,10 +211,8 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
 
     const auto band1High = band1HighPass.process (lanesOf (q[0]), lanes::band1HighPass) * LanePair::both (band1HighPassGain)
                          * LanePair::both (band1Lift);
-    StereoPair band3Weighted;
-    band3Weighting.process (q[2].left, q[2].right, band3Weighted.left, band3Weighted.right);
     const auto m = LaneQuad::of (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd),
-                                 magnitudes (lanesOf (band3Weighted), lanesOf (q[3]), kd));
+                                 magnitudes (band3Weighting.process (lanesOf (q[2])), lanesOf (q[3]), kd));
     double fast[numBands], slow[numBands];
     level50Hz.lowPass (m, lanes::smoother50Hz).store (fast);
     slowLevels.lowPass (LaneQuad::of (m.second(), LanePair::both (m.second().lane1())), lanes::smoothers3HzAnd1Hz).store (slow);
