@@ -14,6 +14,7 @@
 // follow std::max and std::min, argument order included, as LanePair's do.
 
 #include <cmath>
+#include <type_traits>
 
 #include "engine/blocks/LanePair.h"
 
@@ -144,4 +145,23 @@ struct LaneQuad
 #else
 using LaneQuad = SplitLaneQuad;
 #endif
+/** A quad of either form as LaneQuad, the form the lane sections keep their states in, and back: code
+    written for both forms hands its SplitLaneQuad values to such a section this way. */
+template <typename Quad>
+LaneQuad asLaneQuad (Quad x) noexcept
+{
+    if constexpr (std::is_same_v<Quad, LaneQuad>)
+        return x;
+    else
+        return LaneQuad::of (x.first(), x.second());
+}
+
+template <typename Quad>
+Quad fromLaneQuad (LaneQuad x) noexcept
+{
+    if constexpr (std::is_same_v<Quad, LaneQuad>)
+        return x;
+    else
+        return Quad::of (x.first(), x.second());
+}
 } // namespace tessaline

@@ -4,6 +4,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/OnePoleSection.h"
 
 namespace tessaline
@@ -78,5 +79,53 @@ inline LanePair differenceFollower (LanePair y, LanePair v, LanePair rate, LaneP
 inline LanePair clippedLevel (LanePair p, LanePair y) noexcept
 {
     return limitTo (p, LanePair::both (-clippedLevelRange) * y, LanePair::both (clippedLevelRange) * y);
+}
+namespace detail
+{
+    /** The followers' constants in four lanes, read straight from memory (a broadcast would cost an
+        instruction each). */
+    struct FollowerQuadConstants
+    {
+        LaneQuad zero = LaneQuad::both (0.0);
+        LaneQuad meanRate = LaneQuad::both (meanFollowerRate);
+        LaneQuad margin = LaneQuad::both (levelFollowerMargin);
+        LaneQuad clippedRange = LaneQuad::both (clippedLevelRange);
+        LaneQuad belowClippedRange = LaneQuad::both (-clippedLevelRange);
+    };
+
+    inline const FollowerQuadConstants followerQuadConstants;
+} // namespace detail
+
+/** The mean and difference followers and the clipped level between them in four lanes (LaneQuad or
+    SplitLaneQuad), each lane exactly its scalar form: the followers of two pairs side by side. */
+template <typename Quad>
+Quad meanFollower (Quad y, Quad x) noexcept
+{
+    return y + fromLaneQuad<Quad> (detail::followerQuadConstants.meanRate) * (x - y);
+}
+
+template <typename Quad>
+Quad marginFollower (Quad y, Quad x, Quad rate) noexcept
+{
+    const auto& k = detail::followerQuadConstants;
+    const auto target = selectLess (fromLaneQuad<Quad> (k.margin), x - y, x, fromLaneQuad<Quad> (k.zero));
+    return y + rate * (target - y);
+}
+
+template <typename Quad>
+Quad differenceFollower (Quad y, Quad v, Quad rate, Quad floor) noexcept
+{
+    const auto& k = detail::followerQuadConstants;
+    const auto d = max (floor, v - y);
+    const auto target = selectLess (fromLaneQuad<Quad> (k.margin), d - y, d, fromLaneQuad<Quad> (k.zero));
+    return y + rate * (target - y);
+}
+
+template <typename Quad>
+Quad clippedLevel (Quad p, Quad y) noexcept
+{
+    const auto& k = detail::followerQuadConstants;
+    const auto hi = fromLaneQuad<Quad> (k.clippedRange) * y;
+    return selectLess (hi, p, hi, max (fromLaneQuad<Quad> (k.belowClippedRange) * y, p));
 }
 } // namespace tessaline

@@ -6,6 +6,7 @@
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/LevelFollowers.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,8 +103,6 @@ namespace
 
     LanePair lanes (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
 
-    LanePair load (const std::array<double, 2>& pair) noexcept { return LanePair::load (pair.data()); }
-
     /** |left| + |right| of two pairs, side by side. */
     LanePair sumMagnitudes (LanePair a, LanePair b) noexcept
     {
@@ -124,16 +123,72 @@ namespace
         return LanePair::of (a.lane0(), b.lane0()) - LanePair::of (a.lane1(), b.lane1());
     }
 
-    /** A level's mean follower, the level held to it, and the difference follower on that. */
-    LanePair meanAndDifference (std::array<double, 2>& mean, std::array<double, 2>& difference, LanePair level,
-                                LanePair meanInput, double rate, double floor) noexcept
+    /** Levels' mean followers, the levels held to them, and the difference followers on those: two
+        pairs of followers side by side, or one pair. */
+    template <typename Lanes>
+    Lanes meanAndDifference (double* mean, double* difference, Lanes level, Lanes meanInput, Lanes rate, Lanes floor) noexcept
     {
-        const auto m = meanFollower (load (mean), meanInput);
-        m.store (mean.data());
-        const auto d = differenceFollower (load (difference), clippedLevel (level, m), LanePair::both (rate), LanePair::both (floor));
-        d.store (difference.data());
+        const auto m = meanFollower (Lanes::load (mean), meanInput);
+        m.store (mean);
+        const auto d = differenceFollower (Lanes::load (difference), clippedLevel (level, m), rate, floor);
+        d.store (difference);
         return d;
     }
+
+    /** The quad's lanes at once from memory, as both quad forms load them. */
+    template <typename Quad>
+    Quad quadOf (double a, double b, double c, double d) noexcept
+    {
+        const double values[4] { a, b, c, d };
+        return Quad::load (values);
+    }
+
+    /** x limited to [lo, hi] in each of four lanes, as limitTo. */
+    template <typename Quad>
+    Quad limitLanes (Quad x, Quad lo, Quad hi) noexcept
+    {
+        return selectLess (hi, x, hi, max (lo, x));
+    }
+
+    /** The nearest whole number, halves away from zero, of a value of at least 0.5 and below 2^52: as
+        roundHalfAway. x + 0.5 is exact there unless it reaches the next power of two, and then its
+        rounding cannot carry it past the whole number the value rounds to. */
+    double nearestWholeOfPositive (double x) noexcept
+    {
+        return static_cast<double> (static_cast<long long> (x + 0.5));
+    }
+
+    // The followers' values in four lanes, read straight from memory (a broadcast would cost an
+    // instruction each).
+    namespace quads
+    {
+        const auto zero = LaneQuad::both (0.0);
+        const auto unity = LaneQuad::both (unityGain);
+        const auto meanInputFloor = LaneQuad::both (tessaline::meanInputFloor);
+        const auto rate23ms = LaneQuad::both (tessaline::rate23ms);
+        const auto rate83ms = LaneQuad::both (tessaline::rate83ms);
+        const auto bassDifferenceFloors = LaneQuad::of (LanePair::both (lowDifferenceFloor), LanePair::both (highFloor));
+        const auto bandRates = LaneQuad::of (LanePair::both (tessaline::rate23ms), LanePair::both (rate25s));
+        const auto bandDifferenceFloor = LaneQuad::both (tessaline::bandDifferenceFloor);
+        const auto controlFloor = LaneQuad::both (tessaline::controlFloor);
+        const auto restLevelFloor = LaneQuad::both (tessaline::restLevelFloor);
+        const auto ratioFloor = LaneQuad::both (tessaline::ratioFloor);
+    } // namespace quads
+
+    /** A constant of the quads namespace in the quad form the step runs in. */
+    template <typename Quad>
+    Quad in (const LaneQuad& constant) noexcept
+    {
+        return fromLaneQuad<Quad> (constant);
+    }
+
+    // The measurement filters side by side.
+    const auto subBassAndLowsFirstCoefficients =
+        DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (subBassLowPassCoefficients, lowsHighPassCoefficients);
+    const auto band1AndLowsSecondCoefficients =
+        DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassCoefficients, lowsLowPassCoefficients);
+    const auto subBassAndLowsFirstOrderCoefficients =
+        OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (subBassFirstOrderCoefficients, lowsFirstOrderCoefficients);
 } // namespace
 
 // The public forms call these, which the step can inline (a public function of a shared library
@@ -142,17 +197,17 @@ namespace
 {
     double splitFrequencyAFor (double splitControlA) noexcept
     {
-        return roundHalfAway (limitTo (splitShrink * (splitAScale * splitControlA + splitAOffsetHz), splitAMinHz, splitAMaxHz));
+        return nearestWholeOfPositive (limitTo (splitShrink * (splitAScale * splitControlA + splitAOffsetHz), splitAMinHz, splitAMaxHz));
     }
 
     double splitFrequencyBFor (double splitControlB) noexcept
     {
-        return roundHalfAway (limitTo (splitShrink * (splitBScale * splitControlB + splitBOffsetHz), splitBMinHz, splitBMaxHz));
+        return nearestWholeOfPositive (limitTo (splitShrink * (splitBScale * splitControlB + splitBOffsetHz), splitBMinHz, splitBMaxHz));
     }
 
     double splitFrequencyCFor (double splitControlC) noexcept
     {
-        return splitCStepHz * roundHalfAway (splitCStepFraction * limitTo (splitCScale * splitControlC + splitCOffsetHz, splitCMinHz, splitCMaxHz));
+        return splitCStepHz * nearestWholeOfPositive (splitCStepFraction * limitTo (splitCScale * splitControlC + splitCOffsetHz, splitCMinHz, splitCMaxHz));
     }
 } // namespace
 
@@ -175,8 +230,8 @@ void BandAnalysis::initialise() noexcept
 {
     state = {};
     fourBandSplit.setUp ({ splitStart, splitStart, splitStart }, { splitStart, splitStart, splitStart });
-    clearNonFiniteStates (subBassLowPass, subBassFirstOrder, lowsHighPass, lowsLowPass, lowsFirstOrder, band1HighPass,
-                          crossoverASmoother, crossover12Smoother);
+    fourBandSplitLanes.clear();
+    clearNonFiniteStates (subBassAndLowsFirst, band1AndLowsSecond, subBassAndLowsFirstOrder, crossoverASmoother, crossover12Smoother);
 }
 
 void BandAnalysis::terminate() noexcept
@@ -186,9 +241,14 @@ void BandAnalysis::terminate() noexcept
 
 void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    runInBestForm (*this, s, context);
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runWithAvx (*this, s, context);
+#endif
+    run<SplitLaneQuad> (s, context);
 }
 
+template <typename Quad>
 inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noexcept
 {
     auto& st = state;
@@ -208,55 +268,59 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
                          + LanePair::both (roots45.lane1()) * lanes (b[4]);
     s.detailSum = { detailSum.lane0(), detailSum.lane1() };
 
-    // Bass measurements.
+    // The measurement filters: the sub-bass and lows chains side by side, band 1's high-pass beside
+    // the lows' second section.
+    const auto lowsWeight = limitTo (s.lowsRamped, lowsMinimum, lowsMaximum);
+    const auto lowsInput = LanePair::both (lowsInputScale) * (LanePair::both (lowsWeight) * lanes (s.lowShelved));
+    const auto first = subBassAndLowsFirst.process (LaneQuad::of (lanes (s.peak90Out), lowsInput), subBassAndLowsFirstCoefficients);
+    const auto second = band1AndLowsSecond.process (LaneQuad::of (lanes (b[0]), first.second()), band1AndLowsSecondCoefficients);
+    const auto firstOrder = subBassAndLowsFirstOrder.lowPass (LaneQuad::of (first.first(), second.second()),
+                                                              subBassAndLowsFirstOrderCoefficients);
+    const auto subBass = firstOrder.first();
+    const auto lows = firstOrder.second();
+    const auto band1High = second.first();
+
+    // Bass measurements: A_low against A_high beside the lows against the sub-bass.
     const auto scale = LanePair::both (levelScale);
-    const auto floorAtMeanInput = LanePair::both (meanInputFloor);
     const auto aLow = lanes (s.crossoverALow);
     const auto aHigh = lanes (s.crossoverAHigh);
 
     const auto lowUpperLevel = scale * maxMagnitudes (aLow, LanePair::both (upperScale) * aHigh);
-    const auto lowUpper = meanAndDifference (st.lowUpperMean, st.lowUpperDifference, lowUpperLevel,
-                                             max (floorAtMeanInput, lowUpperLevel), rate23ms, lowDifferenceFloor);
+    const auto lowsSubBassLevel = scale * sumMagnitudes (lows, subBass);
+    const auto bassLevels = Quad::of (lowUpperLevel, lowsSubBassLevel);
+    const auto bass = meanAndDifference (st.bassMean.data(), st.bassDifference.data(), bassLevels,
+                                         max (in<Quad> (quads::meanInputFloor), bassLevels), in<Quad> (quads::rate23ms),
+                                         in<Quad> (quads::bassDifferenceFloors));
+    const auto lowUpper = bass.first();
+    const auto lowsSubBass = bass.second();
     const auto controlA = max (LanePair::both (controlFloor), lowUpper);
     st.next.crossoverControlA = splitControlScale * crossoverASmoother.lowPass (crossoverABias + controlA.lane0() - controlA.lane1(),
                                                                                  splitControlSmoother);
-
-    const auto subBass = subBassFirstOrder.lowPass (subBassLowPass.process (lanes (s.peak90Out), subBassLowPassCoefficients),
-                                                    subBassFirstOrderCoefficients);
-    const auto lowsWeight = limitTo (s.lowsRamped, lowsMinimum, lowsMaximum);
-    const auto lowsInput = LanePair::both (lowsInputScale) * (LanePair::both (lowsWeight) * lanes (s.lowShelved));
-    const auto lows = lowsFirstOrder.lowPass (lowsLowPass.process (lowsHighPass.process (lowsInput, lowsHighPassCoefficients), lowsLowPassCoefficients),
-                                              lowsFirstOrderCoefficients);
-    const auto lowsSubBassLevel = scale * sumMagnitudes (lows, subBass);
-    const auto lowsSubBass = meanAndDifference (st.lowsSubBassMean, st.lowsSubBassDifference, lowsSubBassLevel,
-                                                max (floorAtMeanInput, lowsSubBassLevel), rate23ms, highFloor);
 
     const auto aHighMagnitude = abs (aHigh);
     st.highDifference = differenceFollower (st.highDifference, aHighMagnitude.lane0() + aHighMagnitude.lane1(), rate83ms, highFloor);
     const auto crossoverBHigh = abs (LanePair::both (bHighScale) * lanes (s.crossoverBHigh));
     const auto lb = levelScale * bassWeight * (crossoverBHigh.lane0() + crossoverBHigh.lane1());
     const auto highBassLevel = LanePair::of (levelScale * st.highDifference, lb);
-    const auto highBass = meanAndDifference (st.highBassMean, st.highBassDifference, highBassLevel,
-                                             max (floorAtMeanInput, highBassLevel), rate83ms, boostDifferenceFloor);
+    const auto highBass = meanAndDifference (st.highBassMean.data(), st.highBassDifference.data(), highBassLevel,
+                                             max (LanePair::both (meanInputFloor), highBassLevel), LanePair::both (rate83ms),
+                                             LanePair::both (boostDifferenceFloor));
 
-    // Band measurements.
+    // Band measurements: band 2 against band 1 beside band 4 against band 2, slower.
     const auto band21Level = scale * maxMagnitudes (lanes (b[1]), lanes (b[0]));
-    const auto band21 = meanAndDifference (st.band2Band1Mean, st.band2Band1Difference, band21Level, band21Level, rate23ms,
-                                           bandDifferenceFloor);
-    const auto band42Level = LanePair::of ((scale * maxMagnitudes (lanes (b[3]), lanes (b[3]))).lane0(), band21Level.lane0());
-    const auto band42 = meanAndDifference (st.band4Band2UpperMean, st.band4Band2UpperDifference, band42Level, band42Level,
-                                           rate25s, bandDifferenceFloor);
-
-    const auto controlFloors = LanePair::both (controlFloor);
+    const auto band4Magnitude = abs (lanes (b[3]));
+    const auto band42Level = LanePair::of (levelScale * std::max (band4Magnitude.lane0(), band4Magnitude.lane1()), band21Level.lane0());
+    const auto bandLevels = Quad::of (band21Level, band42Level);
+    const auto bandFollowers = meanAndDifference (st.bandMean.data(), st.bandDifference.data(), bandLevels, bandLevels,
+                                          in<Quad> (quads::bandRates), in<Quad> (quads::bandDifferenceFloor));
+    const auto controlLevels = max (in<Quad> (quads::controlFloor), bandFollowers);
     const auto controls12 = LanePair::both (splitControlScale)
-                          * crossover12Smoother.lowPass (differences (max (controlFloors, band21), max (controlFloors, band42)),
-                                                         splitControlSmoother);
+                          * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), splitControlSmoother);
     st.next.crossoverControl1 = controls12.lane0();
     st.next.crossoverControl2 = controls12.lane1();
 
-    // Detail gains for the next sample: each band's own level against the rest, bands 1 and 2, 3 and 4
-    // side by side, then band 5.
-    const auto band1High = band1HighPass.process (lanes (b[0]), band1HighPassCoefficients);
+    // Detail gains for the next sample: each band's own level against the rest, bands 1 to 4 side by
+    // side, then band 5.
     const auto band1HighMagnitude = abs (band1High);
     const auto h1 = (band1HighMagnitude.lane0() + band1HighMagnitude.lane1()) * band1HighPassScale;
     const auto m23 = sumMagnitudes (lanes (b[1]), lanes (b[2]));
@@ -268,21 +332,18 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
                       * LanePair::of (s.lowsRamped, restWeight[0]) / lift;
     const auto rest34 = (LanePair::both (m2) + LanePair::both (h1) + LanePair::of (m4, m3) + LanePair::both (m5))
                       * LanePair::of (restWeight[1], restWeight[2]) / lift;
-    const auto updateGains = [&] (std::size_t k, LanePair rest, LanePair own)
     {
-        const auto restFollower = marginFollower (LanePair::load (&st.restFollower[k]), max (LanePair::both (restLevelFloor), rest),
-                                                  LanePair::both (rate83ms));
-        const auto ownFollower = marginFollower (LanePair::load (&st.ownFollower[k]), own, LanePair::both (rate83ms));
-        const auto floors = LanePair::both (ratioFloor);
-        const auto unity = LanePair::both (unityGain);
-        auto ratio = max (LanePair::both (0.0), max (floors, restFollower) / max (floors, ownFollower));
-        ratio = max (limitTo (ratio, unity, lift), unity);
-        restFollower.store (&st.restFollower[k]);
-        ownFollower.store (&st.ownFollower[k]);
-        marginFollower (LanePair::load (&st.detailGain[k]), ratio, LanePair::load (&gainRate[k])).store (&st.detailGain[k]);
-    };
-    updateGains (0, rest12, LanePair::of (h1, m2));
-    updateGains (2, rest34, LanePair::of (m3, m4));
+        const auto rate = in<Quad> (quads::rate83ms);
+        const auto restFollower = marginFollower (Quad::load (st.restFollower.data()), max (in<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34)), rate);
+        const auto ownFollower = marginFollower (Quad::load (st.ownFollower.data()), quadOf<Quad> (h1, m2, m3, m4), rate);
+        const auto floors = in<Quad> (quads::ratioFloor);
+        const auto unity = in<Quad> (quads::unity);
+        auto ratio = max (in<Quad> (quads::zero), max (floors, restFollower) / max (floors, ownFollower));
+        ratio = max (limitLanes (ratio, unity, Quad::both (mostLift)), unity);
+        restFollower.store (st.restFollower.data());
+        ownFollower.store (st.ownFollower.data());
+        marginFollower (Quad::load (st.detailGain.data()), ratio, Quad::load (gainRate.data())).store (st.detailGain.data());
+    }
 
     const auto rest5 = (m2 + h1 + m3 + m4) * restWeight[3] / mostLift;
     st.restFollower[4] = marginFollower (st.restFollower[4], std::max (restLevelFloor, rest5), rate83ms);
@@ -315,21 +376,28 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     st.bassBoost = followers.lane1();
     st.next.bassBoost = st.bassBoost;
 
-    // Four-band split of the detail sum, at last sample's split frequencies.
+    // Four-band split of the detail sum, at last sample's split frequencies. They move in whole
+    // hertz (fc in steps of 100 Hz), so most samples write none of them.
     const auto& split = context.feedback.bandGates;
     s.crossoverFrequencyA = splitFrequencyAFor (split.splitControlA);
     s.crossoverFrequencyB = splitFrequencyBFor (split.splitControlB);
-    fourBandSplit.setCrossoverFrequency (1, s.crossoverFrequencyA);
-    fourBandSplit.setCrossoverFrequency (2, s.crossoverFrequencyB);
-    fourBandSplit.setCrossoverFrequency (3, splitFrequencyCFor (split.splitControlC));
-    fourBandSplit.setCrossoverOrder (1, splitOrder);
-    fourBandSplit.setCrossoverOrder (2, splitOrder);
-    fourBandSplit.setCrossoverOrder (3, splitOrder);
+    const auto fc = splitFrequencyCFor (split.splitControlC);
+    auto& written = st.splitFrequencies;
+    if (s.crossoverFrequencyA != written[0] || s.crossoverFrequencyB != written[1] || fc != written[2])
+    {
+        written = { s.crossoverFrequencyA, s.crossoverFrequencyB, fc };
+        for (int slot = 1; slot <= 3; ++slot)
+        {
+            fourBandSplit.setCrossoverFrequency (slot, written[(std::size_t) slot - 1]);
+            fourBandSplit.setCrossoverOrder (slot, splitOrder);
+        }
+        fourBandSplit.updateDesign();
+        fourBandSplitLanes.takeDesign (fourBandSplit.getDesign());
+    }
 
-    CrossoverFilter<3>::Bands bands;
-    fourBandSplit.processSample ({ s.detailSum.left, s.detailSum.right }, bands);
+    const auto bands = fourBandSplitLanes.process (detailSum);
     for (std::size_t k = 0; k < bands.size(); ++k)
-        s.q[k] = { bands[k][0], bands[k][1] };
+        s.q[k] = stereoOf (bands[k]);
 }
 
 void BandAnalysis::endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromBandAnalysis& handBack) noexcept

@@ -5,7 +5,10 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LaneQuad.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/OrderTwoFourBandSplit.h"
 
 namespace tessaline
 {
@@ -14,25 +17,24 @@ namespace tessaline
 struct BandAnalysis
 {
     static constexpr std::size_t numDetailBands = 5;
+    static constexpr double noSplitFrequency = -1.0;
 
     /** Everything initialise resets: every follower, the detail gains and what goes to the next sample.
-        Followers of the same kind run two at a time, side by side: [0] and [1] are as named. */
+        Followers of the same kind run two or four at a time, side by side, in the order named. */
     struct State
     {
-        // Bass measurements
-        std::array<double, 2> lowUpperMean {};          // on A_low and A_high
-        std::array<double, 2> lowUpperDifference {};    // yAL, yAH
-        std::array<double, 2> lowsSubBassMean {};       // LL, LS
-        std::array<double, 2> lowsSubBassDifference {}; // yL, yS
+        // Bass measurements: the mean and difference followers on A_low and A_high, then LL and LS
+        // (yAL, yAH, yL, yS).
+        std::array<double, 4> bassMean {};
+        std::array<double, 4> bassDifference {};
         double highDifference = 0.0;                    // on |A_high|
         std::array<double, 2> highBassMean {};          // on h = 1.45 x highDifference, LB
         std::array<double, 2> highBassDifference {};    // yH, yB
 
-        // Band measurements steering the two middle split points
-        std::array<double, 2> band2Band1Mean {};
-        std::array<double, 2> band2Band1Difference {};
-        std::array<double, 2> band4Band2UpperMean {};
-        std::array<double, 2> band4Band2UpperDifference {};
+        // Band measurements steering the two middle split points: band 2 and band 1, then band 4 and
+        // band 2 again, slower.
+        std::array<double, 4> bandMean {};
+        std::array<double, 4> bandDifference {};
 
         // Detail gains
         std::array<double, numDetailBands> restFollower {};
@@ -47,13 +49,18 @@ struct BandAnalysis
         double equaliserGainUsed = 1.0;
         double equaliserGainDb = 0.0;
 
+        // The split frequencies fa, fb, fc last written to the four-band split (none yet).
+        std::array<double, 3> splitFrequencies { noSplitFrequency, noSplitFrequency, noSplitFrequency };
+
         ChainFeedback::FromBandAnalysis next; // for the bass equaliser and split of the next sample
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
 
-    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    /** The step itself, its followers four lanes at a time in Quad; step runs it compiled for AVX
+        (in LaneQuad) where the processor has it, otherwise in SplitLaneQuad. */
+    template <typename Quad = LaneQuad>
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandAnalysis& handBack) noexcept;
 
@@ -68,16 +75,16 @@ struct BandAnalysis
 
     State state;
 
-    // Set up by initialise; its filter states run on through every redesign.
+    // Set up by initialise. The split's design is the filter object's (its orders are all 2 from the
+    // first sample on); the stage runs it with states of its own, which run on through every redesign.
     CrossoverFilter<3> fourBandSplit;
+    OrderTwoFourBandSplit fourBandSplitLanes;
 
-    // Runs on across initialise: the measurement filters and the control smoothers.
-    StereoDirectFormSection subBassLowPass;     // 90 Hz, Q 1
-    StereoOnePoleSection subBassFirstOrder;     // 90 Hz
-    StereoDirectFormSection lowsHighPass;       // 130 Hz
-    StereoDirectFormSection lowsLowPass;        // 250 Hz, Q 1
-    StereoOnePoleSection lowsFirstOrder;        // 250 Hz
-    StereoDirectFormSection band1HighPass;      // 55 Hz
+    // Runs on across initialise: the measurement filters, two stereo sections side by side, and the
+    // control smoothers.
+    DirectFormSectionLanes<LaneQuad> subBassAndLowsFirst;   // 90 Hz low-pass, Q 1 | lows 130 Hz high-pass
+    DirectFormSectionLanes<LaneQuad> band1AndLowsSecond;    // band 1 55 Hz high-pass | lows 250 Hz low-pass, Q 1
+    OnePoleSectionLanes<LaneQuad> subBassAndLowsFirstOrder; // 90 Hz | 250 Hz
     OnePoleSection crossoverASmoother;
     StereoOnePoleSection crossover12Smoother; // controls 1 and 2
 };

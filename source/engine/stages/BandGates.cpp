@@ -75,33 +75,48 @@ namespace
     constexpr double band1BassLift = 1.41253754462275;
     constexpr double band1Threshold = 1.49624;
 
-    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    // The constants of the lane operations, kept in memory for the operations to read.
     namespace lanes
     {
-        const auto zero = LanePair::both (0.0);
-        const auto one = LanePair::both (1.0);
-        const auto levelScale = LanePair::both (tessaline::levelScale);
-        const auto meanFollowerRate = LanePair::both (tessaline::meanFollowerRate);
-        const auto clippedLevelRange = LanePair::both (tessaline::clippedLevelRange);
-        const auto belowClippedLevelRange = LanePair::both (-tessaline::clippedLevelRange);
-        const auto splitDifferenceFloor = LanePair::both (tessaline::splitDifferenceFloor);
-        const auto splitDifferenceRate = LanePair::both (tessaline::splitDifferenceRate);
-        const auto levelFollowerMargin = LanePair::both (tessaline::levelFollowerMargin);
-        const auto controlFloor = LanePair::both (tessaline::controlFloor);
-        const auto splitControlScale = LanePair::both (tessaline::splitControlScale);
-        const auto splitControlSmoother = LaneOnePoleSection::Coefficients::of (tessaline::splitControlSmoother);
         const auto band1HighPass = LaneDirectFormCascade<BandGates::numHighPassSections>::of (band1HighPassSections);
-        const auto band1HighPassGain = LanePair::both (tessaline::band1HighPassGain);
-        const auto band1Lift = LanePair::both (tessaline::band1Lift);
-        const auto magnitudeMinimum = LanePair::both (tessaline::magnitudeMinimum);
-        const auto magnitudeMaximum = LanePair::both (tessaline::magnitudeMaximum);
-        const auto smoother50Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother50Hz);
-        const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
-        const auto smoother075Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother075Hz);
-        const auto dominanceFloor = LanePair::both (tessaline::dominanceFloor);
-        const auto dominanceBase = LanePair::both (tessaline::dominanceBase);
-        const auto thresholdFloor = LanePair::both (tessaline::thresholdFloor);
+        const auto smoother50Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother50Hz, tessaline::smoother50Hz);
+        const auto smoothers3HzAnd1Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother3Hz, tessaline::smoother1Hz);
+        const auto smoother3Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother3Hz, tessaline::smoother3Hz);
+        const auto smoother075Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother075Hz, tessaline::smoother075Hz);
+        const auto splitControlSmoother = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::splitControlSmoother,
+                                                                                                   tessaline::splitControlSmoother);
+
+        // Values in all four lanes, read straight from memory (a broadcast would cost an instruction each).
+        const auto zero = LaneQuad::both (0.0);
+        const auto one = LaneQuad::both (1.0);
+        const auto levelScale = LaneQuad::both (tessaline::levelScale);
+        const auto meanFollowerRate = LaneQuad::both (tessaline::meanFollowerRate);
+        const auto clippedLevelRange = LaneQuad::both (tessaline::clippedLevelRange);
+        const auto belowClippedLevelRange = LaneQuad::both (-tessaline::clippedLevelRange);
+        const auto splitDifferenceFloor = LaneQuad::both (tessaline::splitDifferenceFloor);
+        const auto splitDifferenceRate = LaneQuad::both (tessaline::splitDifferenceRate);
+        const auto levelFollowerMargin = LaneQuad::both (tessaline::levelFollowerMargin);
+        const auto controlFloor = LaneQuad::both (tessaline::controlFloor);
+        const auto splitControlScale = LaneQuad::both (tessaline::splitControlScale);
+        const auto dominanceFloor = LaneQuad::both (tessaline::dominanceFloor);
+        const auto dominanceBase = LaneQuad::both (tessaline::dominanceBase);
+        const auto thresholdFloor = LaneQuad::both (tessaline::thresholdFloor);
     } // namespace lanes
+
+    /** A constant of the lanes namespace in the quad form the step runs in. */
+    template <typename Quad>
+    Quad in (const LaneQuad& constant) noexcept
+    {
+        return fromLaneQuad<Quad> (constant);
+    }
+
+    /** The quad of four values. */
+    template <typename Quad>
+    Quad quadOf (double a, double b, double c, double d) noexcept
+    {
+        const double values[4] { a, b, c, d };
+        return Quad::load (values);
+    }
 
     /** Each band's louder channel, limited to [1e-5, 1] and scaled: two bands' stereo pairs in, the
         two magnitudes out (the first band's in lane 0). */
@@ -109,27 +124,32 @@ namespace
     {
         const auto lefts = LanePair::of (band.lane0(), otherBand.lane0());
         const auto rights = LanePair::of (band.lane1(), otherBand.lane1());
-        return limitTo (max (abs (lefts), abs (rights)), lanes::magnitudeMinimum, lanes::magnitudeMaximum) * LanePair::both (scale);
+        return limitTo (max (abs (lefts), abs (rights)), LanePair::both (magnitudeMinimum), LanePair::both (magnitudeMaximum))
+             * LanePair::both (scale);
+    }
+
+    double densityFactorFor (double densityControl) noexcept
+    {
+        if (densityControl <= densityStep1)
+            return densityFactorBase;
+        if (densityControl <= densityStep2)
+            return densityFactorMiddle;
+        if (densityControl <= densityStep3)
+            return densityFactorPeak;
+        return densityFactorMiddle;
     }
 } // namespace
 
 double BandGates::densityFactor (double densityControl) noexcept
 {
-    if (densityControl <= densityStep1)
-        return densityFactorBase;
-    if (densityControl <= densityStep2)
-        return densityFactorMiddle;
-    if (densityControl <= densityStep3)
-        return densityFactorPeak;
-    return densityFactorMiddle;
+    return densityFactorFor (densityControl);
 }
 
 void BandGates::initialise() noexcept
 {
     state = {};
     band3Weighting.setUp (kWeightingDesignRate);
-    clearNonFiniteStates (band1HighPass, bands12Level50Hz, bands34Level50Hz, bands34Level3Hz, band4Level1Hz, ownDominance,
-                          restDominance, dominance, overallFollower, splitSmoothersAB, splitSmootherC);
+    clearNonFiniteStates (band1HighPass, level50Hz, slowLevels, ownDominance, restDominance, dominance, overallFollower, splitSmoothers);
 }
 
 void BandGates::terminate() noexcept
@@ -139,85 +159,86 @@ void BandGates::terminate() noexcept
 
 void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    runInBestForm (*this, s, context);
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runWithAvx (*this, s, context);
+#endif
+    run<SplitLaneQuad> (s, context);
 }
 
+template <typename Quad>
 inline void BandGates::run (ChainSignals& s, const StageContext& context) noexcept
 {
     auto& st = state;
     const auto& inputs = context.inputs;
     const auto& q = s.q;
     const auto gateToZero = inputs.gateToZero > switchOn;
+    const auto zero = in<Quad> (lanes::zero);
+    const auto one = in<Quad> (lanes::one);
 
     // Split controls for the next sample's four-band split: each pair's lower band against its
-    // upper. A band's followers are the same on both sides of it, so each runs once; bands 1 and 2
-    // go side by side, then 3 and 4.
-    const auto zero = lanes::zero;
-    const auto levelOf = [&q] (std::size_t k, std::size_t l)
-    {
-        return lanes::levelScale * max (abs (LanePair::of (q[k].left, q[l].left)), abs (LanePair::of (q[k].right, q[l].right)));
-    };
-    const std::array<LanePair, 2> level { levelOf (0, 1), levelOf (2, 3) };
-    std::array<LanePair, 2> difference {};
-    for (std::size_t half = 0; half < 2; ++half)
-    {
-        auto mean = LanePair::load (&st.levelMean[2 * half]);
-        mean = mean + lanes::meanFollowerRate * (level[half] - mean);
-        mean.store (&st.levelMean[2 * half]);
+    // upper. A band's followers are the same on both sides of it, so each runs once, the four bands
+    // side by side.
+    const auto level = in<Quad> (lanes::levelScale)
+                     * max (abs (quadOf<Quad> (q[0].left, q[1].left, q[2].left, q[3].left)),
+                            abs (quadOf<Quad> (q[0].right, q[1].right, q[2].right, q[3].right)));
+    auto mean = Quad::load (st.levelMean.data());
+    mean = mean + in<Quad> (lanes::meanFollowerRate) * (level - mean);
+    mean.store (st.levelMean.data());
 
-        const auto clipped = limitTo (level[half], lanes::belowClippedLevelRange * mean, lanes::clippedLevelRange * mean);
+    const auto range = in<Quad> (lanes::clippedLevelRange) * mean;
+    const auto clipped = selectLess (range, level, range, max (in<Quad> (lanes::belowClippedLevelRange) * mean, level));
 
-        auto y = LanePair::load (&st.levelDifference[2 * half]);
-        const auto d = max (lanes::splitDifferenceFloor, clipped - y);
-        y = y + lanes::splitDifferenceRate * (selectLess (lanes::levelFollowerMargin, d - y, d, zero) - y);
-        y.store (&st.levelDifference[2 * half]);
-        difference[half] = max (lanes::controlFloor, y);
-    }
-    const auto controlsAB = lanes::splitControlScale
-                          * splitSmoothersAB.lowPass (difference[0] - LanePair::of (difference[0].lane1(), difference[1].lane0()),
-                                                      lanes::splitControlSmoother);
-    const auto controlC = splitControlScale * splitSmootherC.lowPass (difference[1].lane0() - difference[1].lane1(), splitControlSmoother);
-    st.next = { controlsAB.lane0(), controlsAB.lane1(), controlC };
+    auto y = Quad::load (st.levelDifference.data());
+    const auto d = max (in<Quad> (lanes::splitDifferenceFloor), clipped - y);
+    y = y + in<Quad> (lanes::splitDifferenceRate) * (selectLess (in<Quad> (lanes::levelFollowerMargin), d - y, d, zero) - y);
+    y.store (st.levelDifference.data());
+
+    // Each band's difference against the next band's: lanes 0 to 2 (the fourth is not used).
+    double differences[numBands + 1] {};
+    max (in<Quad> (lanes::controlFloor), y).store (differences);
+    const auto controls = in<Quad> (lanes::splitControlScale)
+                        * fromLaneQuad<Quad> (splitSmoothers.lowPass (asLaneQuad (Quad::load (differences) - Quad::load (differences + 1)),
+                                                                      lanes::splitControlSmoother));
+    double next[numBands];
+    controls.store (next);
+    st.next = { next[0], next[1], next[2] };
 
     s.band2Gain = st.band2Gain;
 
     // Band levels against the Freeze Gate Threshold.
-    const auto kd = detectorNumerator / s.gateReference * densityFactor (s.densityControl);
+    const auto kd = detectorNumerator / s.gateReference * densityFactorFor (s.densityControl);
 
-    const auto band1High = band1HighPass.process (lanesOf (q[0]), lanes::band1HighPass) * lanes::band1HighPassGain * lanes::band1Lift;
-    const auto levels12 = bands12Level50Hz.lowPass (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd), lanes::smoother50Hz);
-    const auto l1 = levels12.lane0();
-    const auto l2 = levels12.lane1();
+    const auto band1High = band1HighPass.process (lanesOf (q[0]), lanes::band1HighPass) * LanePair::both (band1HighPassGain)
+                         * LanePair::both (band1Lift);
+    const auto m = LaneQuad::of (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd),
+                                 magnitudes (band3Weighting.process (lanesOf (q[2])), lanesOf (q[3]), kd));
+    double fast[numBands], slow[numBands];
+    level50Hz.lowPass (m, lanes::smoother50Hz).store (fast);
+    slowLevels.lowPass (LaneQuad::of (m.second(), LanePair::both (m.second().lane1())), lanes::smoothers3HzAnd1Hz).store (slow);
+
+    const auto l1 = fast[0];
+    const auto l2 = fast[1];
     const auto l1s = gateToZero ? l1 : band1Weight * l1;
+    const auto l3 = gateToZero ? fast[2] : std::max (fast[2], slow[0]);
 
-    StereoPair band3Weighted;
-    band3Weighting.process (q[2].left, q[2].right, band3Weighted.left, band3Weighted.right);
-    const auto m34 = magnitudes (lanesOf (band3Weighted), lanesOf (q[3]), kd);
-    const auto fast34 = bands34Level50Hz.lowPass (m34, lanes::smoother50Hz);
-    const auto slow34 = bands34Level3Hz.lowPass (m34, lanes::smoother3Hz);
-    const auto l3Fast = fast34.lane0();
-    const auto l3Slow = slow34.lane0();
-    const auto l3 = gateToZero ? l3Fast : std::max (l3Fast, l3Slow);
-
-    const auto a4 = s.detailRamped * band4Level1Hz.lowPass (m34.lane1(), smoother1Hz);
-    const auto b4 = fast34.lane1();
-    const auto c4 = slow34.lane1();
+    const auto a4 = s.detailRamped * slow[2];
+    const auto b4 = fast[3];
+    const auto c4 = slow[1];
     const auto l4 = gateToZero ? std::max (a4, b4) : std::max ({ a4, b4, c4 });
 
     // How far each band stands above the others.
-    const std::array<LanePair, 2> own { LanePair::of (band1Share * l1s, l2), LanePair::of (l3, l4) };
-    const std::array<LanePair, 2> rest { LanePair::of (band1Share * (l2 + l3 + l4), l1s + l3 + l4), LanePair::of (l1s + l2 + l4, l1s + l2 + l3) };
-    std::array<LanePair, 2> d {};
-    for (std::size_t half = 0; half < 2; ++half)
-    {
-        const auto ownLevel = ownDominance[half].lowPass (max (lanes::dominanceFloor, own[half]), lanes::smoother075Hz);
-        const auto restLevel = restDominance[half].lowPass (max (lanes::dominanceFloor, rest[half]), lanes::smoother075Hz);
-        d[half] = dominance[half].lowPass (lanes::dominanceBase + max (zero, ownLevel - restLevel), lanes::smoother3Hz);
-    }
+    const auto own = quadOf<Quad> (band1Share * l1s, l2, l3, l4);
+    const auto rest = quadOf<Quad> (band1Share * (l2 + l3 + l4), l1s + l3 + l4, l1s + l2 + l4, l1s + l2 + l3);
+    const auto dominanceFloor = in<Quad> (lanes::dominanceFloor);
+    const auto ownLevel = fromLaneQuad<Quad> (ownDominance.lowPass (asLaneQuad (max (dominanceFloor, own)), lanes::smoother075Hz));
+    const auto restLevel = fromLaneQuad<Quad> (restDominance.lowPass (asLaneQuad (max (dominanceFloor, rest)), lanes::smoother075Hz));
+    const auto dominanceOfBands = dominance.lowPass (asLaneQuad (in<Quad> (lanes::dominanceBase) + max (zero, ownLevel - restLevel)), lanes::smoother3Hz);
 
     // The overall level follows the loudest band, weighted by its dominance.
-    const auto weighted = max (own[0] / d[0], own[1] / d[1]);
-    const auto x = std::max (weighted.lane0(), weighted.lane1());
+    const auto weighted = own / fromLaneQuad<Quad> (dominanceOfBands);
+    const auto louder = max (weighted.first(), weighted.second());
+    const auto x = std::max (louder.lane0(), louder.lane1());
     st.overallLevel = overallFollower.lowPass (x - st.overallLevel > overallRise ? x : 0.0, smoother0333Hz);
     const auto base = baseScale * st.overallLevel;
 
@@ -225,29 +246,21 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
                                  ? band4WideThreshold
                                  : band4NarrowThreshold;
     const auto band1Compared = ! gateToZero && inputs.tessalineBass > switchOn ? l1 * band1BassLift : l1;
-    // A band is open while its level stands above its threshold: 1.0 or 0.0, bands 1 and 2 side by
-    // side, then 3 and 4.
-    const auto one = lanes::one;
-    const auto floor = lanes::thresholdFloor;
-    const auto baseLanes = LanePair::both (base);
-    const std::array<LanePair, 2> open {
-        selectLess (max (baseLanes * LanePair::of (band1Threshold, band2Threshold), floor), LanePair::of (band1Compared, band2Lift * l2), one, zero),
-        selectLess (max (baseLanes * LanePair::of (band3Threshold, band4Factor), floor), LanePair::of (l3, l4), one, zero),
-    };
+    // A band is open while its level stands above its threshold: 1.0 or 0.0.
+    const auto thresholds = max (Quad::both (base) * quadOf<Quad> (band1Threshold, band2Threshold, band3Threshold, band4Factor),
+                                 in<Quad> (lanes::thresholdFloor));
+    const auto open = selectLess (thresholds, quadOf<Quad> (band1Compared, band2Lift * l2, l3, l4), one, zero);
 
     // Gate values from the programme presence of the gate detector.
     const auto present = s.levelPresent;
-    const auto everyBandPasses = LanePair::both (present <= switchOn ? 1.0 : 0.0);
-    const auto signalPresent = LanePair::both (s.signalPresent != 0.0 ? 1.0 : 0.0);
-    const auto levelPresent = LanePair::both (present != 0.0 ? 1.0 : 0.0);
+    const auto everyBandPasses = Quad::both (present <= switchOn ? 1.0 : 0.0);
+    const auto signalPresent = Quad::both (s.signalPresent != 0.0 ? 1.0 : 0.0);
+    const auto levelPresent = Quad::both (present != 0.0 ? 1.0 : 0.0);
     const auto held = s.gateHold > switchOn;
-    for (std::size_t half = 0; half < 2; ++half)
-    {
-        const auto p = max (everyBandPasses, signalPresent * open[half]);
-        open[half].store (&s.bandOpen[2 * half]);
-        p.store (&s.gateIntermediate[2 * half]);
-        (held ? p : levelPresent * open[half]).store (&s.gateValue[2 * half]);
-    }
+    const auto p = max (everyBandPasses, signalPresent * open);
+    open.store (s.bandOpen.data());
+    p.store (s.gateIntermediate.data());
+    (held ? p : levelPresent * open).store (s.gateValue.data());
 }
 
 void BandGates::endOfSample (const ChainSignals& s, const StageContext&, ChainFeedback::FromBandGates& handBack) noexcept

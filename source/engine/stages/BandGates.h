@@ -5,6 +5,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 
@@ -32,7 +33,9 @@ struct BandGates
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
 
-    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    /** The step itself, four bands at a time in Quad; step runs it compiled for AVX (in LaneQuad)
+        where the processor has it, otherwise in SplitLaneQuad. */
+    template <typename Quad = LaneQuad>
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandGates& handBack) noexcept;
 
@@ -48,18 +51,15 @@ struct BandGates
     KWeightingFilter band3Weighting;
 
     // Runs on across initialise: the band filters, the level and dominance smoothers, the follower
-    // behind the overall level and the split-control smoothers. Pairs run both channels (left in
-    // lane 0) or two bands (the lower in lane 0) side by side.
+    // behind the overall level and the split-control smoothers. Quads run four bands side by side
+    // (band 1 in lane 0); band 1's high-pass runs both channels (left in lane 0).
     LaneDirectFormCascade<numHighPassSections> band1HighPass;
-    LaneOnePoleSection bands12Level50Hz; // L1, L2
-    LaneOnePoleSection bands34Level50Hz; // L3 (fast), L4's 50 Hz part
-    LaneOnePoleSection bands34Level3Hz;
-    OnePoleSection band4Level1Hz;
-    std::array<LaneOnePoleSection, 2> ownDominance {};  // 0.75 Hz, bands 1 and 2, 3 and 4
-    std::array<LaneOnePoleSection, 2> restDominance {}; // 0.75 Hz
-    std::array<LaneOnePoleSection, 2> dominance {};     // 3 Hz: d1 .. d4
+    OnePoleSectionLanes<LaneQuad> level50Hz;         // L1, L2, L3 (fast), L4's 50 Hz part
+    OnePoleSectionLanes<LaneQuad> slowLevels;        // L3 and L4's 3 Hz parts, L4's 1 Hz part (twice)
+    OnePoleSectionLanes<LaneQuad> ownDominance;      // 0.75 Hz
+    OnePoleSectionLanes<LaneQuad> restDominance;     // 0.75 Hz
+    OnePoleSectionLanes<LaneQuad> dominance;         // 3 Hz: d1 .. d4
     OnePoleSection overallFollower;                  // 0.333 Hz
-    LaneOnePoleSection splitSmoothersAB;                // 0.07 Hz
-    OnePoleSection splitSmootherC;
+    OnePoleSectionLanes<LaneQuad> splitSmoothers;    // 0.07 Hz: A, B, C (the fourth lane unused)
 };
 } // namespace tessaline

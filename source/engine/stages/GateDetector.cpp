@@ -46,10 +46,7 @@ inline void GateDetector::run (ChainSignals& s, const StageContext&) noexcept
     constexpr double inputGain = 2.0;
     const auto highPassed = highPass.highPass (LanePair::both (inputGain) * lanesOf (s.codecOut) * LanePair::both (ramp), lanes::highPass50Hz);
 
-    double weightedLeft, weightedRight;
-    kWeighting.process (highPassed.lane0(), highPassed.lane1(), weightedLeft, weightedRight);
-
-    const auto low = abs (lowPass.lowPass (LanePair::of (weightedLeft, weightedRight), lanes::lowPass5kHz));
+    const auto low = abs (lowPass.lowPass (kWeighting.process (highPassed), lanes::lowPass5kHz));
 
     constexpr double lowestLevel = 1e-05;
     const auto level = std::max (lowestLevel, (low.lane0() + low.lane1()) / s.gateReference);

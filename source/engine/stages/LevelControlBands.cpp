@@ -1,6 +1,7 @@
 #include "engine/stages/LevelControlBands.h"
 
-#include "engine/blocks/ModelRate.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/stages/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,28 +53,38 @@ namespace
     constexpr double band1HalfWeight = 0.5;
 } // namespace
 
-inline void LevelControlBands::HighBand::update (CrossoverFilter<1>& split, double frequency) noexcept
+inline bool LevelControlBands::HighBand::update (CrossoverFilter<1>& split, double frequency) noexcept
 {
-    if (frequency == writtenFrequency && count != 0)
-        return;
+    if (frequency == writtenFrequency)
+        return false;
 
     writtenFrequency = frequency;
     split.setCrossoverFrequency (1, frequency);
-    if (! split.hasPendingChanges() && split.getDesign().isInitialized == 1 && count != 0)
-        return;
-
     split.updateDesign();
     const auto& design = split.getDesign();
-    count = 0;
+    const auto& sections0 = design.sections[0];
+    sections = {};
+    std::size_t count = 0;
     for (std::size_t k = 0; k < design.prepared[0].high.size(); ++k)
-        if (! design.prepared[0].high[k].identity)
-            sections[count++] = k;
-    polarity = design.sections[0].polarity;
+        if (! design.prepared[0].high[k].identity && count < sections.size())
+            sections[count++] = { sections0.highNumerators[k], sections0.highDenominators[k] };
+    polarity = sections0.polarity;
+    return true;
 }
+
+// The public form calls this, which the step can inline (a public function of a shared library
+// could be replaced at load time, so the compiler does not inline it).
+namespace
+{
+    double tightnessEdgeFor (double bassTightness) noexcept
+    {
+        return (limitTo (bassTightness, tightnessLowest, tightnessHighest) + tightnessOffset) * tightnessScaleHz;
+    }
+} // namespace
 
 double LevelControlBands::tightnessFrequencyFor (double bassTightness) noexcept
 {
-    return (limitTo (bassTightness, tightnessLowest, tightnessHighest) + tightnessOffset) * tightnessScaleHz;
+    return tightnessEdgeFor (bassTightness);
 }
 
 void LevelControlBands::initialise() noexcept
@@ -83,13 +94,17 @@ void LevelControlBands::initialise() noexcept
     band1Split.setUp ({ 0.0 }, { band1Order });
     tightnessDesign.setUp ({ 0.0 }, { 0.0 });
     tightnessDesign.setCrossoverOrder (1, tightnessOrder, CrossoverCompare::plain);
-    kWeighting.setUp (modelRate);
     band2High = {};
     band1High = {};
     tightnessHigh = {};
 }
 
 void LevelControlBands::step (ChainSignals& s, const StageContext& context) noexcept
+{
+    runInBestForm (*this, s, context);
+}
+
+inline void LevelControlBands::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto& inputs = context.inputs;
 
@@ -99,65 +114,64 @@ void LevelControlBands::step (ChainSignals& s, const StageContext& context) noex
     const auto dP = std::max (0.0, presenceDriveGain * s.driveSum * std::max (1.0, s.highsFactor));
 
     // 2. The band pairs with their level-control gains.
-    s.a = { s.bandGain2.left * s.band2Gain * s.q[1].left * dA, s.bandGain2.right * s.band2Gain * s.q[1].right * dA };
-    const StereoPair x3 { s.bandGain3.left * s.q[2].left * dH, s.bandGain3.right * s.q[2].right * dH };
-    const StereoPair x4 { std::max (0.0, s.bandGain4.left) * s.q[3].left * dP, std::max (0.0, s.bandGain4.right) * s.q[3].right * dP };
+    const auto a = lanesOf (s.bandGain2) * LanePair::both (s.band2Gain) * lanesOf (s.q[1]) * LanePair::both (dA);
+    const auto x3 = lanesOf (s.bandGain3) * lanesOf (s.q[2]) * LanePair::both (dH);
+    const auto x4 = max (LanePair::both (0.0), lanesOf (s.bandGain4)) * lanesOf (s.q[3]) * LanePair::both (dP);
+    s.a = stereoOf (a);
 
     const auto usesAnalysis = inputs.reservedInput > reservedThreshold;
     const auto fa = usesAnalysis ? s.crossoverFrequencyA : plainCrossoverA;
     const auto fb = usesAnalysis ? s.crossoverFrequencyB : plainCrossoverB;
 
-    // The splits' high bands through their current designs (the orders never change: they were
-    // written by initialise).
-    const auto highPair = [] (const CrossoverFilter<1>& split, const HighBand& band, StereoPair x, StereoCascadeState& cascade)
-    {
-        const auto& sections = split.getDesign().prepared[0].high;
-        for (std::size_t i = 0; i < band.count; ++i)
-            stereoPreparedStep (sections[band.sections[i]], x.left, x.right, cascade[band.sections[i]]);
-        return StereoPair { band.polarity * x.left, band.polarity * x.right };
-    };
+    // 3. and 4. The splits' high bands through their current designs (the orders never change: they
+    // were written by initialise), with the Bass Tightness high-pass on the low band's peak.
+    const auto band2Changed = band2High.update (band2Split, splitFrequencyFactor * fb);
+    const auto band1Changed = band1High.update (band1Split, splitFrequencyFactor * fa);
+    const auto tightnessChanged = tightnessHigh.update (tightnessDesign, tightnessEdgeFor (inputs.bassTightness));
+    using Coefficients = TransposedSectionLanes<LaneQuad>::Coefficients;
+    if (band2Changed || band1Changed)
+        band2AndBand1HighCoefficients = Coefficients::sideBySide (band2High.sections[0], band1High.sections[0]);
+    if (tightnessChanged)
+        tightnessAndWeightingShelfCoefficients = Coefficients::sideBySide (tightnessHigh.sections[0], kWeightingPreFilter);
+    if (band1Changed)
+        band1HighAndWeightingHighPassCoefficients = Coefficients::sideBySide (band1High.sections[1], kWeightingHighPass);
 
-    // 3. X2, the part of A above 0.45 fb.
-    band2High.update (band2Split, splitFrequencyFactor * fb);
-    const auto high2 = highPair (band2Split, band2High, s.a, state.band2High);
-    const StereoPair x2 { band2Gain * high2.left, band2Gain * high2.right };
+    // 6. (its filter) The K-weighted level of last sample's band maximum, against the spread
+    // reference, beside the bands.
+    const auto kInput = lanesOf (state.kWeightingInput) / LanePair::both (s.spreadReference);
+    const auto swing = std::max (std::abs (s.drivenQ1.left), std::abs (s.drivenQ1.right));
+    const auto first = state.band2AndBand1High.process (LaneQuad::of (a, lanesOf (s.drivenQ1)), band2AndBand1HighCoefficients);
+    const auto tightnessAndShelf = state.tightnessAndWeightingShelf.process (LaneQuad::of (LanePair::both (swing), kInput),
+                                                                             tightnessAndWeightingShelfCoefficients);
+    const auto second = state.band1HighAndWeightingHighPass.process (LaneQuad::of (first.second(), tightnessAndShelf.second()),
+                                                                     band1HighAndWeightingHighPassCoefficients);
+    const auto band1 = LanePair::both (band1High.polarity) * second.first();
+    const auto tightness = tightnessHigh.polarity * tightnessAndShelf.first().lane0();
 
-    // 4. X1, the driven band 1 above 0.45 fa, scaled down as Lows rises.
-    band1High.update (band1Split, splitFrequencyFactor * fa);
-    const auto high1 = highPair (band1Split, band1High, s.drivenQ1, state.band1High);
+    // X2, the part of A above 0.45 fb.
+    const auto x2 = LanePair::both (band2Gain) * (LanePair::both (band2High.polarity) * first.first());
+
+    // X1, the driven band 1 above 0.45 fa, scaled down as Lows rises; a fast swing of the low band
+    // lowers it further.
     const auto lows = limitTo (s.lowsRamped, lowsLowest, lowsHighest);
     const auto t = limitTo (band1ScaleTop - (lows * lows - 1.0), band1ScaleLowest, band1ScaleTop);
     const auto tessalineBass = inputs.tessalineBass > tessalineBassThreshold;
-    StereoPair x1 { t * high1.left * band1Trim, t * high1.right * band1Trim };
+    auto x1 = LanePair::both (t) * band1 * LanePair::both (band1Trim);
     if (tessalineBass)
-        x1 = { x1.left * tessalineBassLift, x1.right * tessalineBassLift };
+        x1 = x1 * LanePair::both (tessalineBassLift);
 
     // 5. Bass Tightness: a high-pass at 15 .. 165 Hz on the low band's peak; a fast swing lowers X1.
-    tightnessHigh.update (tightnessDesign, tightnessFrequencyFor (inputs.bassTightness));
+    if (tessalineBass && tightness > tightnessThreshold)
+        x1 = x1 * LanePair::both (tightenedBand1);
 
-    const auto& sections = tightnessDesign.getDesign().sections[0];
-    auto swing = std::max (std::abs (s.drivenQ1.left), std::abs (s.drivenQ1.right));
-    for (std::size_t i = 0; i < tightnessHigh.count; ++i)
-    {
-        const auto k = tightnessHigh.sections[i];
-        auto& z = state.tightnessHighPass[k];
-        biquadStep (sections.highNumerators[k], sections.highDenominators[k], swing, z[0], z[1], swing, z[0], z[1]);
-    }
-    swing *= tightnessHigh.polarity;
+    s.levelControlBand = { stereoOf (x1), stereoOf (x2), stereoOf (x3), stereoOf (x4) };
 
-    if (tessalineBass && swing > tightnessThreshold)
-        x1 = { x1.left * tightenedBand1, x1.right * tightenedBand1 };
-
-    s.levelControlBand = { x1, x2, x3, x4 };
-
-    // 6. The K-weighted level of last sample's band maximum, against the spread reference.
-    double kLeft, kRight;
-    kWeighting.process (state.kWeightingInput.left / s.spreadReference, state.kWeightingInput.right / s.spreadReference,
-                        modelRate, kLeft, kRight);
+    // 6. The weighted level.
     const auto c0 = limitTo (s.densityControl, densityLowest, densityHighest);
     const auto nA = limitTo (std::sqrt (densityNormaliserScale * c0), densityNormaliserLowest, densityNormaliserHighest);
     const auto nB = limitTo (c0, densityFloorLowest, densityFloorHighest);
-    s.weightedLevel = levelGain * std::max (std::abs (levelTrim * kLeft), std::abs (levelTrim * kRight)) / (nA * nB * c0);
+    const auto weighted = abs (LanePair::both (levelTrim) * second.second());
+    s.weightedLevel = levelGain * std::max (weighted.lane0(), weighted.lane1()) / (nA * nB * c0);
 }
 
 void LevelControlBands::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLevelControlBands& handBack) noexcept

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "engine/blocks/BitPattern.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LevelFollowers.h"
 
 namespace tessaline
@@ -88,6 +90,44 @@ namespace
                         ASSERT_EQ (test::bitsOf (c.lanes.lane1()), test::bitsOf (c.lane1)) << c.name << " " << y1 << " " << -x;
                     }
                 }
+    }
+
+    template <typename Quad>
+    void expectQuadFormsAreTheScalarForms()
+    {
+        // Values at and around the margin and the clipping range, signed zeros, infinities and NaN.
+        const std::vector<double> values { 0.0, -0.0, 0.1, 0.2, 0.30000000000000004, 1.0125, -1.0125, 3.0, -0.7,
+                                           std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+        const std::array<double, 4> rates { 0.25, 0.0009, 8.1e-07, 1.0 }, floors { 0.0, 1e-11, 0.001, -1.0 };
+        const auto rate = Quad::load (rates.data()), floor = Quad::load (floors.data());
+
+        for (const auto a : values)
+            for (const auto b : values)
+                for (const auto x : values)
+                {
+                    const std::array<double, 4> ys { a, b, -a, 0.5 * b }, xs { x, -x, 2.0 * x, b };
+                    const auto y = Quad::load (ys.data()), xq = Quad::load (xs.data());
+                    double mean[4], margin[4], difference[4], clipped[4];
+                    meanFollower (y, xq).store (mean);
+                    marginFollower (y, xq, rate).store (margin);
+                    differenceFollower (y, xq, rate, floor).store (difference);
+                    clippedLevel (xq, y).store (clipped);
+                    for (std::size_t lane = 0; lane < 4; ++lane)
+                    {
+                        const auto at = [&] { return ::testing::Message() << "lane " << lane << ": " << ys[lane] << " " << xs[lane]; };
+                        ASSERT_EQ (test::bitsOf (mean[lane]), test::bitsOf (meanFollower (ys[lane], xs[lane]))) << at();
+                        ASSERT_EQ (test::bitsOf (margin[lane]), test::bitsOf (marginFollower (ys[lane], xs[lane], rates[lane]))) << at();
+                        ASSERT_EQ (test::bitsOf (difference[lane]), test::bitsOf (differenceFollower (ys[lane], xs[lane], rates[lane], floors[lane])))
+                            << at();
+                        ASSERT_EQ (test::bitsOf (clipped[lane]), test::bitsOf (clippedLevel (xs[lane], ys[lane]))) << at();
+                    }
+                }
+    }
+
+    TEST (LevelFollowers, QuadFormsAreTheScalarFormsBitForBit)
+    {
+        expectQuadFormsAreTheScalarForms<LaneQuad>();
+        expectQuadFormsAreTheScalarForms<SplitLaneQuad>();
     }
 } // namespace
 } // namespace tessaline

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "engine/blocks/BitPattern.h"
+#include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/OrderTwoFourBandSplit.h"
+#include "engine/blocks/SectionTestSupport.h"
+
+namespace tessaline
+{
+namespace
+{
+    TEST (OrderTwoFourBandSplit, GivesExactlyTheFilterObjectsBandsThroughRedesigns)
+    {
+        // Frequency sets the split moves between while both run on, the second out of order.
+        const std::array<CrossoverFilter<3>::Values, 3> frequencies { { { 165.0, 825.0, 5500.0 }, { 1600.0, 90.0, 4500.0 },
+                                                                         { 180.0, 908.0, 7500.0 } } };
+        const CrossoverFilter<3>::Values orders { 2.0, 2.0, 2.0 };
+
+        for (const auto fourLanes : { false, true })
+        {
+            CrossoverFilter<3> object;
+            object.setUp (frequencies[0], orders);
+            OrderTwoFourBandSplit split;
+            ASSERT_TRUE (OrderTwoFourBandSplit::runs (object.getDesign()));
+            split.takeDesign (object.getDesign());
+
+            for (int n = 0; n < 3000; ++n)
+            {
+                if (n % 1000 == 0 && n > 0)
+                {
+                    const auto& f = frequencies[(std::size_t) n / 1000];
+                    for (int slot = 1; slot <= 3; ++slot)
+                        object.setCrossoverFrequency (slot, f[(std::size_t) slot - 1]);
+                    object.updateDesign();
+                    ASSERT_TRUE (OrderTwoFourBandSplit::runs (object.getDesign()));
+                    split.takeDesign (object.getDesign());
+                }
+
+                const CrossoverFilter<3>::Pair x { test::testInput (n, 0), test::testInput (n, 1) };
+                CrossoverFilter<3>::Bands expected;
+                enableAvxForms (fourLanes);
+                object.processSample (x, expected);
+                enableAvxForms (true);
+                const auto actual = split.process (LanePair::of (x[0], x[1]));
+                for (std::size_t band = 0; band < 4; ++band)
+                {
+                    ASSERT_EQ (test::bitsOf (actual[band].lane0()), test::bitsOf (expected[band][0])) << "band " << band << " sample " << n;
+                    ASSERT_EQ (test::bitsOf (actual[band].lane1()), test::bitsOf (expected[band][1])) << "band " << band << " sample " << n;
+                }
+            }
+        }
+    }
+
+    TEST (OrderTwoFourBandSplit, RunsOnlyDesignsOfOrderTwoThroughout)
+    {
+        struct Case
+        {
+            CrossoverFilter<3>::Values orders;
+            bool runs;
+        };
+        const Case cases[] = { { { 2.0, 2.0, 2.0 }, true }, { { 2.0, 4.0, 2.0 }, false }, { { 1.0, 2.0, 2.0 }, false }, { { 2.0, 2.0, 3.0 }, false } };
+        for (const auto& c : cases)
+        {
+            CrossoverFilter<3> object;
+            object.setUp ({ 165.0, 825.0, 5500.0 }, c.orders);
+            EXPECT_EQ (OrderTwoFourBandSplit::runs (object.getDesign()), c.runs) << c.orders[0] << c.orders[1] << c.orders[2];
+        }
+    }
+} // namespace
+} // namespace tessaline
