@@ -147,14 +147,8 @@ namespace
         bandLevel.store (st.bandLevel.lanes);
 
         const auto numerator = selectLess (zero, Quad::load (settings.asymmetryWeighted), asymmetryWeight * y, y);
-        const auto overRatio = max (one, abs (numerator) / (k.overRatioThreshold * bandLevel)) - one;
-
-        // Left pair: sum + 1.35 (GL - GR); right pair: sum + 1.35 (GR - GL), which is exactly
-        // sum - 1.35 (GL - GR). Both sums are GL + GR.
-        const auto sum = overRatio + swapPairs (overRatio);
-        const auto coupled = k.channelCoupling * (overRatio - swapPairs (overRatio));
-        const auto drive = max (zero, sum + coupled);
-        const auto largerDrive = sum + abs (coupled);
+        const auto magnitude = abs (numerator);
+        const auto overLevel = k.overRatioThreshold * bandLevel;
 
         // The flag is on where the ramp less q, limited to [0.07, 0.10025], exceeds 0.1: exactly where
         // the ramp less q itself does.
@@ -168,19 +162,41 @@ namespace
         // and their limit to [0, 0.8] never acts.
         const auto release = lowPass (sm.release, k.releaseScale * lowPass (sm.pulse, flag, k.smoother5Hz), k.smoother20Hz);
         const auto slowRelease = lowPass (sm.slowRelease, scaledFlag, k.smoother20Hz);
+        const auto attackRate = Quad::load (settings.attackRate);
+        const auto slowAttackRate = Quad::load (settings.slowAttackRate);
 
-        const auto fast = followerStepTowards (fastBefore, drive, Quad::load (settings.attackRate), release, k);
+        Quad fast, slow;
+        if (anyLess (overLevel, magnitude))
+        {
+            // The over-ratio max (1, |n| / level) - 1 is above 0 only where |n| exceeds the level.
+            const auto overRatio = max (one, magnitude / overLevel) - one;
+
+            // Left pair: sum + 1.35 (GL - GR); right pair: sum + 1.35 (GR - GL), which is exactly
+            // sum - 1.35 (GL - GR). Both sums are GL + GR.
+            const auto sum = overRatio + swapPairs (overRatio);
+            const auto coupled = k.channelCoupling * (overRatio - swapPairs (overRatio));
+            const auto drive = max (zero, sum + coupled);
+            const auto largerDrive = sum + abs (coupled);
+
+            fast = followerStepTowards (fastBefore, drive, attackRate, release, k);
+
+            const auto excess = k.slowTargetScale * largerOfPairs (max (zero, fastBefore - slowBefore));
+            const auto slowTarget = whereNotLess (k.slowTargetBlock, excess, max (zero, largerDrive));
+            slow = followerStepTowards (slowBefore, slowTarget, slowAttackRate, slowRelease, k);
+        }
+        else
+        {
+            // No lane is over its level: every over-ratio is +0, so are the drives and the slow
+            // target, whether blocked or not.
+            fast = followerStepTowards (fastBefore, zero, attackRate, release, k);
+            slow = followerStepTowards (slowBefore, zero, slowAttackRate, slowRelease, k);
+        }
         fast.store (st.fastFollower.lanes);
+        slow.store (st.slowFollower.lanes);
 
         const auto averageFollower = gatedSmoother (sm.average, Quad::load (st.averageFollower), largerOfPairs (followerWeight * fast),
                                                     k.smoother2Hz, k);
         averageFollower.store (st.averageFollower.lanes);
-
-        const auto excess = k.slowTargetScale * largerOfPairs (max (zero, fastBefore - slowBefore));
-        const auto slowTarget = whereNotLess (k.slowTargetBlock, excess, max (zero, largerDrive));
-
-        const auto slow = followerStepTowards (slowBefore, slowTarget, Quad::load (settings.slowAttackRate), slowRelease, k);
-        slow.store (st.slowFollower.lanes);
 
         const auto reductionDrive = max (max (k.averageWeight * averageFollower, followerWeight * fast), slow);
         const auto reduction = lowPass (sm.reduction, max (zero, k.reductionScale * reductionDrive), k.smoother20Hz);

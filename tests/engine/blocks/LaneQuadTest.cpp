@@ -66,6 +66,19 @@ namespace
                     for (int lane = 0; lane < 4; ++lane)
                         EXPECT_TRUE (sameBits (c.lanes.lanes[lane], c.scalar (xs[lane], ys[lane])))
                             << c.name << " lane " << lane << " of " << xs[lane] << ", " << ys[lane];
+
+                // anyLess in each lane alone as well as over all four.
+                bool anyLane = false;
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    double alone[4] { 0.0, 0.0, 0.0, 0.0 };
+                    alone[lane] = xs[lane];
+                    double others[4] { 0.0, 0.0, 0.0, 0.0 };
+                    others[lane] = ys[lane];
+                    EXPECT_EQ (anyLess (Quad::load (alone), Quad::load (others)), xs[lane] < ys[lane]) << "anyLess lane " << lane;
+                    anyLane |= xs[lane] < ys[lane];
+                }
+                EXPECT_EQ (anyLess (x, y), anyLane);
             }
     }
 
