@@ -83,6 +83,25 @@ public:
         sample reads (with this sample's reference, as the plain form's endOfSample takes it). */
     void process (const LaneQuadValues& bands, const Detector& detector) noexcept;
 
+    /** The shared detector values in the lanes of one quad form, put into lanes once for every pair
+        that a stage runs in the sample. */
+    template <typename Quad>
+    struct LaneDetector
+    {
+        Quad reference, pulseRamp, pulseScale;
+
+        static LaneDetector of (const Detector& d) noexcept
+        {
+            return { Quad::of (LanePair::both (d.reference[0]), LanePair::both (d.reference[1])), Quad::both (d.pulseRamp),
+                     Quad::both (d.pulseScale) };
+        }
+    };
+
+    /** process() in the quad form of the caller's own code (LaneQuad in code compiled for AVX,
+        SplitLaneQuad in baseline code), run inline there; defined in BandCompressorLanes.h. */
+    template <typename Quad>
+    void processLanes (const Quad& bands, const LaneDetector<Quad>& detector) noexcept;
+
     /** After every reader of the sample: the line inputs (lanesOf the two) become the newest entries
         of the look-ahead lines. */
     void endOfSample (const LaneQuadValues& lineInputs) noexcept { state.lookAheadLine.push (lineInputs); }

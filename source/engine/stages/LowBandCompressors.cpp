@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/InstructionSet.h"
@@ -133,11 +134,24 @@ void LowBandCompressors::initialise() noexcept
     clearNonFiniteStates (kHighPass, spreadHighPass, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
 
+namespace
+{
+    void runInLanePairs (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept;
+#if TESSALINE_AVX_FORMS
+    void runInQuads (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept;
+#endif
+} // namespace
+
 void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    runInBestForm (*this, s, context);
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runInQuads (*this, s, context);
+#endif
+    runInLanePairs (*this, s, context);
 }
 
+template <typename Quad>
 inline void LowBandCompressors::run (ChainSignals& s, const StageContext& context) noexcept
 {
     // 1. The 95 Hz split of band 1.
@@ -204,8 +218,8 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
-    const BandCompressorPair::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
-    subAndBassCompressors.process (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand)), detector);
+    const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ pairOf (s.bandReference), s.pulseRamp, s.pulseScale });
+    subAndBassCompressors.processLanes (Quad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))), detector);
     const auto& gain = subAndBassCompressors.gains().lanes; // sub left, bass left, sub right, bass right
     s.subCompressorGain = { gain[0], gain[2] };
     s.bassCompressorGain = { gain[1], gain[3] };
@@ -234,4 +248,23 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
     (LaneQuad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
     subAndBassCompressors.endOfSample (lineInputs);
 }
+namespace
+{
+    /** The step in lane pairs, with everything it calls inlined into it. */
+#if defined(__GNUC__)
+    __attribute__ ((flatten))
+#endif
+    void runInLanePairs (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run<SplitLaneQuad> (s, context);
+    }
+
+#if TESSALINE_AVX_FORMS
+    /** The step in four-lane operations, compiled for AVX. */
+    TESSALINE_AVX_FORM void runInQuads (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run<LaneQuad> (s, context);
+    }
+#endif
+} // namespace
 } // namespace tessaline

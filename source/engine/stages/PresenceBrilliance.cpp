@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/InstructionSet.h"
 
@@ -102,18 +103,31 @@ void PresenceBrilliance::initialise() noexcept
     highAndBrillianceCompressors.reset();
 }
 
+namespace
+{
+    void runInLanePairs (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept;
+#if TESSALINE_AVX_FORMS
+    void runInQuads (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept;
+#endif
+} // namespace
+
 void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    runInBestForm (*this, s, context);
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runInQuads (*this, s, context);
+#endif
+    runInLanePairs (*this, s, context);
 }
 
+template <typename Quad>
 inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& context) noexcept
 {
     const auto bands = upperBandsOf (s);
-    const BandCompressor::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
+    const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ pairOf (s.bandReference), s.pulseRamp, s.pulseScale });
 
-    midAndPresenceCompressors.process (bands.midAndPresence, detector);
-    highAndBrillianceCompressors.process (bands.highAndBrilliance, detector);
+    midAndPresenceCompressors.processLanes (Quad::load (bands.midAndPresence), detector);
+    highAndBrillianceCompressors.processLanes (Quad::load (bands.highAndBrilliance), detector);
 
     // Lanes: first instance left, second left, first right, second right.
     const auto& midAndPresenceGain = midAndPresenceCompressors.gains().lanes;
@@ -160,4 +174,23 @@ void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext&
     midAndPresenceCompressors.endOfSample (state.lineInputs[0]);
     highAndBrillianceCompressors.endOfSample (state.lineInputs[1]);
 }
+namespace
+{
+    /** The step in lane pairs, with everything it calls inlined into it. */
+#if defined(__GNUC__)
+    __attribute__ ((flatten))
+#endif
+    void runInLanePairs (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run<SplitLaneQuad> (s, context);
+    }
+
+#if TESSALINE_AVX_FORMS
+    /** The step in four-lane operations, compiled for AVX. */
+    TESSALINE_AVX_FORM void runInQuads (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run<LaneQuad> (s, context);
+    }
+#endif
+} // namespace
 } // namespace tessaline
