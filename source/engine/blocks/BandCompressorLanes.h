@@ -4,6 +4,8 @@
 // runs it behind its own choice of form, and a stage whose run is compiled in one form runs it inline
 // there, with the detector values put into lanes once for all of its pairs.
 
+#include <atomic>
+
 #include "engine/blocks/BandCompressorDesign.h"
 #include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/GatedFollower.h"
@@ -106,12 +108,12 @@ namespace bandCompressorLanes
         return follower + selectLess (k.followerStep, towardsTarget, towardsTarget * attackRate, (k.zero - follower) * releaseRate);
     }
 
-    /** The larger of the left and right pairs' values, in both pairs. The first pair's
+    /** The larger of each instance's left and right values, in both of its lanes. The left lane's
         max (left, right) is std::max (left, right) exactly, ties and signed zeros included. */
     template <typename Quad>
-    inline Quad largerOfPairs (const Quad& x) noexcept
+    inline Quad largerOfChannels (const Quad& x) noexcept
     {
-        return firstPairTwice (max (x, swapPairs (x)));
+        return firstOfEachPairTwice (max (x, swapWithinPairs (x)));
     }
 } // namespace bandCompressorLanes
 
@@ -119,6 +121,11 @@ template <typename Quad>
 inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<Quad>& detector) noexcept
 {
     using namespace bandCompressorLanes;
+
+    // The design's numbers are operands in memory: held in registers from one pair to the next in a
+    // stage that runs several, they would go to the stack and back.
+    std::atomic_signal_fence (std::memory_order_seq_cst);
+
     auto& st = state;
     auto& sm = smoothers;
     const auto& k = laneConstants<Quad>;
@@ -171,16 +178,17 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
         // The over-ratio max (1, |n| / level) - 1 is above 0 only where |n| exceeds the level.
         const auto overRatio = max (one, magnitude / overLevel) - one;
 
-        // Left pair: sum + 1.35 (GL - GR); right pair: sum + 1.35 (GR - GL), which is exactly
+        // Left lane: sum + 1.35 (GL - GR); right lane: sum + 1.35 (GR - GL), which is exactly
         // sum - 1.35 (GL - GR). Both sums are GL + GR.
-        const auto sum = overRatio + swapPairs (overRatio);
-        const auto coupled = k.channelCoupling * (overRatio - swapPairs (overRatio));
+        const auto other = swapWithinPairs (overRatio);
+        const auto sum = overRatio + other;
+        const auto coupled = k.channelCoupling * (overRatio - other);
         const auto drive = max (zero, sum + coupled);
         const auto largerDrive = sum + abs (coupled);
 
         fast = followerStepTowards (fastBefore, drive, attackRate, release, k);
 
-        const auto excess = k.slowTargetScale * largerOfPairs (max (zero, fastBefore - slowBefore));
+        const auto excess = k.slowTargetScale * largerOfChannels (max (zero, fastBefore - slowBefore));
         const auto slowTarget = whereNotLess (k.slowTargetBlock, excess, max (zero, largerDrive));
         slow = followerStepTowards (slowBefore, slowTarget, slowAttackRate, slowRelease, k);
     }
@@ -194,7 +202,7 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     fast.store (st.fastFollower.lanes);
     slow.store (st.slowFollower.lanes);
 
-    const auto averageFollower = gatedSmoother (sm.average, Quad::load (st.averageFollower), largerOfPairs (followerWeight * fast),
+    const auto averageFollower = gatedSmoother (sm.average, Quad::load (st.averageFollower), largerOfChannels (followerWeight * fast),
                                                 k.smoother2Hz, k);
     averageFollower.store (st.averageFollower.lanes);
 
@@ -209,6 +217,6 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     // For the next sample: the pulse level from the output peak kept from the previous sample, then
     // the peak of this sample's outputs.
     ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
-    largerOfPairs (reduced).store (st.outputPeak.lanes);
+    largerOfChannels (reduced).store (st.outputPeak.lanes);
 }
 } // namespace tessaline

@@ -85,6 +85,14 @@ struct SplitLaneQuad
     }
 
     friend SplitLaneQuad swapPairs (SplitLaneQuad a) noexcept { return of (a.pairs[1], a.pairs[0]); }
+    friend SplitLaneQuad swapWithinPairs (SplitLaneQuad a) noexcept
+    {
+        return of (LanePair::of (a.pairs[0].lane1(), a.pairs[0].lane0()), LanePair::of (a.pairs[1].lane1(), a.pairs[1].lane0()));
+    }
+    friend SplitLaneQuad firstOfEachPairTwice (SplitLaneQuad a) noexcept
+    {
+        return of (LanePair::both (a.pairs[0].lane0()), LanePair::both (a.pairs[1].lane0()));
+    }
     friend SplitLaneQuad firstPairTwice (SplitLaneQuad a) noexcept { return of (a.pairs[0], a.pairs[0]); }
 };
 
@@ -154,6 +162,12 @@ struct LaneQuad
 
     /** The first pair in both places: lanes 0, 1, 0, 1. */
     friend LaneQuad firstPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 1, 0, 1 }) }; }
+
+    /** Each pair's lanes swapped: lanes 1, 0, 3, 2. */
+    friend LaneQuad swapWithinPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 1, 0, 3, 2 }) }; }
+
+    /** Each pair's first lane in both of its places: lanes 0, 0, 2, 2. */
+    friend LaneQuad firstOfEachPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 0, 2, 2 }) }; }
 };
 #else
 using LaneQuad = SplitLaneQuad;

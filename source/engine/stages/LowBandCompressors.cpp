@@ -16,7 +16,6 @@ namespace tessaline
 {
 namespace
 {
-    using Pair = BandCompressorPair::Pair;
 
     constexpr double lowSplitHz = 95.0;
     constexpr double lowSplitOrder = 4.0;
@@ -81,7 +80,7 @@ namespace
     constexpr double densityMakeUpHighest = 1.584;
     constexpr double levellerWeight = 0.944;
 
-    Pair pairOf (const StereoPair& p) noexcept { return { p.left, p.right }; }
+    StereoPair pairOf (LanePair p) noexcept { return { p.lane0(), p.lane1() }; }
 
     /** An equaliser section as the peaking filter designs and runs it at the model rate. */
     LaneTransposedSection::Coefficients equaliserSection (double centreHz, double bandwidthHz) noexcept
@@ -157,8 +156,8 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     // 1. The 95 Hz split of band 1.
     const auto halves = lowSplit.process (lanesOf (s.secondSplit[0]), lowSplitPoint);
     const auto sub = halves.first(), bass = lowSplitPoint.polarity * halves.second();
-    s.subBand = { sub.lane0(), sub.lane1() };
-    s.bassBand = { bass.lane0(), bass.lane1() };
+    s.subBand = pairOf (sub);
+    s.bassBand = pairOf (bass);
 
     // 2. The K-weighted level of the band-limited pair above 170 Hz. The follower attacks when the
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
@@ -218,17 +217,16 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
-    const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ pairOf (s.bandReference), s.pulseRamp, s.pulseScale });
-    subAndBassCompressors.processLanes (Quad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))), detector);
-    const auto& gain = subAndBassCompressors.gains().lanes; // sub left, bass left, sub right, bass right
-    s.subCompressorGain = { gain[0], gain[2] };
-    s.bassCompressorGain = { gain[1], gain[3] };
+    const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ { s.bandReference.left, s.bandReference.right }, s.pulseRamp, s.pulseScale });
+    subAndBassCompressors.processLanes (Quad::of (sub, bass), detector);
+    const auto gain = Quad::load (subAndBassCompressors.gains()); // sub left, sub right, bass left, bass right
+    s.subCompressorGain = pairOf (gain.first());
+    s.bassCompressorGain = pairOf (gain.second());
 
     // 7. Recombination with the upper bands, 178 samples late.
-    const auto& upper = context.feedback.presenceBrilliance.enhanceReturnDelayed;
-    const auto& output = subAndBassCompressors.outputs().lanes;
-    s.recombinedPair = { lowBandsWeight * (subWeight * output[0] + output[1]) + upper.left,
-                         lowBandsWeight * (subWeight * output[2] + output[3]) + upper.right };
+    const auto output = Quad::load (subAndBassCompressors.outputs());
+    s.recombinedPair = pairOf (LanePair::both (lowBandsWeight) * (LanePair::both (subWeight) * output.first() + output.second())
+                               + lanesOf (context.feedback.presenceBrilliance.enhanceReturnDelayed));
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
     const auto v = LanePair::both (levellerScale) * lanesOf (s.recombinedPair);
@@ -245,7 +243,7 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
     handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
 
     LaneQuadValues lineInputs;
-    (LaneQuad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
+    (LaneQuad::of (lanesOf (s.subBand), lanesOf (s.bassBand)) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
     subAndBassCompressors.endOfSample (lineInputs);
 }
 namespace

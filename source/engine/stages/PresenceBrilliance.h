@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/DelayLine.h"
@@ -37,7 +39,31 @@ struct PresenceBrilliance
     /** The drive of the band lines, between 2.7161553 and 5.0621553, from the density control. */
     static double bandDriveGainFor (double densityControl) noexcept;
 
+    /** What follows from the density control and from the settings alone, worked out again only
+        when they move. */
+    struct Controls
+    {
+        struct Settings
+        {
+            double presence, brilliance;
+            int codec;
+
+            bool operator== (const Settings& o) const noexcept { return presence == o.presence && brilliance == o.brilliance && codec == o.codec; }
+        };
+
+        double density = std::numeric_limits<double>::quiet_NaN(); // matches no sample's density at first
+        double drive = 0.0; // bandDriveGainFor the density
+        Settings settings { std::numeric_limits<double>::quiet_NaN(), 0.0, 0 }; // matches no sample's settings at first
+        double brightLift = 1.0;     // the bright codec's lift of the brilliance band
+        double presenceMixGain = 0.0;
+        double brillianceSetting = 0.0;
+        double brightMixLift = 1.0;  // the bright codec's lift in the mix
+    };
+
+    const Controls& controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept;
+
     State state;
+    Controls controls;
     BandCompressorPair midAndPresenceCompressors { midSettings, presenceSettings };
     BandCompressorPair highAndBrillianceCompressors { highSettings, brillianceSettings };
 };

@@ -90,12 +90,18 @@ namespace
         EXPECT_EQ (valuesOf (q).lanes[3], -0.0);
         const auto swapped = valuesOf (swapPairs (q));
         const auto firstTwice = valuesOf (firstPairTwice (q));
+        const auto swappedWithin = valuesOf (swapWithinPairs (q));
+        const auto eachFirstTwice = valuesOf (firstOfEachPairTwice (q));
         const double expectedSwapped[4] { 3.5, -0.0, 1.0, -2.0 };
         const double expectedFirstTwice[4] { 1.0, -2.0, 1.0, -2.0 };
+        const double expectedSwappedWithin[4] { -2.0, 1.0, -0.0, 3.5 };
+        const double expectedEachFirstTwice[4] { 1.0, 1.0, 3.5, 3.5 };
         for (int lane = 0; lane < 4; ++lane)
         {
             EXPECT_TRUE (sameBits (swapped.lanes[lane], expectedSwapped[lane])) << lane;
             EXPECT_TRUE (sameBits (firstTwice.lanes[lane], expectedFirstTwice[lane])) << lane;
+            EXPECT_TRUE (sameBits (swappedWithin.lanes[lane], expectedSwappedWithin[lane])) << lane;
+            EXPECT_TRUE (sameBits (eachFirstTwice.lanes[lane], expectedEachFirstTwice[lane])) << lane;
             EXPECT_EQ (valuesOf (Quad::both (4.0)).lanes[lane], 4.0);
         }
     }
