@@ -10,7 +10,7 @@ namespace
 {
     /** The sample in lane pairs, with everything it calls inlined into it. */
 #if defined(__GNUC__)
-    __attribute__ ((flatten))
+    __attribute__ ((flatten, noinline))
 #endif
     void processInLanePairs (BandCompressorPair& pair, const LaneQuadValues& bands, const BandCompressor::Detector& detector) noexcept
     {

@@ -175,9 +175,10 @@ void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext&
 }
 namespace
 {
-    /** The step in lane pairs, with everything it calls inlined into it. */
+    /** The step in lane pairs, with everything it calls inlined into it (and itself not inlined
+        into step, whose AVX path would otherwise pay for its stack frame). */
 #if defined(__GNUC__)
-    __attribute__ ((flatten))
+    __attribute__ ((flatten, noinline))
 #endif
     void runInLanePairs (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept
     {
