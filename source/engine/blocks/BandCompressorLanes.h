@@ -108,6 +108,16 @@ namespace bandCompressorLanes
         return follower + selectLess (k.followerStep, towardsTarget, towardsTarget * attackRate, (k.zero - follower) * releaseRate);
     }
 
+    /** followerStepTowards a target of +0: both moves are (0 - f) times a rate, so the rate is
+        chosen before the one product. */
+    template <typename Quad>
+    inline Quad followerStepTowardsZero (const Quad& follower, const Quad& attackRate, const Quad& releaseRate,
+                                         const LaneConstants<Quad>& k) noexcept
+    {
+        const auto towardsZero = k.zero - follower;
+        return follower + towardsZero * selectLess (k.followerStep, towardsZero, attackRate, releaseRate);
+    }
+
     /** The larger of each instance's left and right values, in both of its lanes. The left lane's
         max (left, right) is std::max (left, right) exactly, ties and signed zeros included. */
     template <typename Quad>
@@ -162,8 +172,8 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     const auto pulseLevel = min (k.pulseLevelLimit, max (zero, Quad::load (settings.pulseGain) * Quad::load (st.pulseLevel)));
     const auto q = min (k.pulseFlagLimit, max (zero, pulseLevel / detector.pulseScale));
     const auto flagOnAt = detector.pulseRamp - q;
-    const auto flag = max (k.pulseFlagOff, whereLess (k.pulseFlagThreshold, flagOnAt, k.pulseFlagOn));
-    const auto scaledFlag = max (k.scaledPulseFlagOff, whereLess (k.pulseFlagThreshold, flagOnAt, k.scaledPulseFlagOn));
+    const auto flag = selectLess (k.pulseFlagThreshold, flagOnAt, k.pulseFlagOn, k.pulseFlagOff);
+    const auto scaledFlag = selectLess (k.pulseFlagThreshold, flagOnAt, k.scaledPulseFlagOn, k.scaledPulseFlagOff);
 
     // The release rates are smoothed flags (0.1 or 1) times 0.009, so they always lie in (0, 0.0091]
     // and their limit to [0, 0.8] never acts.
@@ -196,8 +206,8 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     {
         // No lane is over its level: every over-ratio is +0, so are the drives and the slow
         // target, whether blocked or not.
-        fast = followerStepTowards (fastBefore, zero, attackRate, release, k);
-        slow = followerStepTowards (slowBefore, zero, slowAttackRate, slowRelease, k);
+        fast = followerStepTowardsZero (fastBefore, attackRate, release, k);
+        slow = followerStepTowardsZero (slowBefore, slowAttackRate, slowRelease, k);
     }
     fast.store (st.fastFollower.lanes);
     slow.store (st.slowFollower.lanes);
