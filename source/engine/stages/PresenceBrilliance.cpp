@@ -61,11 +61,17 @@ namespace
     StereoPair pairOf (LanePair p) noexcept { return { p.lane0(), p.lane1() }; }
 
     /** A value for each instance of a compressor pair, in both of its lanes. */
-    template <typename Quad>
-    Quad perInstance (double first, double second) noexcept
+    constexpr LaneQuadValues perInstance (double first, double second) noexcept
     {
-        return Quad::of (LanePair::both (first), LanePair::both (second));
+        return { { first, first, second, second } };
     }
+
+    // The lines' make-up gains and trims, and the brilliance band's trim, in the lanes of the pairs.
+    constexpr auto midAndPresenceLineGains = perInstance (midLineGain, presenceLineGain);
+    constexpr auto midAndPresenceLineTrims = perInstance (midLineTrim, presenceLineTrim);
+    constexpr auto highAndBrillianceLineGains = perInstance (highLineGain, brillianceLineGain);
+    constexpr auto highAndBrillianceLineTrims = perInstance (highLineTrim, brillianceLineTrim);
+    constexpr auto brillianceBandTrims = perInstance (1.0, brillianceBandTrim);
 } // namespace
 
 double PresenceBrilliance::bandDriveGainFor (double densityControl) noexcept
@@ -99,7 +105,7 @@ void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noe
     runInLanePairs (*this, s, context);
 }
 
-const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept
+inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept
 {
     if (s.densityControl != controls.density)
     {
@@ -111,7 +117,7 @@ const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (const Chain
     if (! (settings == controls.settings))
     {
         controls.settings = settings;
-        controls.brightLift = settings.codec == brightCodec ? brightCodecLift : 1.0;
+        controls.brightLifts = perInstance (1.0, settings.codec == brightCodec ? brightCodecLift : 1.0);
         controls.presenceMixGain = mixGain * limitTo (settings.presence, presenceLowest, presenceHighest);
         controls.brillianceSetting = limitTo (settings.brilliance, brillianceLowest, brillianceHighest);
         controls.brightMixLift = settings.codec == brightCodec
@@ -132,9 +138,8 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
     // the bright codec's lift and its trim, in that order; a factor of 1 leaves the others as they are).
     const auto& b = s.secondSplit;
     const auto midAndPresence = Quad::of (lanesOf (b[1]), lanesOf (b[2]));
-    const auto highAndBrilliance = ((Quad::of (lanesOf (b[3]), lanesOf (b[4])) * Quad::both (highs))
-                                    * perInstance<Quad> (1.0, c.brightLift))
-                                 * perInstance<Quad> (1.0, brillianceBandTrim);
+    const auto highAndBrilliance = ((Quad::of (lanesOf (b[3]), lanesOf (b[4])) * Quad::both (highs)) * Quad::load (c.brightLifts))
+                                 * Quad::load (brillianceBandTrims);
 
     const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ { s.bandReference.left, s.bandReference.right }, s.pulseRamp, s.pulseScale });
     midAndPresenceCompressors.processLanes (midAndPresence, detector);
@@ -149,13 +154,12 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
 
     s.bassScale = bassScaleGain * bassScaleTrim * c.drive;
 
-    // The line inputs, each band times its make-up gain and trim and the drive, in that order, go
-    // into the look-ahead lines at the end of the sample.
+    // The line inputs, each band times its make-up gain and trim and the drive, in that order, take
+    // the places of the entries just read from the look-ahead lines.
     const auto drive = Quad::both (c.drive);
-    ((midAndPresence * perInstance<Quad> (midLineGain, presenceLineGain)) * perInstance<Quad> (midLineTrim, presenceLineTrim) * drive)
-        .store (state.lineInputs[0].lanes);
-    ((highAndBrilliance * perInstance<Quad> (highLineGain, brillianceLineGain)) * perInstance<Quad> (highLineTrim, brillianceLineTrim) * drive)
-        .store (state.lineInputs[1].lanes);
+    midAndPresenceCompressors.replaceReadEntries ((midAndPresence * Quad::load (midAndPresenceLineGains)) * Quad::load (midAndPresenceLineTrims) * drive);
+    highAndBrillianceCompressors.replaceReadEntries ((highAndBrilliance * Quad::load (highAndBrillianceLineGains))
+                                                     * Quad::load (highAndBrillianceLineTrims) * drive);
 
     const auto midAndPresenceOut = Quad::load (midAndPresenceCompressors.outputs());
     const auto highAndBrillianceOut = Quad::load (highAndBrillianceCompressors.outputs());
@@ -170,8 +174,8 @@ void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext&
     state.enhanceReturnDelay.push (s.enhanceReturn);
     handBack.enhanceReturnDelayed = state.enhanceReturnDelay.oldest();
 
-    midAndPresenceCompressors.endOfSample (state.lineInputs[0]);
-    highAndBrillianceCompressors.endOfSample (state.lineInputs[1]);
+    midAndPresenceCompressors.endOfSample();
+    highAndBrillianceCompressors.endOfSample();
 }
 namespace
 {

@@ -24,7 +24,6 @@ struct PresenceBrilliance
     struct State
     {
         DelayLine<StereoPair, enhanceReturnDelayLength> enhanceReturnDelay;
-        std::array<LaneQuadValues, 2> lineInputs {}; // this sample's, from the step to the end of the sample
     };
 
     void initialise() noexcept;
@@ -54,13 +53,13 @@ struct PresenceBrilliance
         double density = std::numeric_limits<double>::quiet_NaN(); // matches no sample's density at first
         double drive = 0.0; // bandDriveGainFor the density
         Settings settings { std::numeric_limits<double>::quiet_NaN(), 0.0, 0 }; // matches no sample's settings at first
-        double brightLift = 1.0;     // the bright codec's lift of the brilliance band
+        LaneQuadValues brightLifts { { 1.0, 1.0, 1.0, 1.0 } }; // the bright codec's lift of the brilliance band, in its lanes
         double presenceMixGain = 0.0;
         double brillianceSetting = 0.0;
         double brightMixLift = 1.0;  // the bright codec's lift in the mix
     };
 
-    const Controls& controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept;
+    inline const Controls& controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept;
 
     State state;
     Controls controls;
