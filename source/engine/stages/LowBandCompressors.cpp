@@ -98,10 +98,9 @@ namespace
 
     // The sections in lane pairs, designed once, at program start.
     const auto lowSplitPoint = lowSplitPointOf (lowSplitHz, lowSplitOrder);
-    const auto kHighPassSection = LaneDirectFormSection::Coefficients::of (kHighPass170Hz);
+    const auto highPassSections = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (kHighPass170Hz, spreadHighPass350Hz);
     const auto kWeightingShelf = LaneTransposedSection::Coefficients::of (kWeightingPreFilter);
     const auto kWeightingHighPassSection = LaneTransposedSection::Coefficients::of (kWeightingHighPass);
-    const auto spreadHighPassSection = LaneDirectFormSection::Coefficients::of (spreadHighPass350Hz);
     const auto lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
     const auto highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
 
@@ -130,7 +129,7 @@ void LowBandCompressors::initialise() noexcept
     kWeighting = {};
     lowEqualiser = {};
     highEqualiser = {};
-    clearNonFiniteStates (kHighPass, spreadHighPass, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
+    clearNonFiniteStates (highPasses, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
 
 namespace
@@ -161,8 +160,10 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     // 2. The K-weighted level of the band-limited pair above 170 Hz. The follower attacks when the
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
-    const auto highPassed = kHighPass.process (lanesOf (s.bandLimited), kHighPassSection);
-    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed, kWeightingShelf), kWeightingHighPassSection);
+    //    The programme's high-pass for the spread (3.) runs beside the 170 Hz one.
+    const auto highPassed = highPasses.process (LaneQuad::of (lanesOf (s.bandLimited), LanePair::both (spreadInputGain) * lanesOf (s.codecOut)),
+                                                highPassSections);
+    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed.first(), kWeightingShelf), kWeightingHighPassSection);
     {
         const auto v = abs (weighted);
         const auto follower = LanePair::load (state.kFollower.data());
@@ -173,7 +174,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     }
 
     // 3. Stereo spread of the programme above 350 Hz.
-    const auto spread = spreadHighPass.process (LanePair::both (spreadInputGain) * lanesOf (s.codecOut), spreadHighPassSection);
+    const auto spread = highPassed.second();
     const auto spreadLeft = spread.lane0(), spreadRight = spread.lane1();
     const auto peak = std::max (spreadPeakFloor, std::max (std::abs (spreadPeakGain * spreadLeft), std::abs (spreadPeakGain * spreadRight)));
 
@@ -211,9 +212,10 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     // 5. Band gains of controls 2 to 4 for the level-control bands; the fourth is limited where it is used.
     const auto& gr = s.gainReduction;
-    s.bandGain2 = { std::max (0.0, 1.0 - gr[1].left), std::max (0.0, 1.0 - gr[1].right) };
-    s.bandGain3 = { std::max (0.0, 1.0 - gr[2].left), std::max (0.0, 1.0 - gr[2].right) };
-    s.bandGain4 = { 1.0 - gr[3].left, 1.0 - gr[3].right };
+    const auto one = LanePair::both (1.0), zero = LanePair::both (0.0);
+    s.bandGain2 = pairOf (max (zero, one - lanesOf (gr[1])));
+    s.bandGain3 = pairOf (max (zero, one - lanesOf (gr[2])));
+    s.bandGain4 = pairOf (one - lanesOf (gr[3]));
 
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.

@@ -51,8 +51,7 @@ struct LowBandCompressors
     LaneTransposedSection highEqualiser; // 4500 Hz
 
     // Run on across initialise.
-    LaneDirectFormSection kHighPass;      // 170 Hz
-    LaneDirectFormSection spreadHighPass; // 350 Hz
+    DirectFormSectionLanes<LaneQuad> highPasses; // 170 Hz on the band-limited pair, 350 Hz on the programme for the spread
     OnePoleSection spreadRatio8Hz;
     OnePoleSection spreadRatio4Hz;
     OnePoleSection sumLevel200Hz;
