@@ -7,6 +7,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/InstructionSet.h"
+#include "engine/stages/StereoLanes.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/NonFiniteStates.h"
@@ -80,7 +81,6 @@ namespace
     constexpr double densityMakeUpHighest = 1.584;
     constexpr double levellerWeight = 0.944;
 
-    StereoPair pairOf (LanePair p) noexcept { return { p.lane0(), p.lane1() }; }
 
     /** An equaliser section as the peaking filter designs and runs it at the model rate. */
     LaneTransposedSection::Coefficients equaliserSection (double centreHz, double bandwidthHz) noexcept
@@ -104,7 +104,6 @@ namespace
     const auto lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
     const auto highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
 
-    LanePair lanesOf (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
 
     double timeOf (std::uint32_t sampleCounter) noexcept { return (double) sampleCounter * secondsPerSample; }
 
@@ -155,8 +154,8 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     // 1. The 95 Hz split of band 1.
     const auto halves = lowSplit.process (lanesOf (s.secondSplit[0]), lowSplitPoint);
     const auto sub = halves.first(), bass = lowSplitPoint.polarity * halves.second();
-    s.subBand = pairOf (sub);
-    s.bassBand = pairOf (bass);
+    s.subBand = stereoOf (sub);
+    s.bassBand = stereoOf (bass);
 
     // 2. The K-weighted level of the band-limited pair above 170 Hz. The follower attacks when the
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
@@ -204,7 +203,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     s.spreadReference = spreadReferenceScale * limitTo (std::max (ratio8, heldMaximum), spreadRatioLowest, spreadReferenceHighest);
     const auto bandReference = sqrt (max (LanePair::both (s.spreadReference), LanePair::load (state.kFollower.data()))
                                      + LanePair::both (bandReferenceOffset));
-    s.bandReference = { bandReference.lane0(), bandReference.lane1() };
+    s.bandReference = stereoOf (bandReference);
 
     // 4. The 65 Hz pulse that paces the releases of all six band compressors.
     s.pulseRamp = pulseRampFrom (pulsePosition.of (timeOf (context.clock.sampleCounter)));
@@ -213,21 +212,21 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     // 5. Band gains of controls 2 to 4 for the level-control bands; the fourth is limited where it is used.
     const auto& gr = s.gainReduction;
     const auto one = LanePair::both (1.0), zero = LanePair::both (0.0);
-    s.bandGain2 = pairOf (max (zero, one - lanesOf (gr[1])));
-    s.bandGain3 = pairOf (max (zero, one - lanesOf (gr[2])));
-    s.bandGain4 = pairOf (one - lanesOf (gr[3]));
+    s.bandGain2 = stereoOf (max (zero, one - lanesOf (gr[1])));
+    s.bandGain3 = stereoOf (max (zero, one - lanesOf (gr[2])));
+    s.bandGain4 = stereoOf (one - lanesOf (gr[3]));
 
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
     const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ { s.bandReference.left, s.bandReference.right }, s.pulseRamp, s.pulseScale });
     subAndBassCompressors.processLanes (Quad::of (sub, bass), detector);
     const auto gain = Quad::load (subAndBassCompressors.gains()); // sub left, sub right, bass left, bass right
-    s.subCompressorGain = pairOf (gain.first());
-    s.bassCompressorGain = pairOf (gain.second());
+    s.subCompressorGain = stereoOf (gain.first());
+    s.bassCompressorGain = stereoOf (gain.second());
 
     // 7. Recombination with the upper bands, 178 samples late.
     const auto output = Quad::load (subAndBassCompressors.outputs());
-    s.recombinedPair = pairOf (LanePair::both (lowBandsWeight) * (LanePair::both (subWeight) * output.first() + output.second())
+    s.recombinedPair = stereoOf (LanePair::both (lowBandsWeight) * (LanePair::both (subWeight) * output.first() + output.second())
                                + lanesOf (context.feedback.presenceBrilliance.enhanceReturnDelayed));
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
@@ -237,7 +236,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     const auto makeUp = limitTo (densityMakeUp / s.densityControl, densityMakeUpLowest, densityMakeUpHighest);
     const auto levellerInput = (equalised ? e2 : v) * LanePair::both (makeUp) * LanePair::both (levellerWeight);
-    s.levellerInput = { levellerInput.lane0(), levellerInput.lane1() };
+    s.levellerInput = stereoOf (levellerInput);
 }
 
 void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept

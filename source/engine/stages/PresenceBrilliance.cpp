@@ -6,6 +6,7 @@
 #include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/InstructionSet.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -57,8 +58,6 @@ namespace
 
     constexpr double midLineTrim = 1.0;
 
-    LanePair lanesOf (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
-    StereoPair pairOf (LanePair p) noexcept { return { p.lane0(), p.lane1() }; }
 
     /** A value for each instance of a compressor pair, in both of its lanes. */
     constexpr LaneQuadValues perInstance (double first, double second) noexcept
@@ -147,10 +146,10 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
 
     const auto midAndPresenceGain = Quad::load (midAndPresenceCompressors.gains());
     const auto highAndBrillianceGain = Quad::load (highAndBrillianceCompressors.gains());
-    s.midCompressorGain = pairOf (midAndPresenceGain.first());
-    s.presenceCompressorGain = pairOf (midAndPresenceGain.second());
-    s.highCompressorGain = pairOf (highAndBrillianceGain.first());
-    s.brillianceCompressorGain = pairOf (highAndBrillianceGain.second());
+    s.midCompressorGain = stereoOf (midAndPresenceGain.first());
+    s.presenceCompressorGain = stereoOf (midAndPresenceGain.second());
+    s.highCompressorGain = stereoOf (highAndBrillianceGain.first());
+    s.brillianceCompressorGain = stereoOf (highAndBrillianceGain.second());
 
     s.bassScale = bassScaleGain * bassScaleTrim * c.drive;
 
@@ -166,7 +165,7 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
     const auto presenceMix = LanePair::both (c.presenceMixGain)
                            * (LanePair::both (presenceWeight) * midAndPresenceOut.second() + LanePair::both (highWeight) * highAndBrillianceOut.first()
                               + LanePair::both (brillianceMixWeight) * highAndBrillianceOut.second());
-    s.enhanceReturn = pairOf (LanePair::both (midWeight) * midAndPresenceOut.first() + presenceMix);
+    s.enhanceReturn = stereoOf (LanePair::both (midWeight) * midAndPresenceOut.first() + presenceMix);
 }
 
 void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromPresenceBrilliance& handBack) noexcept
