@@ -1,7 +1,6 @@
 #include "engine/blocks/BandCompressorPair.h"
 
-#include "engine/blocks/BandCompressorDesign.h"
-#include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
@@ -9,212 +8,20 @@ namespace tessaline
 {
 namespace
 {
-    using namespace bandCompressorDesign;
-
-    /** A one-pole's coefficients in every lane. */
-    template <typename Quad>
-    struct LaneOnePole
-    {
-        Quad b, p;
-
-        explicit LaneOnePole (const OnePoleCoefficients& c) noexcept : b (Quad::both (c.b)), p (Quad::both (c.p)) {}
-    };
-
-    /** The design's numbers in every lane, set up once at program start and kept in memory, so that the
-        arithmetic takes them as operands instead of building them in every sample. */
-    template <typename Quad>
-    struct LaneConstants
-    {
-        Quad zero = Quad::both (0.0);
-        Quad one = Quad::both (1.0);
-        LaneOnePole<Quad> smoother2Hz { bandCompressorDesign::smoother2Hz };
-        LaneOnePole<Quad> smoother3Hz { bandCompressorDesign::smoother3Hz };
-        LaneOnePole<Quad> smoother3_5Hz { bandCompressorDesign::smoother3_5Hz };
-        LaneOnePole<Quad> smoother5Hz { bandCompressorDesign::smoother5Hz };
-        LaneOnePole<Quad> smoother20Hz { bandCompressorDesign::smoother20Hz };
-        Quad halfWaveOffset = Quad::both (bandCompressorDesign::halfWaveOffset);
-        Quad halfWaveFollowerRate = Quad::both (bandCompressorDesign::halfWaveFollowerRate);
-        Quad gatedSmootherRise = Quad::both (bandCompressorDesign::gatedSmootherRise);
-        Quad gatedFollowerRise = Quad::both (tessaline::gatedFollowerRise);
-        Quad gatedFollowerFloor = Quad::both (tessaline::gatedFollowerFloor);
-        Quad overRatioThreshold = Quad::both (bandCompressorDesign::overRatioThreshold);
-        Quad channelCoupling = Quad::both (bandCompressorDesign::channelCoupling);
-        Quad pulseLevelLimit = Quad::both (bandCompressorDesign::pulseLevelLimit);
-        Quad pulseFlagLimit = Quad::both (bandCompressorDesign::pulseFlagLimit);
-        Quad pulseFlagThreshold = Quad::both (bandCompressorDesign::pulseFlagThreshold);
-        Quad pulseFlagOn = Quad::both (bandCompressorDesign::pulseFlagOn);
-        Quad pulseFlagOff = Quad::both (bandCompressorDesign::pulseFlagOff);
-        Quad scaledPulseFlagOn = Quad::both (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOn);
-        Quad scaledPulseFlagOff = Quad::both (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOff);
-        Quad releaseScale = Quad::both (bandCompressorDesign::releaseScale);
-        Quad followerStep = Quad::both (bandCompressorDesign::followerStep);
-        Quad slowTargetScale = Quad::both (bandCompressorDesign::slowTargetScale);
-        Quad slowTargetBlock = Quad::both (bandCompressorDesign::slowTargetBlock);
-        Quad averageWeight = Quad::both (bandCompressorDesign::averageWeight);
-        Quad reductionScale = Quad::both (bandCompressorDesign::reductionScale);
-    };
-
-    template <typename Quad>
-    const LaneConstants<Quad> laneConstants {};
-
-    /** OnePoleSection::lowPass on every lane; w1 is loaded and stored by the caller. */
-    template <typename Quad>
-    inline Quad lowPass (Quad& w1, const Quad& x, const LaneOnePole<Quad>& c) noexcept
-    {
-        const auto w = c.b * x + c.p * w1;
-        const auto y = w + w1;
-        w1 = w;
-        return y;
-    }
-
-    /** lowPass with its state in memory. */
-    template <typename Quad>
-    inline Quad lowPass (LaneQuadValues& state, const Quad& x, const LaneOnePole<Quad>& c) noexcept
-    {
-        auto w1 = Quad::load (state);
-        const auto y = lowPass (w1, x, c);
-        w1.store (state.lanes);
-        return y;
-    }
-
-    /** gatedFollower on every lane. */
-    template <typename Quad>
-    inline Quad gatedFollowerLanes (const Quad& state, const Quad& x, const Quad& rate, const LaneConstants<Quad>& k) noexcept
-    {
-        const auto target = whereLess (k.gatedFollowerRise, x - state, x);
-        return state + rate * (max (k.gatedFollowerFloor, target) - state);
-    }
-
-    /** The gated smoother of the plain form on every lane. Its rise, max (0, v - lastOutput), exceeds
-        the threshold exactly when v - lastOutput does. */
-    template <typename Quad>
-    inline Quad gatedSmoother (LaneQuadValues& w1, const Quad& lastOutput, const Quad& v, const LaneOnePole<Quad>& c,
-                               const LaneConstants<Quad>& k) noexcept
-    {
-        return lowPass (w1, whereLess (k.gatedSmootherRise, v - lastOutput, v), c);
-    }
-
-    /** A follower's value for the sample: f + (target - f) rate when the target exceeds it by more
-        than the follower step (max (0, target - f) exceeds the step exactly when target - f does),
-        otherwise f + (0 - f) releaseRate. */
-    template <typename Quad>
-    inline Quad followerStepTowards (const Quad& follower, const Quad& target, const Quad& attackRate, const Quad& releaseRate,
-                                     const LaneConstants<Quad>& k) noexcept
-    {
-        const auto towardsTarget = target - follower;
-        return follower + selectLess (k.followerStep, towardsTarget, towardsTarget * attackRate, (k.zero - follower) * releaseRate);
-    }
-
-    /** The larger of the left and right pairs' values, in both pairs. The first pair's
-        max (left, right) is std::max (left, right) exactly, ties and signed zeros included. */
-    template <typename Quad>
-    inline Quad largerOfPairs (const Quad& x) noexcept
-    {
-        return firstPairTwice (max (x, swapPairs (x)));
-    }
-
-    /** One sample of both instances, written once for either quad form. */
-    template <typename Quad>
-    inline void processLanes (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
-                              const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& bandValues,
-                              const BandCompressor::Detector& detector, LaneQuadValues& gain, LaneQuadValues& outputValues) noexcept
-    {
-        const auto& k = laneConstants<Quad>;
-        const auto zero = k.zero;
-        const auto one = k.one;
-        const auto reference = Quad::of (LanePair::both (detector.reference[0]), LanePair::both (detector.reference[1]));
-        const auto followerWeight = Quad::load (settings.followerWeight);
-
-        // The slow target looks at the followers as they stood before this sample moves them.
-        const auto fastBefore = Quad::load (st.fastFollower);
-        const auto slowBefore = Quad::load (st.slowFollower);
-
-        const auto y = Quad::load (bandValues);
-        const auto x = Quad::load (settings.detectorGain) * y;
-
-        // The halves followed are max (0, |max (x, 0)| - offset) and max (0, |min (x, 0)| - offset):
-        // the same values, signed zeros and NaN included, as max (0, x - offset) and max (0, -x - offset).
-        const auto upper = gatedFollowerLanes (Quad::load (st.upperFollower), max (zero, x - k.halfWaveOffset), k.halfWaveFollowerRate, k);
-        const auto lower = gatedFollowerLanes (Quad::load (st.lowerFollower), max (zero, (zero - x) - k.halfWaveOffset), k.halfWaveFollowerRate, k);
-        upper.store (st.upperFollower.lanes);
-        lower.store (st.lowerFollower.lanes);
-        const auto asymmetry = lowPass (sm.asymmetry, upper - lower, k.smoother3Hz);
-        const auto asymmetryWeight = abs (asymmetry) + one;
-
-        const auto referenceLevel = Quad::load (settings.referenceFactor) * reference;
-        const auto m = max (referenceLevel, abs (asymmetryWeight * x));
-        const auto bandLevel = gatedSmoother (sm.bandLevel, Quad::load (st.bandLevel), m, k.smoother3_5Hz, k);
-        bandLevel.store (st.bandLevel.lanes);
-
-        const auto numerator = selectLess (zero, Quad::load (settings.asymmetryWeighted), asymmetryWeight * y, y);
-        const auto overRatio = max (one, abs (numerator) / (k.overRatioThreshold * bandLevel)) - one;
-
-        // Left pair: sum + 1.35 (GL - GR); right pair: sum + 1.35 (GR - GL), which is exactly
-        // sum - 1.35 (GL - GR). Both sums are GL + GR.
-        const auto sum = overRatio + swapPairs (overRatio);
-        const auto coupled = k.channelCoupling * (overRatio - swapPairs (overRatio));
-        const auto drive = max (zero, sum + coupled);
-        const auto largerDrive = sum + abs (coupled);
-
-        // The flag is on where the ramp less q, limited to [0.07, 0.10025], exceeds 0.1: exactly where
-        // the ramp less q itself does.
-        const auto pulseLevel = min (k.pulseLevelLimit, max (zero, Quad::load (settings.pulseGain) * Quad::load (st.pulseLevel)));
-        const auto q = min (k.pulseFlagLimit, max (zero, pulseLevel / Quad::both (detector.pulseScale)));
-        const auto flagOnAt = Quad::both (detector.pulseRamp) - q;
-        const auto flag = max (k.pulseFlagOff, whereLess (k.pulseFlagThreshold, flagOnAt, k.pulseFlagOn));
-        const auto scaledFlag = max (k.scaledPulseFlagOff, whereLess (k.pulseFlagThreshold, flagOnAt, k.scaledPulseFlagOn));
-
-        // The release rates are smoothed flags (0.1 or 1) times 0.009, so they always lie in (0, 0.0091]
-        // and their limit to [0, 0.8] never acts.
-        const auto release = lowPass (sm.release, k.releaseScale * lowPass (sm.pulse, flag, k.smoother5Hz), k.smoother20Hz);
-        const auto slowRelease = lowPass (sm.slowRelease, scaledFlag, k.smoother20Hz);
-
-        const auto fast = followerStepTowards (fastBefore, drive, Quad::load (settings.attackRate), release, k);
-        fast.store (st.fastFollower.lanes);
-
-        const auto averageFollower = gatedSmoother (sm.average, Quad::load (st.averageFollower), largerOfPairs (followerWeight * fast),
-                                                    k.smoother2Hz, k);
-        averageFollower.store (st.averageFollower.lanes);
-
-        const auto excess = k.slowTargetScale * largerOfPairs (max (zero, fastBefore - slowBefore));
-        const auto slowTarget = whereNotLess (k.slowTargetBlock, excess, max (zero, largerDrive));
-
-        const auto slow = followerStepTowards (slowBefore, slowTarget, Quad::load (settings.slowAttackRate), slowRelease, k);
-        slow.store (st.slowFollower.lanes);
-
-        const auto reductionDrive = max (max (k.averageWeight * averageFollower, followerWeight * fast), slow);
-        const auto reduction = lowPass (sm.reduction, max (zero, k.reductionScale * reductionDrive), k.smoother20Hz);
-
-        const auto divisor = one + reduction;
-        (one / divisor).store (gain.lanes);
-        const auto output = Quad::load (st.lookAheadLine.oldest()) / divisor;
-        output.store (outputValues.lanes);
-
-        // For the next sample: the pulse level from the output peak kept from the previous sample, then
-        // the peak of this sample's outputs.
-        ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
-        largerOfPairs (output).store (st.outputPeak.lanes);
-    }
-
     /** The sample in lane pairs, with everything it calls inlined into it. */
 #if defined(__GNUC__)
-    __attribute__ ((flatten))
+    __attribute__ ((flatten, noinline))
 #endif
-    void processInLanePairs (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
-                             const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& band,
-                             const BandCompressor::Detector& detector, LaneQuadValues& gain, LaneQuadValues& output) noexcept
+    void processInLanePairs (BandCompressorPair& pair, const LaneQuadValues& bands, const BandCompressor::Detector& detector) noexcept
     {
-        processLanes<SplitLaneQuad> (st, sm, settings, band, detector, gain, output);
+        pair.processLanes (SplitLaneQuad::load (bands), BandCompressorPair::LaneDetector<SplitLaneQuad>::of (detector));
     }
 
 #if TESSALINE_AVX_FORMS
     /** The sample in four-lane operations, compiled for AVX. */
-    TESSALINE_AVX_FORM void processWithAvx (BandCompressorPair::State& st, BandCompressorPair::Smoothers& sm,
-                                            const BandCompressorPair::LaneSettings& settings, const LaneQuadValues& band,
-                                            const BandCompressor::Detector& detector, LaneQuadValues& gain,
-                                            LaneQuadValues& output) noexcept
+    TESSALINE_AVX_FORM void processWithAvx (BandCompressorPair& pair, const LaneQuadValues& bands, const BandCompressor::Detector& detector) noexcept
     {
-        processLanes<LaneQuad> (st, sm, settings, band, detector, gain, output);
+        pair.processLanes (LaneQuad::load (bands), BandCompressorPair::LaneDetector<LaneQuad>::of (detector));
     }
 #endif
 } // namespace
@@ -244,8 +51,8 @@ void BandCompressorPair::process (const LaneQuadValues& bands, const Detector& d
 {
 #if TESSALINE_AVX_FORMS
     if (avxFormsEnabled())
-        return processWithAvx (state, smoothers, settings, bands, detector, gain, output);
+        return processWithAvx (*this, bands, detector);
 #endif
-    processInLanePairs (state, smoothers, settings, bands, detector, gain, output);
+    processInLanePairs (*this, bands, detector);
 }
 } // namespace tessaline

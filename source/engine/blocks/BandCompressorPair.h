@@ -9,10 +9,10 @@
 namespace tessaline
 {
 /** Two instances of the band compressor run side by side: every value of both instances and both
-    channels is held as four lanes, the first instance's left channel, the second's left, the first's
-    right and the second's right. Each lane does exactly the arithmetic of its own BandCompressor, so
-    both forms give the same results bit for bit; the channel coupling (the drives, the average
-    follower, the slow target, the output peak) works between the left and the right pair of lanes.
+    channels is held as four lanes, the first instance's left and right channels, then the second's.
+    Each lane does exactly the arithmetic of its own BandCompressor, so both forms give the same
+    results bit for bit; the channel coupling (the drives, the average follower, the slow target, the
+    output peak) works between the two lanes of each instance's pair.
 
     The plain form leaves followers resting below 2^-60 out of some arithmetic to spare the processor
     subnormal operands. This form always does the arithmetic (the outcome is the same); the processor
@@ -34,7 +34,7 @@ public:
     static constexpr std::size_t lookAheadLength = BandCompressor::lookAheadLength;
 
     /** What a reset clears, as in BandCompressor::State (the average follower and the output peak,
-        one per instance, sit in both the left and the right pair). */
+        one per instance, sit in both of its lanes). */
     struct State
     {
         LaneQuadValues upperFollower;
@@ -75,7 +75,7 @@ public:
     /** Two pairs (the instances' band samples or line inputs) as the four lanes. */
     static LaneQuadValues lanesOf (const Pair& first, const Pair& second) noexcept
     {
-        return { { first[0], second[0], first[1], second[1] } };
+        return { { first[0], first[1], second[0], second[1] } };
     }
 
     /** One sample of both bands (lanesOf the two band pairs): moves the detectors, works out both
@@ -83,17 +83,43 @@ public:
         sample reads (with this sample's reference, as the plain form's endOfSample takes it). */
     void process (const LaneQuadValues& bands, const Detector& detector) noexcept;
 
+    /** The shared detector values in the lanes of one quad form, put into lanes once for every pair
+        that a stage runs in the sample. */
+    template <typename Quad>
+    struct LaneDetector
+    {
+        Quad reference, pulseRamp, pulseScale;
+
+        static LaneDetector of (const Detector& d) noexcept
+        {
+            const auto reference = LanePair::of (d.reference[0], d.reference[1]);
+            return { Quad::of (reference, reference), Quad::both (d.pulseRamp), Quad::both (d.pulseScale) };
+        }
+    };
+
+    /** process() in the quad form of the caller's own code (LaneQuad in code compiled for AVX,
+        SplitLaneQuad in baseline code), run inline there; defined in BandCompressorLanes.h. */
+    template <typename Quad>
+    void processLanes (const Quad& bands, const LaneDetector<Quad>& detector) noexcept;
+
     /** After every reader of the sample: the line inputs (lanesOf the two) become the newest entries
         of the look-ahead lines. */
     void endOfSample (const LaneQuadValues& lineInputs) noexcept { state.lookAheadLine.push (lineInputs); }
+
+    /** The same in two steps, for a caller that has the line inputs before the end of the sample:
+        after process(), the line inputs take the place of the entries it has read; at the end of the
+        sample, endOfSample() advances the lines. */
+    template <typename Quad>
+    void replaceReadEntries (const Quad& lineInputs) noexcept { lineInputs.store (state.lookAheadLine.oldestToOverwrite().lanes); }
+    void endOfSample() noexcept { state.lookAheadLine.advance(); }
 
     /** This sample's gains 1 / (1 + K) and outputs, lane by lane. */
     const LaneQuadValues& gains() const noexcept { return gain; }
     const LaneQuadValues& outputs() const noexcept { return output; }
 
     /** The same, per instance. */
-    Result first() const noexcept { return { { gain.lanes[0], gain.lanes[2] }, { output.lanes[0], output.lanes[2] } }; }
-    Result second() const noexcept { return { { gain.lanes[1], gain.lanes[3] }, { output.lanes[1], output.lanes[3] } }; }
+    Result first() const noexcept { return { { gain.lanes[0], gain.lanes[1] }, { output.lanes[0], output.lanes[1] } }; }
+    Result second() const noexcept { return { { gain.lanes[2], gain.lanes[3] }, { output.lanes[2], output.lanes[3] } }; }
 
     State state;
     Smoothers smoothers;

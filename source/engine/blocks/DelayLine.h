@@ -41,6 +41,11 @@ public:
         head = head + 1 == Length ? 0 : head + 1;
     }
 
+    /** For an owner that has read oldest() in the sample and has the new value before its end: the
+        slot push() would write, to be filled in place, and then the advance push() would make. */
+    Value& oldestToOverwrite() noexcept { return values[head]; }
+    void advance() noexcept { head = head + 1 == Length ? 0 : head + 1; }
+
 private:
     std::array<Value, Length> values {};
     std::size_t head = 0; // index of the oldest value

@@ -80,7 +80,20 @@ struct SplitLaneQuad
         return of (whereNotLess (a.pairs[0], b.pairs[0], x.pairs[0]), whereNotLess (a.pairs[1], b.pairs[1], x.pairs[1]));
     }
 
+    friend bool anyLess (SplitLaneQuad a, SplitLaneQuad b) noexcept
+    {
+        return ((a.pairs[0] < b.pairs[0]) | (a.pairs[1] < b.pairs[1])).any();
+    }
+
     friend SplitLaneQuad swapPairs (SplitLaneQuad a) noexcept { return of (a.pairs[1], a.pairs[0]); }
+    friend SplitLaneQuad swapWithinPairs (SplitLaneQuad a) noexcept
+    {
+        return of (LanePair::of (a.pairs[0].lane1(), a.pairs[0].lane0()), LanePair::of (a.pairs[1].lane1(), a.pairs[1].lane0()));
+    }
+    friend SplitLaneQuad firstOfEachPairTwice (SplitLaneQuad a) noexcept
+    {
+        return of (LanePair::both (a.pairs[0].lane0()), LanePair::both (a.pairs[1].lane0()));
+    }
     friend SplitLaneQuad firstPairTwice (SplitLaneQuad a) noexcept { return of (a.pairs[0], a.pairs[0]); }
 };
 
@@ -136,11 +149,26 @@ struct LaneQuad
     /** Lane by lane: +0 where a < b, otherwise x's lane (also where either is NaN). */
     friend LaneQuad whereNotLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) (~(Mask) (a.v < b.v) & (Mask) x.v) }; }
 
+    /** Whether a < b in any lane (never where either is NaN). */
+    friend bool anyLess (LaneQuad a, LaneQuad b) noexcept
+    {
+        typedef double Half __attribute__ ((vector_size (16)));
+        const auto less = (Vector) (Mask) (a.v < b.v);
+        const Half low = __builtin_shufflevector (less, less, 0, 1), high = __builtin_shufflevector (less, less, 2, 3);
+        return _mm_movemask_pd (_mm_or_pd ((__m128d) low, (__m128d) high)) != 0;
+    }
+
     /** The pairs swapped: lanes 2, 3, 0, 1. */
     friend LaneQuad swapPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 2, 3, 0, 1 }) }; }
 
     /** The first pair in both places: lanes 0, 1, 0, 1. */
     friend LaneQuad firstPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 1, 0, 1 }) }; }
+
+    /** Each pair's lanes swapped: lanes 1, 0, 3, 2. */
+    friend LaneQuad swapWithinPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 1, 0, 3, 2 }) }; }
+
+    /** Each pair's first lane in both of its places: lanes 0, 0, 2, 2. */
+    friend LaneQuad firstOfEachPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 0, 2, 2 }) }; }
 };
 #else
 using LaneQuad = SplitLaneQuad;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/InstructionSet.h"
+#include "engine/stages/StereoLanes.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/NonFiniteStates.h"
@@ -15,7 +17,6 @@ namespace tessaline
 {
 namespace
 {
-    using Pair = BandCompressorPair::Pair;
 
     constexpr double lowSplitHz = 95.0;
     constexpr double lowSplitOrder = 4.0;
@@ -80,7 +81,6 @@ namespace
     constexpr double densityMakeUpHighest = 1.584;
     constexpr double levellerWeight = 0.944;
 
-    Pair pairOf (const StereoPair& p) noexcept { return { p.left, p.right }; }
 
     /** An equaliser section as the peaking filter designs and runs it at the model rate. */
     LaneTransposedSection::Coefficients equaliserSection (double centreHz, double bandwidthHz) noexcept
@@ -98,14 +98,12 @@ namespace
 
     // The sections in lane pairs, designed once, at program start.
     const auto lowSplitPoint = lowSplitPointOf (lowSplitHz, lowSplitOrder);
-    const auto kHighPassSection = LaneDirectFormSection::Coefficients::of (kHighPass170Hz);
+    const auto highPassSections = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (kHighPass170Hz, spreadHighPass350Hz);
     const auto kWeightingShelf = LaneTransposedSection::Coefficients::of (kWeightingPreFilter);
     const auto kWeightingHighPassSection = LaneTransposedSection::Coefficients::of (kWeightingHighPass);
-    const auto spreadHighPassSection = LaneDirectFormSection::Coefficients::of (spreadHighPass350Hz);
     const auto lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
     const auto highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
 
-    LanePair lanesOf (const StereoPair& p) noexcept { return LanePair::of (p.left, p.right); }
 
     double timeOf (std::uint32_t sampleCounter) noexcept { return (double) sampleCounter * secondsPerSample; }
 
@@ -130,26 +128,41 @@ void LowBandCompressors::initialise() noexcept
     kWeighting = {};
     lowEqualiser = {};
     highEqualiser = {};
-    clearNonFiniteStates (kHighPass, spreadHighPass, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
+    clearNonFiniteStates (highPasses, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
+
+namespace
+{
+    void runInLanePairs (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept;
+#if TESSALINE_AVX_FORMS
+    void runInQuads (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept;
+#endif
+} // namespace
 
 void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    runInBestForm (*this, s, context);
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runInQuads (*this, s, context);
+#endif
+    runInLanePairs (*this, s, context);
 }
 
+template <typename Quad>
 inline void LowBandCompressors::run (ChainSignals& s, const StageContext& context) noexcept
 {
     // 1. The 95 Hz split of band 1.
     const auto halves = lowSplit.process (lanesOf (s.secondSplit[0]), lowSplitPoint);
     const auto sub = halves.first(), bass = lowSplitPoint.polarity * halves.second();
-    s.subBand = { sub.lane0(), sub.lane1() };
-    s.bassBand = { bass.lane0(), bass.lane1() };
+    s.subBand = stereoOf (sub);
+    s.bassBand = stereoOf (bass);
 
     // 2. The K-weighted level of the band-limited pair above 170 Hz. The follower attacks when the
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
-    const auto highPassed = kHighPass.process (lanesOf (s.bandLimited), kHighPassSection);
-    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed, kWeightingShelf), kWeightingHighPassSection);
+    //    The programme's high-pass for the spread (3.) runs beside the 170 Hz one.
+    const auto highPassed = highPasses.process (LaneQuad::of (lanesOf (s.bandLimited), LanePair::both (spreadInputGain) * lanesOf (s.codecOut)),
+                                                highPassSections);
+    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed.first(), kWeightingShelf), kWeightingHighPassSection);
     {
         const auto v = abs (weighted);
         const auto follower = LanePair::load (state.kFollower.data());
@@ -160,7 +173,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     }
 
     // 3. Stereo spread of the programme above 350 Hz.
-    const auto spread = spreadHighPass.process (LanePair::both (spreadInputGain) * lanesOf (s.codecOut), spreadHighPassSection);
+    const auto spread = highPassed.second();
     const auto spreadLeft = spread.lane0(), spreadRight = spread.lane1();
     const auto peak = std::max (spreadPeakFloor, std::max (std::abs (spreadPeakGain * spreadLeft), std::abs (spreadPeakGain * spreadRight)));
 
@@ -190,7 +203,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     s.spreadReference = spreadReferenceScale * limitTo (std::max (ratio8, heldMaximum), spreadRatioLowest, spreadReferenceHighest);
     const auto bandReference = sqrt (max (LanePair::both (s.spreadReference), LanePair::load (state.kFollower.data()))
                                      + LanePair::both (bandReferenceOffset));
-    s.bandReference = { bandReference.lane0(), bandReference.lane1() };
+    s.bandReference = stereoOf (bandReference);
 
     // 4. The 65 Hz pulse that paces the releases of all six band compressors.
     s.pulseRamp = pulseRampFrom (pulsePosition.of (timeOf (context.clock.sampleCounter)));
@@ -198,23 +211,23 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     // 5. Band gains of controls 2 to 4 for the level-control bands; the fourth is limited where it is used.
     const auto& gr = s.gainReduction;
-    s.bandGain2 = { std::max (0.0, 1.0 - gr[1].left), std::max (0.0, 1.0 - gr[1].right) };
-    s.bandGain3 = { std::max (0.0, 1.0 - gr[2].left), std::max (0.0, 1.0 - gr[2].right) };
-    s.bandGain4 = { 1.0 - gr[3].left, 1.0 - gr[3].right };
+    const auto one = LanePair::both (1.0), zero = LanePair::both (0.0);
+    s.bandGain2 = stereoOf (max (zero, one - lanesOf (gr[1])));
+    s.bandGain3 = stereoOf (max (zero, one - lanesOf (gr[2])));
+    s.bandGain4 = stereoOf (one - lanesOf (gr[3]));
 
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
-    const BandCompressorPair::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
-    subAndBassCompressors.process (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand)), detector);
-    const auto& gain = subAndBassCompressors.gains().lanes; // sub left, bass left, sub right, bass right
-    s.subCompressorGain = { gain[0], gain[2] };
-    s.bassCompressorGain = { gain[1], gain[3] };
+    const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ { s.bandReference.left, s.bandReference.right }, s.pulseRamp, s.pulseScale });
+    subAndBassCompressors.processLanes (Quad::of (sub, bass), detector);
+    const auto gain = Quad::load (subAndBassCompressors.gains()); // sub left, sub right, bass left, bass right
+    s.subCompressorGain = stereoOf (gain.first());
+    s.bassCompressorGain = stereoOf (gain.second());
 
     // 7. Recombination with the upper bands, 178 samples late.
-    const auto& upper = context.feedback.presenceBrilliance.enhanceReturnDelayed;
-    const auto& output = subAndBassCompressors.outputs().lanes;
-    s.recombinedPair = { lowBandsWeight * (subWeight * output[0] + output[1]) + upper.left,
-                         lowBandsWeight * (subWeight * output[2] + output[3]) + upper.right };
+    const auto output = Quad::load (subAndBassCompressors.outputs());
+    s.recombinedPair = stereoOf (LanePair::both (lowBandsWeight) * (LanePair::both (subWeight) * output.first() + output.second())
+                               + lanesOf (context.feedback.presenceBrilliance.enhanceReturnDelayed));
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
     const auto v = LanePair::both (levellerScale) * lanesOf (s.recombinedPair);
@@ -223,7 +236,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     const auto makeUp = limitTo (densityMakeUp / s.densityControl, densityMakeUpLowest, densityMakeUpHighest);
     const auto levellerInput = (equalised ? e2 : v) * LanePair::both (makeUp) * LanePair::both (levellerWeight);
-    s.levellerInput = { levellerInput.lane0(), levellerInput.lane1() };
+    s.levellerInput = stereoOf (levellerInput);
 }
 
 void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept
@@ -231,7 +244,27 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
     handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
 
     LaneQuadValues lineInputs;
-    (LaneQuad::load (BandCompressorPair::lanesOf (pairOf (s.subBand), pairOf (s.bassBand))) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
+    (LaneQuad::of (lanesOf (s.subBand), lanesOf (s.bassBand)) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
     subAndBassCompressors.endOfSample (lineInputs);
 }
+namespace
+{
+    /** The step in lane pairs, with everything it calls inlined into it (and itself not inlined
+        into step, whose AVX path would otherwise pay for its stack frame). */
+#if defined(__GNUC__)
+    __attribute__ ((flatten, noinline))
+#endif
+    void runInLanePairs (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run<SplitLaneQuad> (s, context);
+    }
+
+#if TESSALINE_AVX_FORMS
+    /** The step in four-lane operations, compiled for AVX. */
+    TESSALINE_AVX_FORM void runInQuads (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run<LaneQuad> (s, context);
+    }
+#endif
+} // namespace
 } // namespace tessaline

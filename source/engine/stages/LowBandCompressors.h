@@ -28,7 +28,9 @@ struct LowBandCompressors
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
 
-    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    /** The step itself in one quad form: step runs it with LaneQuad compiled for AVX where the
+        processor has it, otherwise with SplitLaneQuad. */
+    template <typename Quad>
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept;
 
@@ -49,8 +51,7 @@ struct LowBandCompressors
     LaneTransposedSection highEqualiser; // 4500 Hz
 
     // Run on across initialise.
-    LaneDirectFormSection kHighPass;      // 170 Hz
-    LaneDirectFormSection spreadHighPass; // 350 Hz
+    DirectFormSectionLanes<LaneQuad> highPasses; // 170 Hz on the band-limited pair, 350 Hz on the programme for the spread
     OnePoleSection spreadRatio8Hz;
     OnePoleSection spreadRatio4Hz;
     OnePoleSection sumLevel200Hz;

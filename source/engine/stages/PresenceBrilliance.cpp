@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/InstructionSet.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -54,38 +56,21 @@ namespace
     constexpr double brillianceWeight = 0.2818;
     constexpr double midWeight = 0.4216;
 
-    Pair pairOf (const StereoPair& p) noexcept { return { p.left, p.right }; }
-
-    /** The bands the compressors see and their lines carry, for a sample's signals, in the lanes of
-        the two compressor pairs. */
-    struct UpperBands
-    {
-        LaneQuadValues midAndPresence, highAndBrilliance;
-    };
-
-    UpperBands upperBandsOf (const ChainSignals& s) noexcept
-    {
-        const auto hs = limitTo (s.highsFactor, highsLowest, highsHighest);
-        const auto cx = s.codecIndex == brightCodec ? brightCodecLift : 1.0;
-        const auto& b = s.secondSplit;
-        return { BandCompressorPair::lanesOf (pairOf (b[1]), pairOf (b[2])),
-                 BandCompressorPair::lanesOf ({ b[3].left * hs, b[3].right * hs },
-                                              { b[4].left * hs * cx * brillianceBandTrim, b[4].right * hs * cx * brillianceBandTrim }) };
-    }
-
-    /** Each line input is the band times its make-up gain and trim and the drive, in that order (the
-        mid band has no trim: a trim of 1 leaves the product as it is). */
-    LaneQuadValues lineInputsOf (const LaneQuadValues& bands, double firstGain, double firstTrim, double secondGain,
-                                 double secondTrim, double drive) noexcept
-    {
-        LaneQuadValues lineInputs;
-        const auto gains = LanePair::of (firstGain, secondGain), trims = LanePair::of (firstTrim, secondTrim);
-        ((LaneQuad::load (bands) * LaneQuad::of (gains, gains)) * LaneQuad::of (trims, trims) * LaneQuad::both (drive))
-            .store (lineInputs.lanes);
-        return lineInputs;
-    }
-
     constexpr double midLineTrim = 1.0;
+
+
+    /** A value for each instance of a compressor pair, in both of its lanes. */
+    constexpr LaneQuadValues perInstance (double first, double second) noexcept
+    {
+        return { { first, first, second, second } };
+    }
+
+    // The lines' make-up gains and trims, and the brilliance band's trim, in the lanes of the pairs.
+    constexpr auto midAndPresenceLineGains = perInstance (midLineGain, presenceLineGain);
+    constexpr auto midAndPresenceLineTrims = perInstance (midLineTrim, presenceLineTrim);
+    constexpr auto highAndBrillianceLineGains = perInstance (highLineGain, brillianceLineGain);
+    constexpr auto highAndBrillianceLineTrims = perInstance (highLineTrim, brillianceLineTrim);
+    constexpr auto brillianceBandTrims = perInstance (1.0, brillianceBandTrim);
 } // namespace
 
 double PresenceBrilliance::bandDriveGainFor (double densityControl) noexcept
@@ -102,54 +87,85 @@ void PresenceBrilliance::initialise() noexcept
     highAndBrillianceCompressors.reset();
 }
 
+namespace
+{
+    void runInLanePairs (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept;
+#if TESSALINE_AVX_FORMS
+    void runInQuads (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept;
+#endif
+} // namespace
+
 void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    runInBestForm (*this, s, context);
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runInQuads (*this, s, context);
+#endif
+    runInLanePairs (*this, s, context);
 }
 
+inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept
+{
+    if (s.densityControl != controls.density)
+    {
+        controls.density = s.densityControl;
+        controls.drive = bandDriveGainFor (s.densityControl);
+    }
+
+    const Controls::Settings settings { inputs.presenceGain, inputs.brillianceGain, s.codecIndex };
+    if (! (settings == controls.settings))
+    {
+        controls.settings = settings;
+        controls.brightLifts = perInstance (1.0, settings.codec == brightCodec ? brightCodecLift : 1.0);
+        controls.presenceMixGain = mixGain * limitTo (settings.presence, presenceLowest, presenceHighest);
+        controls.brillianceSetting = limitTo (settings.brilliance, brillianceLowest, brillianceHighest);
+        controls.brightMixLift = settings.codec == brightCodec
+                                   ? limitTo (brightCodecLift * brightCodecMixTrim, brightCodecMixLowest, brightCodecMixHighest)
+                                   : 1.0;
+    }
+    return controls;
+}
+
+template <typename Quad>
 inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& context) noexcept
 {
-    const auto bands = upperBandsOf (s);
-    const BandCompressor::Detector detector { pairOf (s.bandReference), s.pulseRamp, s.pulseScale };
+    const auto& c = controlsFor (s, context.inputs);
+    const auto highs = limitTo (s.highsFactor, highsLowest, highsHighest);
+    const auto brillianceMixWeight = brillianceWeight * limitTo (s.highsFactor, highsMixLowest, highsMixHighest) * c.brillianceSetting * c.brightMixLift;
 
-    midAndPresenceCompressors.process (bands.midAndPresence, detector);
-    highAndBrillianceCompressors.process (bands.highAndBrilliance, detector);
+    // The bands the compressors see, the two top ones steered by Highs (the brilliance band also by
+    // the bright codec's lift and its trim, in that order; a factor of 1 leaves the others as they are).
+    const auto& b = s.secondSplit;
+    const auto midAndPresence = Quad::of (lanesOf (b[1]), lanesOf (b[2]));
+    const auto highAndBrilliance = ((Quad::of (lanesOf (b[3]), lanesOf (b[4])) * Quad::both (highs)) * Quad::load (c.brightLifts))
+                                 * Quad::load (brillianceBandTrims);
 
-    // Lanes: first instance left, second left, first right, second right.
-    const auto& midAndPresenceGain = midAndPresenceCompressors.gains().lanes;
-    const auto& highAndBrillianceGain = highAndBrillianceCompressors.gains().lanes;
-    s.midCompressorGain = { midAndPresenceGain[0], midAndPresenceGain[2] };
-    s.presenceCompressorGain = { midAndPresenceGain[1], midAndPresenceGain[3] };
-    s.highCompressorGain = { highAndBrillianceGain[0], highAndBrillianceGain[2] };
-    s.brillianceCompressorGain = { highAndBrillianceGain[1], highAndBrillianceGain[3] };
+    const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ { s.bandReference.left, s.bandReference.right }, s.pulseRamp, s.pulseScale });
+    midAndPresenceCompressors.processLanes (midAndPresence, detector);
+    highAndBrillianceCompressors.processLanes (highAndBrilliance, detector);
 
-    const auto d = bandDriveGainFor (s.densityControl);
-    s.bassScale = bassScaleGain * bassScaleTrim * d;
+    const auto midAndPresenceGain = Quad::load (midAndPresenceCompressors.gains());
+    const auto highAndBrillianceGain = Quad::load (highAndBrillianceCompressors.gains());
+    s.midCompressorGain = stereoOf (midAndPresenceGain.first());
+    s.presenceCompressorGain = stereoOf (midAndPresenceGain.second());
+    s.highCompressorGain = stereoOf (highAndBrillianceGain.first());
+    s.brillianceCompressorGain = stereoOf (highAndBrillianceGain.second());
 
-    // The line inputs go into the look-ahead lines at the end of the sample.
-    state.lineInputs = { lineInputsOf (bands.midAndPresence, midLineGain, midLineTrim, presenceLineGain, presenceLineTrim, d),
-                         lineInputsOf (bands.highAndBrilliance, highLineGain, highLineTrim, brillianceLineGain, brillianceLineTrim, d) };
+    s.bassScale = bassScaleGain * bassScaleTrim * c.drive;
 
-    const auto presenceSetting = limitTo (context.inputs.presenceGain, presenceLowest, presenceHighest);
-    const auto brillianceSetting = limitTo (context.inputs.brillianceGain, brillianceLowest, brillianceHighest);
-    const auto hb = limitTo (s.highsFactor, highsMixLowest, highsMixHighest);
-    const auto cb = s.codecIndex == brightCodec
-                      ? limitTo (brightCodecLift * brightCodecMixTrim, brightCodecMixLowest, brightCodecMixHighest)
-                      : 1.0;
+    // The line inputs, each band times its make-up gain and trim and the drive, in that order, take
+    // the places of the entries just read from the look-ahead lines.
+    const auto drive = Quad::both (c.drive);
+    midAndPresenceCompressors.replaceReadEntries ((midAndPresence * Quad::load (midAndPresenceLineGains)) * Quad::load (midAndPresenceLineTrims) * drive);
+    highAndBrillianceCompressors.replaceReadEntries ((highAndBrilliance * Quad::load (highAndBrillianceLineGains))
+                                                     * Quad::load (highAndBrillianceLineTrims) * drive);
 
-    const auto& midAndPresence = midAndPresenceCompressors.outputs().lanes;
-    const auto& highAndBrilliance = highAndBrillianceCompressors.outputs().lanes;
-    double enhance[2];
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        const auto mid = midAndPresence[2 * c], presence = midAndPresence[2 * c + 1];
-        const auto high = highAndBrilliance[2 * c], brilliance = highAndBrilliance[2 * c + 1];
-        const auto presenceMix = mixGain * presenceSetting
-                               * (presenceWeight * presence + highWeight * high
-                                  + brillianceWeight * hb * brillianceSetting * cb * brilliance);
-        enhance[c] = midWeight * mid + presenceMix;
-    }
-    s.enhanceReturn = { enhance[0], enhance[1] };
+    const auto midAndPresenceOut = Quad::load (midAndPresenceCompressors.outputs());
+    const auto highAndBrillianceOut = Quad::load (highAndBrillianceCompressors.outputs());
+    const auto presenceMix = LanePair::both (c.presenceMixGain)
+                           * (LanePair::both (presenceWeight) * midAndPresenceOut.second() + LanePair::both (highWeight) * highAndBrillianceOut.first()
+                              + LanePair::both (brillianceMixWeight) * highAndBrillianceOut.second());
+    s.enhanceReturn = stereoOf (LanePair::both (midWeight) * midAndPresenceOut.first() + presenceMix);
 }
 
 void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromPresenceBrilliance& handBack) noexcept
@@ -157,7 +173,27 @@ void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext&
     state.enhanceReturnDelay.push (s.enhanceReturn);
     handBack.enhanceReturnDelayed = state.enhanceReturnDelay.oldest();
 
-    midAndPresenceCompressors.endOfSample (state.lineInputs[0]);
-    highAndBrillianceCompressors.endOfSample (state.lineInputs[1]);
+    midAndPresenceCompressors.endOfSample();
+    highAndBrillianceCompressors.endOfSample();
 }
+namespace
+{
+    /** The step in lane pairs, with everything it calls inlined into it (and itself not inlined
+        into step, whose AVX path would otherwise pay for its stack frame). */
+#if defined(__GNUC__)
+    __attribute__ ((flatten, noinline))
+#endif
+    void runInLanePairs (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run<SplitLaneQuad> (s, context);
+    }
+
+#if TESSALINE_AVX_FORMS
+    /** The step in four-lane operations, compiled for AVX. */
+    TESSALINE_AVX_FORM void runInQuads (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept
+    {
+        stage.run<LaneQuad> (s, context);
+    }
+#endif
+} // namespace
 } // namespace tessaline

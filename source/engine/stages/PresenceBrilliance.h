@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/DelayLine.h"
@@ -22,20 +24,45 @@ struct PresenceBrilliance
     struct State
     {
         DelayLine<StereoPair, enhanceReturnDelayLength> enhanceReturnDelay;
-        std::array<LaneQuadValues, 2> lineInputs {}; // this sample's, from the step to the end of the sample
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
 
-    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    /** The step itself in one quad form: step runs it with LaneQuad compiled for AVX where the
+        processor has it, otherwise with SplitLaneQuad. */
+    template <typename Quad>
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromPresenceBrilliance& handBack) noexcept;
 
     /** The drive of the band lines, between 2.7161553 and 5.0621553, from the density control. */
     static double bandDriveGainFor (double densityControl) noexcept;
 
+    /** What follows from the density control and from the settings alone, worked out again only
+        when they move. */
+    struct Controls
+    {
+        struct Settings
+        {
+            double presence, brilliance;
+            int codec;
+
+            bool operator== (const Settings& o) const noexcept { return presence == o.presence && brilliance == o.brilliance && codec == o.codec; }
+        };
+
+        double density = std::numeric_limits<double>::quiet_NaN(); // matches no sample's density at first
+        double drive = 0.0; // bandDriveGainFor the density
+        Settings settings { std::numeric_limits<double>::quiet_NaN(), 0.0, 0 }; // matches no sample's settings at first
+        LaneQuadValues brightLifts { { 1.0, 1.0, 1.0, 1.0 } }; // the bright codec's lift of the brilliance band, in its lanes
+        double presenceMixGain = 0.0;
+        double brillianceSetting = 0.0;
+        double brightMixLift = 1.0;  // the bright codec's lift in the mix
+    };
+
+    inline const Controls& controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept;
+
     State state;
+    Controls controls;
     BandCompressorPair midAndPresenceCompressors { midSettings, presenceSettings };
     BandCompressorPair highAndBrillianceCompressors { highSettings, brillianceSettings };
 };

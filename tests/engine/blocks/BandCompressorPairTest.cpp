@@ -107,7 +107,14 @@ namespace
                 const Pair lineA { 1.7 * a[0], 1.7 * a[1] }, lineB { -b[1], b[0] };
                 plainFirst.endOfSample (lineA, detector.reference);
                 plainSecond.endOfSample (lineB, detector.reference);
-                pair.endOfSample (BandCompressorPair::lanesOf (lineA, lineB));
+                // Every other sample the line inputs go in the two-step way.
+                if (n % 2 == 0)
+                    pair.endOfSample (BandCompressorPair::lanesOf (lineA, lineB));
+                else
+                {
+                    pair.replaceReadEntries (SplitLaneQuad::load (BandCompressorPair::lanesOf (lineA, lineB)));
+                    pair.endOfSample();
+                }
 
                 const auto f = std::fabs (plainFirst.state.fastFollower[0]);
                 sawSubnormalFollower |= f > 0.0 && f < 2.2250738585072014e-308;

@@ -9,7 +9,7 @@ namespace
 {
     TEST (DelayLine, ReadFirstThenPushDelaysByExactlyItsLength)
     {
-        DelayLine<double, 5> line;
+        DelayLine<double, 5> line, inPlace;
         line.reset();
 
         for (int n = 0; n < 20; ++n)
@@ -17,6 +17,11 @@ namespace
             const auto out = line.oldest();
             EXPECT_EQ (out, n < 5 ? 0.0 : (double) (n - 5)) << "sample " << n;
             line.push ((double) n);
+
+            // Overwriting the entry just read, then advancing, is the same push.
+            EXPECT_EQ (inPlace.oldest(), out) << "sample " << n;
+            inPlace.oldestToOverwrite() = (double) n;
+            inPlace.advance();
         }
 
         EXPECT_EQ (line.pushedAgo (1), 19.0);

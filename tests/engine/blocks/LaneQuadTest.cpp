@@ -66,6 +66,19 @@ namespace
                     for (int lane = 0; lane < 4; ++lane)
                         EXPECT_TRUE (sameBits (c.lanes.lanes[lane], c.scalar (xs[lane], ys[lane])))
                             << c.name << " lane " << lane << " of " << xs[lane] << ", " << ys[lane];
+
+                // anyLess in each lane alone as well as over all four.
+                bool anyLane = false;
+                for (int lane = 0; lane < 4; ++lane)
+                {
+                    double alone[4] { 0.0, 0.0, 0.0, 0.0 };
+                    alone[lane] = xs[lane];
+                    double others[4] { 0.0, 0.0, 0.0, 0.0 };
+                    others[lane] = ys[lane];
+                    EXPECT_EQ (anyLess (Quad::load (alone), Quad::load (others)), xs[lane] < ys[lane]) << "anyLess lane " << lane;
+                    anyLane |= xs[lane] < ys[lane];
+                }
+                EXPECT_EQ (anyLess (x, y), anyLane);
             }
     }
 
@@ -77,12 +90,18 @@ namespace
         EXPECT_EQ (valuesOf (q).lanes[3], -0.0);
         const auto swapped = valuesOf (swapPairs (q));
         const auto firstTwice = valuesOf (firstPairTwice (q));
+        const auto swappedWithin = valuesOf (swapWithinPairs (q));
+        const auto eachFirstTwice = valuesOf (firstOfEachPairTwice (q));
         const double expectedSwapped[4] { 3.5, -0.0, 1.0, -2.0 };
         const double expectedFirstTwice[4] { 1.0, -2.0, 1.0, -2.0 };
+        const double expectedSwappedWithin[4] { -2.0, 1.0, -0.0, 3.5 };
+        const double expectedEachFirstTwice[4] { 1.0, 1.0, 3.5, 3.5 };
         for (int lane = 0; lane < 4; ++lane)
         {
             EXPECT_TRUE (sameBits (swapped.lanes[lane], expectedSwapped[lane])) << lane;
             EXPECT_TRUE (sameBits (firstTwice.lanes[lane], expectedFirstTwice[lane])) << lane;
+            EXPECT_TRUE (sameBits (swappedWithin.lanes[lane], expectedSwappedWithin[lane])) << lane;
+            EXPECT_TRUE (sameBits (eachFirstTwice.lanes[lane], expectedEachFirstTwice[lane])) << lane;
             EXPECT_EQ (valuesOf (Quad::both (4.0)).lanes[lane], 4.0);
         }
     }

@@ -1,0 +1,232 @@
+#pragma once
+
+// The band compressor pair's sample, written once for either quad form: BandCompressorPair::process
+// runs it behind its own choice of form, and a stage whose run is compiled in one form runs it inline
+// there, with the detector values put into lanes once for all of its pairs.
+
+#include <atomic>
+
+#include "engine/blocks/BandCompressorDesign.h"
+#include "engine/blocks/BandCompressorPair.h"
+#include "engine/blocks/GatedFollower.h"
+
+namespace tessaline
+{
+namespace bandCompressorLanes
+{
+    /** A one-pole's coefficients in every lane. */
+    template <typename Quad>
+    struct LaneOnePole
+    {
+        Quad b, p;
+
+        explicit LaneOnePole (const OnePoleCoefficients& c) noexcept : b (Quad::both (c.b)), p (Quad::both (c.p)) {}
+    };
+
+    /** The design's numbers in every lane, set up once at program start and kept in memory, so that the
+        arithmetic takes them as operands instead of building them in every sample. */
+    template <typename Quad>
+    struct LaneConstants
+    {
+        Quad zero = Quad::both (0.0);
+        Quad one = Quad::both (1.0);
+        LaneOnePole<Quad> smoother2Hz { bandCompressorDesign::smoother2Hz };
+        LaneOnePole<Quad> smoother3Hz { bandCompressorDesign::smoother3Hz };
+        LaneOnePole<Quad> smoother3_5Hz { bandCompressorDesign::smoother3_5Hz };
+        LaneOnePole<Quad> smoother5Hz { bandCompressorDesign::smoother5Hz };
+        LaneOnePole<Quad> smoother20Hz { bandCompressorDesign::smoother20Hz };
+        Quad halfWaveOffset = Quad::both (bandCompressorDesign::halfWaveOffset);
+        Quad halfWaveFollowerRate = Quad::both (bandCompressorDesign::halfWaveFollowerRate);
+        Quad gatedSmootherRise = Quad::both (bandCompressorDesign::gatedSmootherRise);
+        Quad gatedFollowerRise = Quad::both (tessaline::gatedFollowerRise);
+        Quad gatedFollowerFloor = Quad::both (tessaline::gatedFollowerFloor);
+        Quad overRatioThreshold = Quad::both (bandCompressorDesign::overRatioThreshold);
+        Quad channelCoupling = Quad::both (bandCompressorDesign::channelCoupling);
+        Quad pulseLevelLimit = Quad::both (bandCompressorDesign::pulseLevelLimit);
+        Quad pulseFlagLimit = Quad::both (bandCompressorDesign::pulseFlagLimit);
+        Quad pulseFlagThreshold = Quad::both (bandCompressorDesign::pulseFlagThreshold);
+        Quad pulseFlagOn = Quad::both (bandCompressorDesign::pulseFlagOn);
+        Quad pulseFlagOff = Quad::both (bandCompressorDesign::pulseFlagOff);
+        Quad scaledPulseFlagOn = Quad::both (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOn);
+        Quad scaledPulseFlagOff = Quad::both (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOff);
+        Quad releaseScale = Quad::both (bandCompressorDesign::releaseScale);
+        Quad followerStep = Quad::both (bandCompressorDesign::followerStep);
+        Quad slowTargetScale = Quad::both (bandCompressorDesign::slowTargetScale);
+        Quad slowTargetBlock = Quad::both (bandCompressorDesign::slowTargetBlock);
+        Quad averageWeight = Quad::both (bandCompressorDesign::averageWeight);
+        Quad reductionScale = Quad::both (bandCompressorDesign::reductionScale);
+    };
+
+    template <typename Quad>
+    inline const LaneConstants<Quad> laneConstants {};
+
+    /** OnePoleSection::lowPass on every lane; w1 is loaded and stored by the caller. */
+    template <typename Quad>
+    inline Quad lowPass (Quad& w1, const Quad& x, const LaneOnePole<Quad>& c) noexcept
+    {
+        const auto w = c.b * x + c.p * w1;
+        const auto y = w + w1;
+        w1 = w;
+        return y;
+    }
+
+    /** lowPass with its state in memory. */
+    template <typename Quad>
+    inline Quad lowPass (LaneQuadValues& state, const Quad& x, const LaneOnePole<Quad>& c) noexcept
+    {
+        auto w1 = Quad::load (state);
+        const auto y = lowPass (w1, x, c);
+        w1.store (state.lanes);
+        return y;
+    }
+
+    /** gatedFollower on every lane. */
+    template <typename Quad>
+    inline Quad gatedFollowerLanes (const Quad& state, const Quad& x, const Quad& rate, const LaneConstants<Quad>& k) noexcept
+    {
+        const auto target = whereLess (k.gatedFollowerRise, x - state, x);
+        return state + rate * (max (k.gatedFollowerFloor, target) - state);
+    }
+
+    /** The gated smoother of the plain form on every lane. Its rise, max (0, v - lastOutput), exceeds
+        the threshold exactly when v - lastOutput does. */
+    template <typename Quad>
+    inline Quad gatedSmoother (LaneQuadValues& w1, const Quad& lastOutput, const Quad& v, const LaneOnePole<Quad>& c,
+                               const LaneConstants<Quad>& k) noexcept
+    {
+        return lowPass (w1, whereLess (k.gatedSmootherRise, v - lastOutput, v), c);
+    }
+
+    /** A follower's value for the sample: f + (target - f) rate when the target exceeds it by more
+        than the follower step (max (0, target - f) exceeds the step exactly when target - f does),
+        otherwise f + (0 - f) releaseRate. */
+    template <typename Quad>
+    inline Quad followerStepTowards (const Quad& follower, const Quad& target, const Quad& attackRate, const Quad& releaseRate,
+                                     const LaneConstants<Quad>& k) noexcept
+    {
+        const auto towardsTarget = target - follower;
+        return follower + selectLess (k.followerStep, towardsTarget, towardsTarget * attackRate, (k.zero - follower) * releaseRate);
+    }
+
+    /** followerStepTowards a target of +0: both moves are (0 - f) times a rate, so the rate is
+        chosen before the one product. */
+    template <typename Quad>
+    inline Quad followerStepTowardsZero (const Quad& follower, const Quad& attackRate, const Quad& releaseRate,
+                                         const LaneConstants<Quad>& k) noexcept
+    {
+        const auto towardsZero = k.zero - follower;
+        return follower + towardsZero * selectLess (k.followerStep, towardsZero, attackRate, releaseRate);
+    }
+
+    /** The larger of each instance's left and right values, in both of its lanes. The left lane's
+        max (left, right) is std::max (left, right) exactly, ties and signed zeros included. */
+    template <typename Quad>
+    inline Quad largerOfChannels (const Quad& x) noexcept
+    {
+        return firstOfEachPairTwice (max (x, swapWithinPairs (x)));
+    }
+} // namespace bandCompressorLanes
+
+template <typename Quad>
+inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<Quad>& detector) noexcept
+{
+    using namespace bandCompressorLanes;
+
+    // The design's numbers are operands in memory: held in registers from one pair to the next in a
+    // stage that runs several, they would go to the stack and back.
+    std::atomic_signal_fence (std::memory_order_seq_cst);
+
+    auto& st = state;
+    auto& sm = smoothers;
+    const auto& k = laneConstants<Quad>;
+    const auto zero = k.zero;
+    const auto one = k.one;
+    const auto followerWeight = Quad::load (settings.followerWeight);
+
+    // The slow target looks at the followers as they stood before this sample moves them.
+    const auto fastBefore = Quad::load (st.fastFollower);
+    const auto slowBefore = Quad::load (st.slowFollower);
+
+    const auto x = Quad::load (settings.detectorGain) * y;
+
+    // The halves followed are max (0, |max (x, 0)| - offset) and max (0, |min (x, 0)| - offset):
+    // the same values, signed zeros and NaN included, as max (0, x - offset) and max (0, -x - offset).
+    const auto upper = gatedFollowerLanes (Quad::load (st.upperFollower), max (zero, x - k.halfWaveOffset), k.halfWaveFollowerRate, k);
+    const auto lower = gatedFollowerLanes (Quad::load (st.lowerFollower), max (zero, (zero - x) - k.halfWaveOffset), k.halfWaveFollowerRate, k);
+    upper.store (st.upperFollower.lanes);
+    lower.store (st.lowerFollower.lanes);
+    const auto asymmetry = lowPass (sm.asymmetry, upper - lower, k.smoother3Hz);
+    const auto asymmetryWeight = abs (asymmetry) + one;
+
+    const auto referenceLevel = Quad::load (settings.referenceFactor) * detector.reference;
+    const auto m = max (referenceLevel, abs (asymmetryWeight * x));
+    const auto bandLevel = gatedSmoother (sm.bandLevel, Quad::load (st.bandLevel), m, k.smoother3_5Hz, k);
+    bandLevel.store (st.bandLevel.lanes);
+
+    const auto numerator = selectLess (zero, Quad::load (settings.asymmetryWeighted), asymmetryWeight * y, y);
+    const auto magnitude = abs (numerator);
+    const auto overLevel = k.overRatioThreshold * bandLevel;
+
+    // The flag is on where the ramp less q, limited to [0.07, 0.10025], exceeds 0.1: exactly where
+    // the ramp less q itself does.
+    const auto pulseLevel = min (k.pulseLevelLimit, max (zero, Quad::load (settings.pulseGain) * Quad::load (st.pulseLevel)));
+    const auto q = min (k.pulseFlagLimit, max (zero, pulseLevel / detector.pulseScale));
+    const auto flagOnAt = detector.pulseRamp - q;
+    const auto flag = selectLess (k.pulseFlagThreshold, flagOnAt, k.pulseFlagOn, k.pulseFlagOff);
+    const auto scaledFlag = selectLess (k.pulseFlagThreshold, flagOnAt, k.scaledPulseFlagOn, k.scaledPulseFlagOff);
+
+    // The release rates are smoothed flags (0.1 or 1) times 0.009, so they always lie in (0, 0.0091]
+    // and their limit to [0, 0.8] never acts.
+    const auto release = lowPass (sm.release, k.releaseScale * lowPass (sm.pulse, flag, k.smoother5Hz), k.smoother20Hz);
+    const auto slowRelease = lowPass (sm.slowRelease, scaledFlag, k.smoother20Hz);
+    const auto attackRate = Quad::load (settings.attackRate);
+    const auto slowAttackRate = Quad::load (settings.slowAttackRate);
+
+    Quad fast, slow;
+    if (anyLess (overLevel, magnitude))
+    {
+        // The over-ratio max (1, |n| / level) - 1 is above 0 only where |n| exceeds the level.
+        const auto overRatio = max (one, magnitude / overLevel) - one;
+
+        // Left lane: sum + 1.35 (GL - GR); right lane: sum + 1.35 (GR - GL), which is exactly
+        // sum - 1.35 (GL - GR). Both sums are GL + GR.
+        const auto other = swapWithinPairs (overRatio);
+        const auto sum = overRatio + other;
+        const auto coupled = k.channelCoupling * (overRatio - other);
+        const auto drive = max (zero, sum + coupled);
+        const auto largerDrive = sum + abs (coupled);
+
+        fast = followerStepTowards (fastBefore, drive, attackRate, release, k);
+
+        const auto excess = k.slowTargetScale * largerOfChannels (max (zero, fastBefore - slowBefore));
+        const auto slowTarget = whereNotLess (k.slowTargetBlock, excess, max (zero, largerDrive));
+        slow = followerStepTowards (slowBefore, slowTarget, slowAttackRate, slowRelease, k);
+    }
+    else
+    {
+        // No lane is over its level: every over-ratio is +0, so are the drives and the slow
+        // target, whether blocked or not.
+        fast = followerStepTowardsZero (fastBefore, attackRate, release, k);
+        slow = followerStepTowardsZero (slowBefore, slowAttackRate, slowRelease, k);
+    }
+    fast.store (st.fastFollower.lanes);
+    slow.store (st.slowFollower.lanes);
+
+    const auto averageFollower = gatedSmoother (sm.average, Quad::load (st.averageFollower), largerOfChannels (followerWeight * fast),
+                                                k.smoother2Hz, k);
+    averageFollower.store (st.averageFollower.lanes);
+
+    const auto reductionDrive = max (max (k.averageWeight * averageFollower, followerWeight * fast), slow);
+    const auto reduction = lowPass (sm.reduction, max (zero, k.reductionScale * reductionDrive), k.smoother20Hz);
+
+    const auto divisor = one + reduction;
+    (one / divisor).store (gain.lanes);
+    const auto reduced = Quad::load (st.lookAheadLine.oldest()) / divisor;
+    reduced.store (output.lanes);
+
+    // For the next sample: the pulse level from the output peak kept from the previous sample, then
+    // the peak of this sample's outputs.
+    ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
+    largerOfChannels (reduced).store (st.outputPeak.lanes);
+}
+} // namespace tessaline
