@@ -82,7 +82,11 @@ namespace
         const auto emphasisLowPassed = LanePair::both (tessaline::emphasisLowPassed);
         const auto detectorHighPassWeight = LanePair::both (tessaline::detectorHighPassWeight);
         const auto detectorScale = LanePair::both (tessaline::detectorScale);
-        const auto allPassCoefficient = LanePair::both (limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh));
+        // Each stage is the first-order all-pass (k + z^-1) / (1 + k z^-1) twice: one second-order
+        // all-pass with a1 = 2 k, a2 = k^2.
+        constexpr auto allPassK = limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
+        const SecondOrderAllPassSection<LanePair>::Coefficients allPassPair { LanePair::both (2.0 * allPassK),
+                                                                             LanePair::both (allPassK * allPassK) };
         const auto overshootFloor = LanePair::both (tessaline::overshootFloor);
         const auto overshootSlope = LanePair::both (tessaline::overshootSlope);
         const auto overshootOffset = LanePair::both (tessaline::overshootOffset);
@@ -126,15 +130,10 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     auto signal = lanes::detectorScale * (lanes::detectorHighPassWeight * h - v);
 
     // Peak estimate over the all-pass chain, both channels through each stage together.
-    const auto allPassK = lanes::allPassCoefficient;
     auto peak = abs (signal);
     for (auto& stage : st.allPassChain)
     {
-        const auto a = signal - allPassK * stage.s1;
-        const auto b = allPassK * a + stage.s1 - allPassK * stage.s2;
-        signal = allPassK * b + stage.s2;
-        stage.s1 = a;
-        stage.s2 = b;
+        signal = stage.process (signal, lanes::allPassPair);
         peak = max (peak, abs (signal));
     }
 

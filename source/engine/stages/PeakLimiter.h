@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/AllPassSections.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/GainRamp.h"
 #include "engine/blocks/LanePair.h"
@@ -34,13 +35,6 @@ struct PeakLimiter
     static constexpr double overshootDbCutOffHz = 2500.0;
     static constexpr double gainExcessCutOffHz = 250.0;
 
-    /** One all-pass pair of the peak estimate, both channels side by side. */
-    struct AllPassStage
-    {
-        LanePair s1 = LanePair::both (0.0);
-        LanePair s2 = LanePair::both (0.0);
-    };
-
     /** Everything initialise resets. Detector values hold both channels, left in lane 0. */
     struct State
     {
@@ -48,7 +42,7 @@ struct PeakLimiter
         LanePair negativeFollower = LanePair::both (0.0);
         LanePair weightedOneBack = LanePair::both (0.0); // the weighted detector input of the previous sample
         LanePair weightedTwoBack = LanePair::both (0.0); // ... and of the one before
-        std::array<AllPassStage, allPassStages> allPassChain {};
+        std::array<SecondOrderAllPassSection<LanePair>, allPassStages> allPassChain {}; // both channels in each
         std::array<MovingMaximum<overshootWindowLength>, 2> overshootWindow {};
         std::array<std::size_t, 2> samplesAtOrBelowOne {}; // how long each channel's overshoot has stayed at or below 1
         StereoFir<overshootDbTaps> overshootDbHistory;
