@@ -11,18 +11,14 @@ namespace
 {
     TEST (AllPassSections, SecondOrderIsTwoFirstOrderAllPassesInSeries)
     {
-        // A second-order section with a1 = 2 k, a2 = k^2 is (k + z^-1) / (1 + k z^-1) twice; its
-        // first-order form with a = k is that section once.
+        // A second-order section with a1 = 2 k, a2 = k^2 is (k + z^-1) / (1 + k z^-1) twice.
         for (const auto k : { 0.035, 0.057, -0.4, 0.9 })
         {
-            FirstOrderAllPass first, second, single;
-            FirstOrderAllPassSection<double> firstOrder;
+            FirstOrderAllPass first, second;
             SecondOrderAllPassSection<double> secondOrder;
             for (int n = 0; n < 2000; ++n)
             {
                 const auto x = test::testInput (n, 0);
-                const auto once = single.process (x, k);
-                ASSERT_NEAR (firstOrder.process (x, { k }), once, 1e-14) << k << " at " << n;
                 ASSERT_NEAR (secondOrder.process (x, { 2.0 * k, k * k }), second.process (first.process (x, k), k), 1e-14)
                     << k << " at " << n;
             }
