@@ -87,6 +87,8 @@ namespace
         constexpr auto allPassK = limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
         const SecondOrderAllPassSection<LanePair>::Coefficients allPassPair { LanePair::both (2.0 * allPassK),
                                                                              LanePair::both (allPassK * allPassK) };
+        const SecondOrderAllPassSection<LaneQuad>::Coefficients allPassQuad { LaneQuad::both (2.0 * allPassK),
+                                                                             LaneQuad::both (allPassK * allPassK) };
         const auto overshootFloor = LanePair::both (tessaline::overshootFloor);
         const auto overshootSlope = LanePair::both (tessaline::overshootSlope);
         const auto overshootOffset = LanePair::both (tessaline::overshootOffset);
@@ -129,43 +131,31 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     const auto h = emphasisHighPass.highPass (v, lanes::highPass10kHz);
     auto signal = lanes::detectorScale * (lanes::detectorHighPassWeight * h - v);
 
-    // Peak estimate over the all-pass chain, both channels through each stage together.
-    auto peak = abs (signal);
+    // Peak estimate over the all-pass chain. Nothing this sample puts out depends on it: the
+    // overshoot smoothing's newest tap is 0, and the divisor takes the smoothed decibels of the
+    // previous sample on. So the chain runs a sample late in its last stages, which then share the
+    // vector operations of the first stages of the current sample: the previous sample's middle
+    // output goes through the late stages beside the current sample's signal, and the previous
+    // sample's peak is finished here, one sample on.
+    auto chain = LaneQuad::of (signal, st.middleOut);
+    auto peaks = abs (chain);
     for (auto& stage : st.allPassChain)
     {
-        signal = stage.process (signal, lanes::allPassPair);
-        peak = max (peak, abs (signal));
+        chain = stage.process (chain, lanes::allPassQuad);
+        peaks = max (peaks, abs (chain));
     }
+    st.middleOut = st.middleAllPass.process (chain.first(), lanes::allPassPair);
+    const auto previousPeak = max (st.earlyPeak, peaks.second());
+    st.earlyPeak = max (peaks.first(), abs (st.middleOut));
 
-    const auto overshoot = max (lanes::overshootFloor, lanes::overshootSlope * peak - lanes::overshootOffset);
-    const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
+    // The previous sample's overshoot decibels; before the first sample after initialise the
+    // filters' histories hold zeros.
     std::array<double, 2> overshootDb {};
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        // Only an overshoot above 1 gives decibels, so once a whole window has stayed at or below 1
-        // its maximum cannot matter: the window rests until an overshoot above 1 comes, which outlasts
-        // and exceeds everything the resting window holds.
-        auto& resting = st.samplesAtOrBelowOne[c];
-        auto& window = st.overshootWindow[c];
-        if (overshoots[c] <= 1.0)
-        {
-            if (resting >= overshootWindowLength)
-            {
-                overshootDb[c] = overshootDbFloor;
-                continue;
-            }
-            ++resting;
-        }
-        else
-        {
-            if (resting >= overshootWindowLength)
-                window.reset();
-            resting = 0;
-        }
-        overshootDb[c] = decibelsOver (window.process (overshoots[c]));
-    }
+    if (st.previousSampleRan)
+        overshootDb = overshootDecibels (max (lanes::overshootFloor, lanes::overshootSlope * previousPeak - lanes::overshootOffset));
+    st.previousSampleRan = true;
 
-    const auto smoothed = state.overshootDbHistory.process (overshootDb[0], overshootDb[1], overshootDbSmoother);
+    const auto smoothed = state.overshootDbHistory.process (overshootDb[0], overshootDb[1], overshootDbFilter);
     const auto centred = state.overshootDbDelay.oldest();
     state.overshootDbDelay.push ({ overshootDb[0], overshootDb[1] });
 
@@ -202,7 +192,7 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
         gainExcess[c] = st.lastGainExcess[c];
     }
 
-    const auto spread = state.gainExcessHistory.process (gainExcess[0], gainExcess[1], gainExcessSmoother);
+    const auto spread = state.gainExcessHistory.process (gainExcess[0], gainExcess[1], gainExcessFilter);
     const auto divisorLeft = 1.0 + divisorScale * spread.left;
     const auto divisorRight = 1.0 + divisorScale * spread.right;
 
@@ -215,6 +205,38 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     state.limiterDelayLine.push (s.limiterInput);
 
     s.limiterDivisorMax = std::max (divisorLeft, divisorRight);
+}
+
+std::array<double, 2> PeakLimiter::overshootDecibels (LanePair overshoot) noexcept
+{
+    auto& st = state;
+    const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
+    std::array<double, 2> overshootDb {};
+    for (std::size_t c = 0; c < 2; ++c)
+    {
+        // Only an overshoot above 1 gives decibels, so once a whole window has stayed at or below 1
+        // its maximum cannot matter: the window rests until an overshoot above 1 comes, which outlasts
+        // and exceeds everything the resting window holds.
+        auto& resting = st.samplesAtOrBelowOne[c];
+        auto& window = st.overshootWindow[c];
+        if (overshoots[c] <= 1.0)
+        {
+            if (resting >= overshootWindowLength)
+            {
+                overshootDb[c] = overshootDbFloor;
+                continue;
+            }
+            ++resting;
+        }
+        else
+        {
+            if (resting >= overshootWindowLength)
+                window.reset();
+            resting = 0;
+        }
+        overshootDb[c] = decibelsOver (window.process (overshoots[c]));
+    }
+    return overshootDb;
 }
 
 void PeakLimiter::endOfSample (const ChainSignals&, const StageContext&) noexcept
