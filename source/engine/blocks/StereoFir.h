@@ -22,12 +22,6 @@ class StereoFir
     static constexpr bool hasOddPair = centre % 2 == 1;
 
 public:
-    struct Output
-    {
-        double left = 0.0;
-        double right = 0.0;
-    };
-
     /** The taps as the filter reads them: the first half two taps at a time, each in the lanes of
         both channels, then the odd pair left over and the centre tap in both lanes. */
     struct Taps
@@ -56,11 +50,11 @@ public:
         position = 0;
         steadyRun = 0;
         lastLeft = lastRight = 0.0;
-        lastOutput = {};
+        lastOutput = LanePair::both (0.0);
     }
 
-    /** Takes this sample's pair as x[n] and returns the filtered pair. */
-    Output process (double left, double right, const Taps& taps) noexcept
+    /** Takes this sample's pair as x[n] and returns the filtered pair, left in lane 0. */
+    LanePair process (double left, double right, const Taps& taps) noexcept
     {
         // While the whole history holds one repeated pair, the sum is the one already formed from
         // the same values in the same order: hand it back instead of forming it again. Every stored
@@ -113,8 +107,8 @@ public:
             sum = sum + taps.oddPair * (LanePair::load (near + 2 * (centre - 1)) + LanePair::load (far + 2 * (centre - 1)));
         sum = sum + taps.centreTap * LanePair::load (near + 2 * centre);
 
-        lastOutput = { sum.lane0(), sum.lane1() };
-        return lastOutput;
+        lastOutput = sum;
+        return sum;
     }
 
 private:
@@ -125,6 +119,6 @@ private:
     std::size_t steadyRun = 0; // how many of the newest frames equal the last pair
     double lastLeft = 0.0;
     double lastRight = 0.0;
-    Output lastOutput;
+    LanePair lastOutput = LanePair::both (0.0);
 };
 } // namespace tessaline

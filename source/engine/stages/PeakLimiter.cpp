@@ -96,6 +96,7 @@ namespace
         const auto channelFollowerAttack = LanePair::both (tessaline::channelFollowerAttack);
         const auto channelFollowerRelease = LanePair::both (tessaline::channelFollowerRelease);
         const auto channelFollowerShare = LanePair::both (tessaline::channelFollowerShare);
+        const auto divisorScale = LanePair::both (tessaline::divisorScale);
     } // namespace lanes
 } // namespace
 
@@ -161,7 +162,7 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
 
     // One follower for both channels, on the louder smoothed overshoot.
     {
-        const auto linkedInput = std::max (std::max (smoothed.left, smoothed.right), linkedInputFloor);
+        const auto linkedInput = std::max (std::max (smoothed.lane0(), smoothed.lane1()), linkedInputFloor);
         auto& fl = state.linkedFollower;
         const auto rising = std::max (linkedInput - fl, linkedDifferenceFloor) > linkedRise;
         const auto rate = rising ? linkedAttack
@@ -193,23 +194,28 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     }
 
     const auto spread = state.gainExcessHistory.process (gainExcess[0], gainExcess[1], gainExcessFilter);
-    const auto divisorLeft = 1.0 + divisorScale * spread.left;
-    const auto divisorRight = 1.0 + divisorScale * spread.right;
+    const auto divisor = lanes::one + lanes::divisorScale * spread;
 
     const auto outputGain = state.truePeakGain.next (context.inputs.truePeakGain, outputGainMove);
     const auto masterOut = state.masterOutGain.next (limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh), outputGainMove);
     const auto rampAndMaster = s.startupRamp * masterOut;
-    const auto& delayed = state.limiterDelayLine.oldest();
-    s.output = { delayed.left / divisorLeft * outputGain * rampAndMaster,
-                 delayed.right / divisorRight * outputGain * rampAndMaster };
+    const auto delayed = lanesOf (state.limiterDelayLine.oldest());
+    s.output = stereoOf (delayed / divisor * L::both (outputGain) * L::both (rampAndMaster));
     state.limiterDelayLine.push (s.limiterInput);
 
-    s.limiterDivisorMax = std::max (divisorLeft, divisorRight);
+    s.limiterDivisorMax = std::max (divisor.lane0(), divisor.lane1());
 }
 
 std::array<double, 2> PeakLimiter::overshootDecibels (LanePair overshoot) noexcept
 {
     auto& st = state;
+
+    // The usual case, both windows resting and neither overshoot above 1, decided for both at once.
+    const auto atOrBelowOne = overshoot <= lanes::one;
+    if (atOrBelowOne.lane0() && atOrBelowOne.lane1() && st.samplesAtOrBelowOne[0] >= overshootWindowLength
+        && st.samplesAtOrBelowOne[1] >= overshootWindowLength)
+        return { overshootDbFloor, overshootDbFloor };
+
     const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
     std::array<double, 2> overshootDb {};
     for (std::size_t c = 0; c < 2; ++c)

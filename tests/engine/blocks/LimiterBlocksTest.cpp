@@ -37,8 +37,8 @@ namespace
             expectedLeft += taps[j] * left[n - j];
             expectedRight += taps[j] * right[n - j];
         }
-        ASSERT_NEAR (y.left, expectedLeft, 1e-15) << n;
-        ASSERT_NEAR (y.right, expectedRight, 1e-15) << n;
+        ASSERT_NEAR (y.lane0(), expectedLeft, 1e-15) << n;
+        ASSERT_NEAR (y.lane1(), expectedRight, 1e-15) << n;
     }
 
     TEST (MovingMaximum, IsTheLargestOfTheCurrentAndThePreviousValuesOfItsWindow)
@@ -74,8 +74,8 @@ namespace
         for (size_t n = 0; n < N + 9; ++n)
         {
             const auto y = fir.process (n == 0 ? 1.0 : 0.0, n == 0 ? -2.0 : 0.0, folded);
-            EXPECT_EQ (y.left, n < N ? taps[n] : 0.0) << N << " taps, " << n;
-            EXPECT_EQ (y.right, n < N ? -2.0 * taps[n] : 0.0) << N << " taps, " << n;
+            EXPECT_EQ (y.lane0(), n < N ? taps[n] : 0.0) << N << " taps, " << n;
+            EXPECT_EQ (y.lane1(), n < N ? -2.0 * taps[n] : 0.0) << N << " taps, " << n;
         }
 
         fir.reset();
