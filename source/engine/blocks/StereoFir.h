@@ -49,17 +49,18 @@ public:
         oldestFirst.fill (0.0);
         position = 0;
         steadyRun = 0;
-        lastLeft = lastRight = 0.0;
+        last = LanePair::both (0.0);
         lastOutput = LanePair::both (0.0);
     }
 
-    /** Takes this sample's pair as x[n] and returns the filtered pair, left in lane 0. */
-    LanePair process (double left, double right, const Taps& taps) noexcept
+    /** Takes this sample's pair as x[n] (left in lane 0) and returns the filtered pair. */
+    LanePair process (LanePair x, const Taps& taps) noexcept
     {
         // While the whole history holds one repeated pair, the sum is the one already formed from
         // the same values in the same order: hand it back instead of forming it again. Every stored
         // frame is that pair then, wherever the newest one stands, so the pair need not be stored again.
-        if (left == lastLeft && right == lastRight)
+        const auto same = x == last;
+        if (same.lane0() && same.lane1())
         {
             if (steadyRun >= N)
                 return lastOutput;
@@ -68,23 +69,16 @@ public:
         else
         {
             steadyRun = 1;
-            lastLeft = left;
-            lastRight = right;
+            last = x;
         }
 
         // Newest first: the frame of age a at 2 (newest + a); oldest first: at 2 (position + N - a).
         position = position + 1 == N ? 0 : position + 1;
         const auto newest = N - 1 - position;
         for (const auto frame : { newest, newest + N })
-        {
-            newestFirst[2 * frame] = left;
-            newestFirst[2 * frame + 1] = right;
-        }
+            x.store (newestFirst.data() + 2 * frame);
         for (const auto frame : { position, position + N })
-        {
-            oldestFirst[2 * frame] = left;
-            oldestFirst[2 * frame + 1] = right;
-        }
+            x.store (oldestFirst.data() + 2 * frame);
 
         const double* near = newestFirst.data() + 2 * newest;            // ages 0, 1, 2, ...
         const double* far = oldestFirst.data() + 2 * (position + 1);     // ages N - 1, N - 2, ...
@@ -117,8 +111,7 @@ private:
     std::size_t position = 0; // where the newest frame was stored oldest first
 
     std::size_t steadyRun = 0; // how many of the newest frames equal the last pair
-    double lastLeft = 0.0;
-    double lastRight = 0.0;
+    LanePair last = LanePair::both (0.0);
     LanePair lastOutput = LanePair::both (0.0);
 };
 } // namespace tessaline

@@ -156,7 +156,7 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
         overshootDb = overshootDecibels (max (lanes::overshootFloor, lanes::overshootSlope * previousPeak - lanes::overshootOffset));
     st.previousSampleRan = true;
 
-    const auto smoothed = state.overshootDbHistory.process (overshootDb[0], overshootDb[1], overshootDbFilter);
+    const auto smoothed = state.overshootDbHistory.process (LanePair::of (overshootDb[0], overshootDb[1]), overshootDbFilter);
     const auto centred = state.overshootDbDelay.oldest();
     state.overshootDbDelay.push ({ overshootDb[0], overshootDb[1] });
 
@@ -181,19 +181,18 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     }
 
     const auto excess = max (lanes::zero, max (max (lanes::channelFollowerShare * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
-    const std::array<double, 2> excessDb { excess.lane0(), excess.lane1() };
-    std::array<double, 2> gainExcess {};
-    for (std::size_t c = 0; c < 2; ++c)
+    // The power is the same for the same decibels, so it is formed again only for a channel whose
+    // decibels changed.
+    const auto unchanged = excess == st.lastExcessDb;
+    if (! (unchanged.lane0() && unchanged.lane1()))
     {
-        if (! (excessDb[c] == st.lastExcessDb[c])) // the power is the same for the same decibels
-        {
-            st.lastExcessDb[c] = excessDb[c];
-            st.lastGainExcess[c] = std::max (gainExcessFloor, powChecked (10.0, excessDb[c] / 20.0) - 1.0);
-        }
-        gainExcess[c] = st.lastGainExcess[c];
+        const auto gainExcessOf = [] (double excessDb) { return std::max (gainExcessFloor, powChecked (10.0, excessDb / 20.0) - 1.0); };
+        st.lastGainExcess = LanePair::of (unchanged.lane0() ? st.lastGainExcess.lane0() : gainExcessOf (excess.lane0()),
+                                          unchanged.lane1() ? st.lastGainExcess.lane1() : gainExcessOf (excess.lane1()));
+        st.lastExcessDb = excess;
     }
 
-    const auto spread = state.gainExcessHistory.process (gainExcess[0], gainExcess[1], gainExcessFilter);
+    const auto spread = state.gainExcessHistory.process (st.lastGainExcess, gainExcessFilter);
     const auto divisor = lanes::one + lanes::divisorScale * spread;
 
     const auto outputGain = state.truePeakGain.next (context.inputs.truePeakGain, outputGainMove);

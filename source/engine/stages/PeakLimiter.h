@@ -65,8 +65,8 @@ struct PeakLimiter
         DelayLine<StereoPair, overshootDbLateDelay> overshootDbDelay;
         double linkedFollower = 0.0;
         LanePair channelFollower = LanePair::both (0.0);
-        std::array<double, 2> lastExcessDb {};                // the decibels the gain excess below was last formed from
-        std::array<double, 2> lastGainExcess { 1e-7, 1e-7 }; // 10^(0 / 20) - 1, raised to its floor
+        LanePair lastExcessDb = LanePair::both (0.0);      // the decibels the gain excess below was last formed from
+        LanePair lastGainExcess = LanePair::both (1e-7);   // 10^(0 / 20) - 1, raised to its floor
         StereoFir<gainExcessTaps> gainExcessHistory;
         DelayLine<StereoPair, audioDelay> limiterDelayLine;
         GainRamp truePeakGain;  // from the setting in force at the first sample after initialise

@@ -29,7 +29,7 @@ namespace
                             const std::vector<double>& right)
     {
         const auto n = left.size() - 1;
-        const auto y = fir.process (left.back(), right.back(), StereoFir<N>::Taps::of (taps));
+        const auto y = fir.process (LanePair::of (left.back(), right.back()), StereoFir<N>::Taps::of (taps));
 
         double expectedLeft = 0.0, expectedRight = 0.0;
         for (size_t j = 0; j < N && j <= n; ++j)
@@ -73,7 +73,7 @@ namespace
 
         for (size_t n = 0; n < N + 9; ++n)
         {
-            const auto y = fir.process (n == 0 ? 1.0 : 0.0, n == 0 ? -2.0 : 0.0, folded);
+            const auto y = fir.process (LanePair::of (n == 0 ? 1.0 : 0.0, n == 0 ? -2.0 : 0.0), folded);
             EXPECT_EQ (y.lane0(), n < N ? taps[n] : 0.0) << N << " taps, " << n;
             EXPECT_EQ (y.lane1(), n < N ? -2.0 * taps[n] : 0.0) << N << " taps, " << n;
         }
