@@ -3,37 +3,64 @@
 #include <array>
 #include <cstddef>
 
+#include "engine/blocks/LaneQuad.h"
+
 namespace tessaline
 {
-/** The history of a stereo FIR filter of N taps, y[n] = sum over j of h[j] x[n - j], j = 0 .. N - 1,
-    with the taps handed in. Every frame is stored twice, N frames apart, so the N newest frames
-    always lie side by side (newest first) and a sample costs one write and one pass over the taps. */
+/** A stereo FIR filter of N taps (N odd) that are symmetric about their centre, h[j] = h[N - 1 - j]:
+    y[n] = sum over j of h[j] x[n - j], j = 0 .. N - 1, formed folded, as the centre term plus
+    h[j] (x[n - j] + x[n - (N - 1 - j)]) for the first half, so a sample costs half the multiplies.
+
+    The history is kept twice, newest frame first and oldest frame first, each of them stored twice N
+    frames apart, so that both ends of the window lie side by side in the order the fold pairs them. */
 template <std::size_t N>
 class StereoFir
 {
+    static_assert (N % 2 == 1, "a centre tap and two mirrored halves");
+    static constexpr std::size_t centre = (N - 1) / 2;
+    static constexpr std::size_t numQuads = centre / 2; // two frames of the first half per quad
+    static constexpr bool hasOddPair = centre % 2 == 1;
+
 public:
-    struct Output
+    /** The taps as the filter reads them: the first half two taps at a time, each in the lanes of
+        both channels, then the odd pair left over and the centre tap in both lanes. */
+    struct Taps
     {
-        double left = 0.0;
-        double right = 0.0;
+        std::array<LaneQuadValues, numQuads> quads {};
+        LanePair oddPair = LanePair::both (0.0);
+        LanePair centreTap = LanePair::both (0.0);
+
+        /** From symmetric taps (only the first half and the centre are read). */
+        static Taps of (const std::array<double, N>& taps) noexcept
+        {
+            Taps t;
+            for (std::size_t k = 0; k < numQuads; ++k)
+                t.quads[k] = { { taps[2 * k], taps[2 * k], taps[2 * k + 1], taps[2 * k + 1] } };
+            if (hasOddPair)
+                t.oddPair = LanePair::both (taps[centre - 1]);
+            t.centreTap = LanePair::both (taps[centre]);
+            return t;
+        }
     };
 
     void reset() noexcept
     {
-        history.fill (0.0);
-        newest = 0;
+        newestFirst.fill (0.0);
+        oldestFirst.fill (0.0);
+        position = 0;
         steadyRun = 0;
-        lastLeft = lastRight = 0.0;
-        lastOutput = {};
+        last = LanePair::both (0.0);
+        lastOutput = LanePair::both (0.0);
     }
 
-    /** Takes this sample's pair as x[n] and returns the filtered pair. */
-    Output process (double left, double right, const std::array<double, N>& taps) noexcept
+    /** Takes this sample's pair as x[n] (left in lane 0) and returns the filtered pair. */
+    LanePair process (LanePair x, const Taps& taps) noexcept
     {
         // While the whole history holds one repeated pair, the sum is the one already formed from
         // the same values in the same order: hand it back instead of forming it again. Every stored
         // frame is that pair then, wherever the newest one stands, so the pair need not be stored again.
-        if (left == lastLeft && right == lastRight)
+        const auto same = x == last;
+        if (same.lane0() && same.lane1())
         {
             if (steadyRun >= N)
                 return lastOutput;
@@ -42,45 +69,49 @@ public:
         else
         {
             steadyRun = 1;
-            lastLeft = left;
-            lastRight = right;
+            last = x;
         }
 
-        newest = newest == 0 ? N - 1 : newest - 1;
-        history[2 * newest] = history[2 * (newest + N)] = left;
-        history[2 * newest + 1] = history[2 * (newest + N) + 1] = right;
+        // Newest first: the frame of age a at 2 (newest + a); oldest first: at 2 (position + N - a).
+        position = position + 1 == N ? 0 : position + 1;
+        const auto newest = N - 1 - position;
+        for (const auto frame : { newest, newest + N })
+            x.store (newestFirst.data() + 2 * frame);
+        for (const auto frame : { position, position + N })
+            x.store (oldestFirst.data() + 2 * frame);
 
-        // Four interleaved partial sums per channel keep the adds independent; they are added up
-        // in a fixed order, so the result is the same on every run.
-        constexpr std::size_t lanes = 4;
-        std::array<double, 2 * lanes> sums {};
-        const double* x = history.data() + 2 * newest;
+        const double* near = newestFirst.data() + 2 * newest;            // ages 0, 1, 2, ...
+        const double* far = oldestFirst.data() + 2 * (position + 1);     // ages N - 1, N - 2, ...
 
-        std::size_t j = 0;
-        for (; j + lanes <= N; j += lanes)
-            for (std::size_t lane = 0; lane < lanes; ++lane)
-            {
-                sums[2 * lane] += taps[j + lane] * x[2 * (j + lane)];
-                sums[2 * lane + 1] += taps[j + lane] * x[2 * (j + lane) + 1];
-            }
-
-        for (; j < N; ++j)
+        // Two partial sums keep the adds apart; they are added up in a fixed order, so the result is
+        // the same on every run.
+        auto even = LaneQuad::both (0.0), odd = LaneQuad::both (0.0);
+        for (std::size_t k = 0; k < numQuads; ++k)
         {
-            sums[0] += taps[j] * x[2 * j];
-            sums[1] += taps[j] * x[2 * j + 1];
+            const auto term = LaneQuad::load (taps.quads[k]) * (LaneQuad::load (near + 4 * k) + LaneQuad::load (far + 4 * k));
+            if (k % 2 == 0)
+                even = even + term;
+            else
+                odd = odd + term;
         }
 
-        lastOutput = { (sums[0] + sums[2]) + (sums[4] + sums[6]), (sums[1] + sums[3]) + (sums[5] + sums[7]) };
-        return lastOutput;
+        const auto sums = even + odd;
+        auto sum = sums.first() + sums.second();
+        if (hasOddPair)
+            sum = sum + taps.oddPair * (LanePair::load (near + 2 * (centre - 1)) + LanePair::load (far + 2 * (centre - 1)));
+        sum = sum + taps.centreTap * LanePair::load (near + 2 * centre);
+
+        lastOutput = sum;
+        return sum;
     }
 
 private:
-    std::array<double, 4 * N> history {}; // 2 N frames of left, right
-    std::size_t newest = 0;
+    std::array<double, 4 * N> newestFirst {}; // 2 N frames of left, right
+    std::array<double, 4 * N> oldestFirst {};
+    std::size_t position = 0; // where the newest frame was stored oldest first
 
     std::size_t steadyRun = 0; // how many of the newest frames equal the last pair
-    double lastLeft = 0.0;
-    double lastRight = 0.0;
-    Output lastOutput;
+    LanePair last = LanePair::both (0.0);
+    LanePair lastOutput = LanePair::both (0.0);
 };
 } // namespace tessaline

@@ -82,7 +82,13 @@ namespace
         const auto emphasisLowPassed = LanePair::both (tessaline::emphasisLowPassed);
         const auto detectorHighPassWeight = LanePair::both (tessaline::detectorHighPassWeight);
         const auto detectorScale = LanePair::both (tessaline::detectorScale);
-        const auto allPassCoefficient = LanePair::both (limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh));
+        // Each stage is the first-order all-pass (k + z^-1) / (1 + k z^-1) twice: one second-order
+        // all-pass with a1 = 2 k, a2 = k^2.
+        constexpr auto allPassK = limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
+        const SecondOrderAllPassSection<LanePair>::Coefficients allPassPair { LanePair::both (2.0 * allPassK),
+                                                                             LanePair::both (allPassK * allPassK) };
+        const SecondOrderAllPassSection<LaneQuad>::Coefficients allPassQuad { LaneQuad::both (2.0 * allPassK),
+                                                                             LaneQuad::both (allPassK * allPassK) };
         const auto overshootFloor = LanePair::both (tessaline::overshootFloor);
         const auto overshootSlope = LanePair::both (tessaline::overshootSlope);
         const auto overshootOffset = LanePair::both (tessaline::overshootOffset);
@@ -90,6 +96,7 @@ namespace
         const auto channelFollowerAttack = LanePair::both (tessaline::channelFollowerAttack);
         const auto channelFollowerRelease = LanePair::both (tessaline::channelFollowerRelease);
         const auto channelFollowerShare = LanePair::both (tessaline::channelFollowerShare);
+        const auto divisorScale = LanePair::both (tessaline::divisorScale);
     } // namespace lanes
 } // namespace
 
@@ -125,20 +132,89 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     const auto h = emphasisHighPass.highPass (v, lanes::highPass10kHz);
     auto signal = lanes::detectorScale * (lanes::detectorHighPassWeight * h - v);
 
-    // Peak estimate over the all-pass chain, both channels through each stage together.
-    const auto allPassK = lanes::allPassCoefficient;
-    auto peak = abs (signal);
+    // Peak estimate over the all-pass chain. Nothing this sample puts out depends on it: the
+    // overshoot smoothing's newest tap is 0, and the divisor takes the smoothed decibels of the
+    // previous sample on. So the chain runs a sample late in its last stages, which then share the
+    // vector operations of the first stages of the current sample: the previous sample's middle
+    // output goes through the late stages beside the current sample's signal, and the previous
+    // sample's peak is finished here, one sample on.
+    auto chain = LaneQuad::of (signal, st.middleOut);
+    auto peaks = abs (chain);
     for (auto& stage : st.allPassChain)
     {
-        const auto a = signal - allPassK * stage.s1;
-        const auto b = allPassK * a + stage.s1 - allPassK * stage.s2;
-        signal = allPassK * b + stage.s2;
-        stage.s1 = a;
-        stage.s2 = b;
-        peak = max (peak, abs (signal));
+        chain = stage.process (chain, lanes::allPassQuad);
+        peaks = max (peaks, abs (chain));
+    }
+    st.middleOut = st.middleAllPass.process (chain.first(), lanes::allPassPair);
+    const auto previousPeak = max (st.earlyPeak, peaks.second());
+    st.earlyPeak = max (peaks.first(), abs (st.middleOut));
+
+    // The previous sample's overshoot decibels; before the first sample after initialise the
+    // filters' histories hold zeros.
+    std::array<double, 2> overshootDb {};
+    if (st.previousSampleRan)
+        overshootDb = overshootDecibels (max (lanes::overshootFloor, lanes::overshootSlope * previousPeak - lanes::overshootOffset));
+    st.previousSampleRan = true;
+
+    const auto smoothed = state.overshootDbHistory.process (LanePair::of (overshootDb[0], overshootDb[1]), overshootDbFilter);
+    const auto centred = state.overshootDbDelay.oldest();
+    state.overshootDbDelay.push ({ overshootDb[0], overshootDb[1] });
+
+    // One follower for both channels, on the louder smoothed overshoot.
+    {
+        const auto linkedInput = std::max (std::max (smoothed.lane0(), smoothed.lane1()), linkedInputFloor);
+        auto& fl = state.linkedFollower;
+        const auto rising = std::max (linkedInput - fl, linkedDifferenceFloor) > linkedRise;
+        const auto rate = rising ? linkedAttack
+                        : std::max (linkedInput - linkedReleaseRatio * fl, linkedDifferenceFloor) <= linkedRise ? linkedRelease
+                                                                                                              : linkedHold;
+        const auto target = rising ? linkedInput : 0.0;
+        fl += rate * (target - fl);
     }
 
-    const auto overshoot = max (lanes::overshootFloor, lanes::overshootSlope * peak - lanes::overshootOffset);
+    const auto unsmoothed = lanesOf (centred);
+    {
+        auto& fc = st.channelFollower;
+        const auto rise = max (lanes::zero, unsmoothed) - fc;
+        fc = fc + selectLess (lanes::channelFollowerRise, rise, lanes::channelFollowerAttack, lanes::channelFollowerRelease)
+                      * (selectLess (lanes::channelFollowerRise, rise, unsmoothed, lanes::zero) - fc);
+    }
+
+    const auto excess = max (lanes::zero, max (max (lanes::channelFollowerShare * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
+    // The power is the same for the same decibels, so it is formed again only for a channel whose
+    // decibels changed.
+    const auto unchanged = excess == st.lastExcessDb;
+    if (! (unchanged.lane0() && unchanged.lane1()))
+    {
+        const auto gainExcessOf = [] (double excessDb) { return std::max (gainExcessFloor, powChecked (10.0, excessDb / 20.0) - 1.0); };
+        st.lastGainExcess = LanePair::of (unchanged.lane0() ? st.lastGainExcess.lane0() : gainExcessOf (excess.lane0()),
+                                          unchanged.lane1() ? st.lastGainExcess.lane1() : gainExcessOf (excess.lane1()));
+        st.lastExcessDb = excess;
+    }
+
+    const auto spread = state.gainExcessHistory.process (st.lastGainExcess, gainExcessFilter);
+    const auto divisor = lanes::one + lanes::divisorScale * spread;
+
+    const auto outputGain = state.truePeakGain.next (context.inputs.truePeakGain, outputGainMove);
+    const auto masterOut = state.masterOutGain.next (limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh), outputGainMove);
+    const auto rampAndMaster = s.startupRamp * masterOut;
+    const auto delayed = lanesOf (state.limiterDelayLine.oldest());
+    s.output = stereoOf (delayed / divisor * L::both (outputGain) * L::both (rampAndMaster));
+    state.limiterDelayLine.push (s.limiterInput);
+
+    s.limiterDivisorMax = std::max (divisor.lane0(), divisor.lane1());
+}
+
+std::array<double, 2> PeakLimiter::overshootDecibels (LanePair overshoot) noexcept
+{
+    auto& st = state;
+
+    // The usual case, both windows resting and neither overshoot above 1, decided for both at once.
+    const auto atOrBelowOne = overshoot <= lanes::one;
+    if (atOrBelowOne.lane0() && atOrBelowOne.lane1() && st.samplesAtOrBelowOne[0] >= overshootWindowLength
+        && st.samplesAtOrBelowOne[1] >= overshootWindowLength)
+        return { overshootDbFloor, overshootDbFloor };
+
     const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
     std::array<double, 2> overshootDb {};
     for (std::size_t c = 0; c < 2; ++c)
@@ -165,57 +241,7 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
         }
         overshootDb[c] = decibelsOver (window.process (overshoots[c]));
     }
-
-    const auto smoothed = state.overshootDbHistory.process (overshootDb[0], overshootDb[1], overshootDbSmoother);
-    const auto centred = state.overshootDbDelay.oldest();
-    state.overshootDbDelay.push ({ overshootDb[0], overshootDb[1] });
-
-    // One follower for both channels, on the louder smoothed overshoot.
-    {
-        const auto linkedInput = std::max (std::max (smoothed.left, smoothed.right), linkedInputFloor);
-        auto& fl = state.linkedFollower;
-        const auto rising = std::max (linkedInput - fl, linkedDifferenceFloor) > linkedRise;
-        const auto rate = rising ? linkedAttack
-                        : std::max (linkedInput - linkedReleaseRatio * fl, linkedDifferenceFloor) <= linkedRise ? linkedRelease
-                                                                                                              : linkedHold;
-        const auto target = rising ? linkedInput : 0.0;
-        fl += rate * (target - fl);
-    }
-
-    const auto unsmoothed = lanesOf (centred);
-    {
-        auto& fc = st.channelFollower;
-        const auto rise = max (lanes::zero, unsmoothed) - fc;
-        fc = fc + selectLess (lanes::channelFollowerRise, rise, lanes::channelFollowerAttack, lanes::channelFollowerRelease)
-                      * (selectLess (lanes::channelFollowerRise, rise, unsmoothed, lanes::zero) - fc);
-    }
-
-    const auto excess = max (lanes::zero, max (max (lanes::channelFollowerShare * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
-    const std::array<double, 2> excessDb { excess.lane0(), excess.lane1() };
-    std::array<double, 2> gainExcess {};
-    for (std::size_t c = 0; c < 2; ++c)
-    {
-        if (! (excessDb[c] == st.lastExcessDb[c])) // the power is the same for the same decibels
-        {
-            st.lastExcessDb[c] = excessDb[c];
-            st.lastGainExcess[c] = std::max (gainExcessFloor, powChecked (10.0, excessDb[c] / 20.0) - 1.0);
-        }
-        gainExcess[c] = st.lastGainExcess[c];
-    }
-
-    const auto spread = state.gainExcessHistory.process (gainExcess[0], gainExcess[1], gainExcessSmoother);
-    const auto divisorLeft = 1.0 + divisorScale * spread.left;
-    const auto divisorRight = 1.0 + divisorScale * spread.right;
-
-    const auto outputGain = state.truePeakGain.next (context.inputs.truePeakGain, outputGainMove);
-    const auto masterOut = state.masterOutGain.next (limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh), outputGainMove);
-    const auto rampAndMaster = s.startupRamp * masterOut;
-    const auto& delayed = state.limiterDelayLine.oldest();
-    s.output = { delayed.left / divisorLeft * outputGain * rampAndMaster,
-                 delayed.right / divisorRight * outputGain * rampAndMaster };
-    state.limiterDelayLine.push (s.limiterInput);
-
-    s.limiterDivisorMax = std::max (divisorLeft, divisorRight);
+    return overshootDb;
 }
 
 void PeakLimiter::endOfSample (const ChainSignals&, const StageContext&) noexcept

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/AllPassSections.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/GainRamp.h"
 #include "engine/blocks/LanePair.h"
@@ -27,19 +28,22 @@ struct PeakLimiter
     static constexpr std::size_t overshootDbTaps = 103;
     static constexpr std::size_t gainExcessTaps = 203;
     static constexpr std::size_t overshootDbCentre = 51; // aligns the unsmoothed overshoot with the smoothed one
+
+    // The peak estimate of a sample is finished in the next one (see run), where the smoothing of the
+    // overshoot decibels takes it one tap on: their newest tap is 0, so the filter leaves it out, and
+    // the unsmoothed decibels are delayed one sample less.
+    static constexpr std::size_t overshootDbSmoothedTaps = overshootDbTaps - 2;
+    static constexpr std::size_t overshootDbLateDelay = overshootDbCentre - 1;
+
+    // The all-pass stages whose sample is the current one; the rest run on the previous sample.
+    static constexpr std::size_t currentStages = allPassStages / 2 + 1;
+    static constexpr std::size_t lateStages = allPassStages - currentStages;
     static constexpr std::size_t audioDelay = 184;       // the window plus both filters' centres
     static constexpr int outputGainMove = 960;           // 20 ms: True Peak and Master Out glide to a new setting
 
     static constexpr double sampleRate = 48000.0;
     static constexpr double overshootDbCutOffHz = 2500.0;
     static constexpr double gainExcessCutOffHz = 250.0;
-
-    /** One all-pass pair of the peak estimate, both channels side by side. */
-    struct AllPassStage
-    {
-        LanePair s1 = LanePair::both (0.0);
-        LanePair s2 = LanePair::both (0.0);
-    };
 
     /** Everything initialise resets. Detector values hold both channels, left in lane 0. */
     struct State
@@ -48,15 +52,21 @@ struct PeakLimiter
         LanePair negativeFollower = LanePair::both (0.0);
         LanePair weightedOneBack = LanePair::both (0.0); // the weighted detector input of the previous sample
         LanePair weightedTwoBack = LanePair::both (0.0); // ... and of the one before
-        std::array<AllPassStage, allPassStages> allPassChain {};
+        // The all-pass chain, both channels in each stage: the current sample's first stages side by
+        // side with the previous sample's last stages, then the current sample's middle stage alone.
+        std::array<SecondOrderAllPassSection<LaneQuad>, lateStages> allPassChain {};
+        SecondOrderAllPassSection<LanePair> middleAllPass;
+        LanePair middleOut = LanePair::both (0.0);    // the middle stage's output of the previous sample
+        LanePair earlyPeak = LanePair::both (0.0);    // the previous sample's peak over the signals up to it
+        bool previousSampleRan = false;               // whether there is a previous sample to finish
         std::array<MovingMaximum<overshootWindowLength>, 2> overshootWindow {};
         std::array<std::size_t, 2> samplesAtOrBelowOne {}; // how long each channel's overshoot has stayed at or below 1
-        StereoFir<overshootDbTaps> overshootDbHistory;
-        DelayLine<StereoPair, overshootDbCentre> overshootDbDelay;
+        StereoFir<overshootDbSmoothedTaps> overshootDbHistory;
+        DelayLine<StereoPair, overshootDbLateDelay> overshootDbDelay;
         double linkedFollower = 0.0;
         LanePair channelFollower = LanePair::both (0.0);
-        std::array<double, 2> lastExcessDb {};                // the decibels the gain excess below was last formed from
-        std::array<double, 2> lastGainExcess { 1e-7, 1e-7 }; // 10^(0 / 20) - 1, raised to its floor
+        LanePair lastExcessDb = LanePair::both (0.0);      // the decibels the gain excess below was last formed from
+        LanePair lastGainExcess = LanePair::both (1e-7);   // 10^(0 / 20) - 1, raised to its floor
         StereoFir<gainExcessTaps> gainExcessHistory;
         DelayLine<StereoPair, audioDelay> limiterDelayLine;
         GainRamp truePeakGain;  // from the setting in force at the first sample after initialise
@@ -78,10 +88,28 @@ struct PeakLimiter
     const std::array<double, gainExcessTaps> gainExcessSmoother
         = designBlackmanSincLowPass<gainExcessTaps> (gainExcessCutOffHz / sampleRate);
 
+    /** The taps as the filters run them: the overshoot's without its two zero ends. */
+    const StereoFir<overshootDbSmoothedTaps>::Taps overshootDbFilter = StereoFir<overshootDbSmoothedTaps>::Taps::of (
+        withoutEnds (overshootDbSmoother));
+    const StereoFir<gainExcessTaps>::Taps gainExcessFilter = StereoFir<gainExcessTaps>::Taps::of (gainExcessSmoother);
+
     // Run on across initialise, both channels in each: the 3 Hz asymmetry smoother, the 5500 Hz
     // low-pass and the 10 kHz high-pass of the detector's high-frequency emphasis.
     LaneOnePoleSection asymmetrySmoother;
     LaneDirectFormSection emphasisLowPass;
     LaneOnePoleSection emphasisHighPass;
+
+private:
+    /** Each channel's overshoot decibels from its overshoot, through its window. */
+    inline std::array<double, 2> overshootDecibels (LanePair overshoot) noexcept;
+
+    template <std::size_t N>
+    static std::array<double, N - 2> withoutEnds (const std::array<double, N>& taps) noexcept
+    {
+        std::array<double, N - 2> inner {};
+        for (std::size_t j = 0; j < inner.size(); ++j)
+            inner[j] = taps[j + 1];
+        return inner;
+    }
 };
 } // namespace tessaline

@@ -25,13 +25,15 @@ namespace
 
     TEST (LaneCrossoverSplits, RunOnlyLinkwitzRileyPointsOfTheirOrder)
     {
-        // Order 0 passes both bands unchanged: identity sections, which the lanes run as well.
+        // Order 0 passes both bands unchanged: identity sections, which the three-band lanes run as
+        // well. The five-band lanes run only second-order Butterworth sections, whose numerator ends
+        // are equal.
         for (const auto order : { 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 0.0 })
         {
             CrossoverSections point;
             designCrossoverSections (1000.0, order, crossoverDesignRate, point);
             EXPECT_EQ (LaneThreeBandSplit::Point::fits (point), order == 0.0 || order == 2.0) << order;
-            EXPECT_EQ (LaneFiveBandSplit::Point::fits (point), order == 0.0 || order == 2.0 || order == 4.0) << order;
+            EXPECT_EQ (LaneFiveBandSplit::Point::fits (point), order == 4.0) << order;
         }
     }
 

@@ -29,7 +29,7 @@ namespace
                             const std::vector<double>& right)
     {
         const auto n = left.size() - 1;
-        const auto y = fir.process (left.back(), right.back(), taps);
+        const auto y = fir.process (LanePair::of (left.back(), right.back()), StereoFir<N>::Taps::of (taps));
 
         double expectedLeft = 0.0, expectedRight = 0.0;
         for (size_t j = 0; j < N && j <= n; ++j)
@@ -37,8 +37,8 @@ namespace
             expectedLeft += taps[j] * left[n - j];
             expectedRight += taps[j] * right[n - j];
         }
-        ASSERT_NEAR (y.left, expectedLeft, 1e-15) << n;
-        ASSERT_NEAR (y.right, expectedRight, 1e-15) << n;
+        ASSERT_NEAR (y.lane0(), expectedLeft, 1e-15) << n;
+        ASSERT_NEAR (y.lane1(), expectedRight, 1e-15) << n;
     }
 
     TEST (MovingMaximum, IsTheLargestOfTheCurrentAndThePreviousValuesOfItsWindow)
@@ -63,16 +63,19 @@ namespace
         EXPECT_EQ (window.process (-5.0), -5.0);
     }
 
-    TEST (StereoFir, ImpulseResponseIsTheTapsAndAnyInputTheirConvolution)
+    /** The impulse response and the convolution of random input, for a filter of N taps. */
+    template <size_t N>
+    void expectImpulseResponseAndConvolution()
     {
-        const auto taps = designBlackmanSincLowPass<21> (0.1);
-        StereoFir<21> fir;
+        const auto taps = designBlackmanSincLowPass<N> (0.1);
+        const auto folded = StereoFir<N>::Taps::of (taps);
+        StereoFir<N> fir;
 
-        for (size_t n = 0; n < 30; ++n)
+        for (size_t n = 0; n < N + 9; ++n)
         {
-            const auto y = fir.process (n == 0 ? 1.0 : 0.0, n == 0 ? -2.0 : 0.0, taps);
-            EXPECT_EQ (y.left, n < 21 ? taps[n] : 0.0) << n;
-            EXPECT_EQ (y.right, n < 21 ? -2.0 * taps[n] : 0.0) << n;
+            const auto y = fir.process (LanePair::of (n == 0 ? 1.0 : 0.0, n == 0 ? -2.0 : 0.0), folded);
+            EXPECT_EQ (y.lane0(), n < N ? taps[n] : 0.0) << N << " taps, " << n;
+            EXPECT_EQ (y.lane1(), n < N ? -2.0 * taps[n] : 0.0) << N << " taps, " << n;
         }
 
         fir.reset();
@@ -84,6 +87,14 @@ namespace
             right.push_back (nextTestValue (seed));
             expectConvolution (fir, taps, left, right);
         }
+    }
+
+    TEST (StereoFir, ImpulseResponseIsTheTapsAndAnyInputTheirConvolution)
+    {
+        // Halves of an even and of an odd number of taps: the fold takes two taps at a time.
+        expectImpulseResponseAndConvolution<21>();
+        expectImpulseResponseAndConvolution<23>();
+        expectImpulseResponseAndConvolution<3>();
     }
 
     TEST (StereoFir, SteadyStretchesShorterAndLongerThanTheFilterGiveTheConvolution)
