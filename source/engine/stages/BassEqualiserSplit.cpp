@@ -32,8 +32,8 @@ namespace
     constexpr double inputScale = 2.0;
 
     // Crossover A (80 or 90 Hz) and crossover B below it.
-    constexpr double crossoverAOrder = 4.0;
-    constexpr double crossoverBOrder = 2.0;
+    constexpr int crossoverAOrder = 4;
+    constexpr int crossoverBOrder = 2;
     constexpr double crossoverAControlScale = 55.0;
     constexpr double crossoverAOffsetHz = 300.0;
     constexpr double crossoverShrink = 0.55;
@@ -47,8 +47,8 @@ namespace
     // The five-band split.
     constexpr double splitLowestHz = 120.0;
     constexpr double splitHighestHz = 7500.0;
-    constexpr double splitMiddleOrder = 3.0;
-    constexpr double splitHighestOrder = 6.0;
+    constexpr int splitMiddleOrder = 3;
+    constexpr int splitHighestOrder = 6;
     constexpr double splitStartFrequency = 0.0; // the two middle points until the first sample sets them
     constexpr double splitStartOrder = 0.0;
     constexpr double splitControlScale = 150.0;
@@ -176,11 +176,11 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
 
     const auto frequencyA = crossoverAFrequencyFor (analysis.crossoverControlA);
     CrossoverFilter<1>::Bands bandsA, bandsB;
-    crossoverA.processWithParameters (toPair (shaped), frequencyA, crossoverAOrder, bandsA);
+    crossoverA.processWithParameters<crossoverAOrder> (toPair (shaped), frequencyA, crossoverAOrder, bandsA);
     s.crossoverALow = fromPair (bandsA[0]);
     s.crossoverAHigh = fromPair (bandsA[1]);
 
-    crossoverB.processWithParameters (bandsA[0], crossoverBRatio * frequencyA, crossoverBOrder, bandsB);
+    crossoverB.processWithParameters<crossoverBOrder> (bandsA[0], crossoverBRatio * frequencyA, crossoverBOrder, bandsB);
     s.crossoverBHigh = fromPair (bandsB[1]);
 
     auto boosted = shaped;
@@ -191,9 +191,9 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     }
 
     CrossoverFilter<4>::Bands bands;
-    fiveBandSplit.processWithParameters (toPair (boosted), splitFrequency1For (analysis.crossoverControl1),
-                                         splitFrequency2For (analysis.crossoverControl2), splitMiddleOrder,
-                                         splitMiddleOrder, splitMiddleOrder, bands);
+    fiveBandSplit.processWithParameters<splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, splitHighestOrder> (
+        toPair (boosted), splitFrequency1For (analysis.crossoverControl1), splitFrequency2For (analysis.crossoverControl2),
+        splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, bands);
     for (std::size_t b = 0; b < bands.size(); ++b)
         s.firstSplit[b] = fromPair (bands[b]);
 
