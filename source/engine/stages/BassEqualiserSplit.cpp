@@ -165,12 +165,10 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     // The equaliser runs every sample, so its sections are settled whenever Tessaline Bass comes on.
     StereoPair equalised;
     lowShelf.processSample (y.left, y.right, s.lowShelved.left, s.lowShelved.right);
-    peak45.processSample (s.lowShelved.left, s.lowShelved.right, equalised.left, equalised.right,
-                          peak45CentreHz, peak45BandwidthHz, -analysis.bassEqGainDb);
+    peak45.processSample (s.lowShelved.left, s.lowShelved.right, equalised.left, equalised.right, -analysis.bassEqGainDb);
     peak90.processSample (equalised.left, equalised.right, s.peak90Out.left, s.peak90Out.right,
-                          peak90CentreHz, peak90BandwidthHz, limitTo (analysis.bassEqGainDb, peak90MinGainDb, peak90MaxGainDb));
-    peak180.processSample (s.peak90Out.left, s.peak90Out.right, equalised.left, equalised.right,
-                           peak180CentreHz, peak180BandwidthHz, peak180GainDb);
+                          limitTo (analysis.bassEqGainDb, peak90MinGainDb, peak90MaxGainDb));
+    peak180.processSample (s.peak90Out.left, s.peak90Out.right, equalised.left, equalised.right);
 
     const auto shaped = bassOn ? equalised : y;
 
