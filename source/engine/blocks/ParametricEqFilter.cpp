@@ -70,7 +70,8 @@ void ParametricEqFilter::redesign() noexcept
         shapeBandwidth = bandwidth;
     }
 
-    section = designParametricEq (gainDb, shape);
+    // The gain-driven kind redesigns for every move of its gain.
+    section = kind == Kind::gainDriven ? designParametricEqForMovingGain (gainDb, shape) : designParametricEq (gainDb, shape);
     prepared = prepareSection (section.b, section.a);
 }
 
