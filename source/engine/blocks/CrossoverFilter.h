@@ -85,19 +85,6 @@ private:
         static constexpr std::uint64_t signature = signatureOf (shapes);
     };
 
-    /** The split with the pairs' plans named, for splitInBestForm. */
-    template <typename Shapes>
-    struct SplitIn
-    {
-        CrossoverFilter& filter;
-
-        template <bool FourLanes>
-        void split (const Pair& input, Bands& bands) noexcept
-        {
-            filter.template split<FourLanes, Shapes> (input, bands);
-        }
-    };
-
 public:
     CrossoverFilter() noexcept
     {
@@ -218,11 +205,10 @@ public:
 
         if constexpr (sizeof...(SettledOrders) > 0)
         {
+            // Steps written out in place take the instruction set of the code they are written
+            // into (a stage's AVX form, or the baseline), so no form is chosen here.
             if (runsSettledOrders<SettledOrders...>())
-            {
-                SplitIn<SettledShapes<SettledOrders...>> settled { *this };
-                return splitInBestForm (settled, input, bands);
-            }
+                return split<false, SettledShapes<SettledOrders...>> (input, bands);
         }
 
         splitInBestForm (*this, input, bands);
