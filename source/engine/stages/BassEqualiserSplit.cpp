@@ -77,23 +77,32 @@ namespace
 // could be replaced at load time, so the compiler does not inline it).
 namespace
 {
+    /** roundHalfAway for a frequency already limited to its range (a NaN control comes out at the
+        lower limit): positive and far below 2^31, so the whole part by truncation and one more from
+        a remainder of a half give the same value without the signs and the large values. */
+    double roundLimited (double x) noexcept
+    {
+        const auto whole = static_cast<double> (static_cast<int> (x));
+        return x - whole >= 0.5 ? whole + 1.0 : whole;
+    }
+
     double crossoverAFrequencyFor (double crossoverControlA) noexcept
     {
         const auto f = limitTo (crossoverShrink * (crossoverAControlScale * crossoverControlA + crossoverAOffsetHz),
                                 crossoverAMinHz, crossoverAMaxHz);
-        return crossoverAStepHz * roundHalfAway (crossoverAStepFraction * f);
+        return crossoverAStepHz * roundLimited (crossoverAStepFraction * f);
     }
 
     double splitFrequency1For (double crossoverControl1) noexcept
     {
-        return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
-                                       split1MinHz, split1MaxHz));
+        return roundLimited (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
+                                      split1MinHz, split1MaxHz));
     }
 
     double splitFrequency2For (double crossoverControl2) noexcept
     {
-        return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
-                                       split2MinHz, split2MaxHz));
+        return roundLimited (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
+                                      split2MinHz, split2MaxHz));
     }
 
     double densityControlFor (double densitySmoothed, double startupRamp) noexcept
