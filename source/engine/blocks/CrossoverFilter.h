@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace tessaline
 {
@@ -84,6 +85,13 @@ private:
         }();
         static constexpr std::uint64_t signature = signatureOf (shapes);
     };
+
+    /** SettledShapes with every crossover of the one order. */
+    template <int Order, size_t... Crossover>
+    static SettledShapes<((void) Crossover, Order)...> uniformShapes (std::index_sequence<Crossover...>) noexcept;
+
+    template <int Order>
+    using UniformShapes = decltype (uniformShapes<Order> (std::make_index_sequence<(size_t) NumCrossovers> {}));
 
 public:
     CrossoverFilter() noexcept
@@ -209,6 +217,15 @@ public:
             // into (a stage's AVX form, or the baseline), so no form is chosen here.
             if (runsSettledOrders<SettledOrders...>())
                 return split<false, SettledShapes<SettledOrders...>> (input, bands);
+        }
+        else
+        {
+            // The usual Linkwitz-Riley splits, every crossover of order 2 or every one of order 4,
+            // run in place without being named.
+            if (plannedShapes == UniformShapes<2>::signature)
+                return split<false, UniformShapes<2>> (input, bands);
+            if (plannedShapes == UniformShapes<4>::signature)
+                return split<false, UniformShapes<4>> (input, bands);
         }
 
         splitInBestForm (*this, input, bands);
