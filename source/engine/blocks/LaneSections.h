@@ -79,36 +79,6 @@ private:
     LanePair w1 = LanePair::both (0.0);
 };
 
-/** OnePoleSection low-pass in each of four lanes, each lane with its own coefficients: four smoothers
-    of one sample in one step. */
-class QuadOnePoleSection
-{
-public:
-    struct Coefficients
-    {
-        LaneQuadValues b, p;
-
-        static Coefficients of (const OnePoleCoefficients& c0, const OnePoleCoefficients& c1, const OnePoleCoefficients& c2,
-                                const OnePoleCoefficients& c3) noexcept
-        {
-            return { { { c0.b, c1.b, c2.b, c3.b } }, { { c0.p, c1.p, c2.p, c3.p } } };
-        }
-    };
-
-    LaneQuad lowPass (LaneQuad x, const Coefficients& c) noexcept
-    {
-        const auto previous = LaneQuad::load (w1);
-        const auto w = LaneQuad::load (c.b) * x + LaneQuad::load (c.p) * previous;
-        w.store (w1.lanes);
-        return w + previous;
-    }
-
-    void clearIfNotFinite() noexcept { w1.clearIfNotFinite(); }
-
-private:
-    LaneQuadValues w1;
-};
-
 /** DirectFormSection in each lane: w = g x - a1 w1 - a2 w2, y = w + b1 w1 + w2. */
 template <typename Lanes>
 class DirectFormSectionLanes

@@ -122,9 +122,6 @@ namespace
         const auto one = LanePair::both (1.0);
         const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
         const auto detectorBandLimit = LaneDirectFormCascade<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
-        const LaneOnePoleSection::Coefficients driveAndTrimSmoothers { LanePair::of (smoother0_05Hz.b, smoother0_2Hz.b),
-                                                                       LanePair::of (smoother0_05Hz.p, smoother0_2Hz.p) };
-        const auto smoothers500Hz = QuadOnePoleSection::Coefficients::of (smoother500Hz, smoother500Hz, smoother500Hz, smoother500Hz);
         const auto driveBoost = LanePair::both (tessaline::driveBoost);
         const auto detectorScale = LanePair::both (tessaline::detectorScale);
         const auto normalisedScale = LanePair::both (tessaline::normalisedScale);
@@ -162,9 +159,9 @@ void LoudnessLeveller::initialise() noexcept
     state = {};
     state.kWeighting.setUp (modelRate);
     state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
-    clearNonFiniteStates (driveAndTrimSmoothers, subSonicHighPass, detectorBandLimit, levelSmoothers500Hz, spreadSmoothers8And4Hz,
-                          spreadSmoother10Hz, lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz,
-                          excessSmoother20Hz);
+    clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, sideLevelSmoother,
+                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoothers8And4Hz, spreadSmoother10Hz,
+                          lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz, excessSmoother20Hz);
 }
 
 void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
@@ -180,9 +177,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto zero = lanes::zero;
 
     // Main path, both channels side by side.
-    // The trim's target never moves; its smoother only rises once, beside the drive's.
-    const auto driveAndTrim = driveAndTrimSmoothers.lowPass (L::of (s.rampedLufsDrive, levelTrimTarget), lanes::driveAndTrimSmoothers);
-    const auto driveSmoothed = std::max (driveAndTrim.lane0(), driveFloor);
+    const auto driveSmoothed = std::max (driveSmoother.lowPass (s.rampedLufsDrive, smoother0_05Hz), driveFloor);
     const auto main = subSonicHighPass.process (lanesOf (s.levellerInput), lanes::subSonicHighPass)
                     * lanes::driveBoost * L::both (driveSmoothed);
     const auto detector = detectorBandLimit.process (main, lanes::detectorBandLimit);
@@ -200,16 +195,11 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto nL = s.levellerNormalisedPair.left;
     const auto nR = s.levellerNormalisedPair.right;
 
-    // The side, mid and peak levels and the ITU Compliance setting share one 500 Hz smoothing step.
     const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
+    const auto sideLevel = sideLevelSmoother.lowPass (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), smoother500Hz);
+    const auto midLevel = midLevelSmoother.lowPass (std::max (std::abs (nL + nR), levelFloor), smoother500Hz);
     const auto peaks = abs (lanes::peakScale * normalised);
-    const auto levels = levelSmoothers500Hz.lowPass (
-        LaneQuad::of (L::of (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), std::max (std::abs (nL + nR), levelFloor)),
-                      L::of (std::max (peaks.lane0(), peaks.lane1()), limitTo (inputs.ituCompliance, 0.0, 1.0))),
-        lanes::smoothers500Hz);
-    const auto sideLevel = levels.first().lane0();
-    const auto midLevel = levels.first().lane1();
-    const auto peakLevel = levels.second().lane0();
+    const auto peakLevel = peakLevelSmoother.lowPass (std::max (peaks.lane0(), peaks.lane1()), smoother500Hz);
 
     state.sideFollower = sideFollow (state.sideFollower, std::max (0.0, sideLevel));
     const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
@@ -227,7 +217,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     s.stereoSpread = stereoSpread;
 
     // ITU Compliance
-    const auto itu = levels.second().lane1();
+    const auto itu = ituSmoother.lowPass (limitTo (inputs.ituCompliance, 0.0, 1.0), smoother500Hz);
     if (! (itu == ituFactorMemo.itu))
         ituFactorMemo = { itu, 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0)))) };
     const auto ituFactor = ituFactorMemo.factor;
@@ -295,7 +285,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto gain = 1.0 / (1.0 + reduction);
     s.levellerReduction = reduction;
 
-    const auto levelTrim = driveAndTrim.lane1();
+    const auto levelTrim = levelTrimSmoother.lowPass (levelTrimTarget, smoother0_2Hz);
     const auto target = s.levelTargetRatio * targetScale;
     const auto levelled = L::both (gain) * main * L::both (target) * L::both (levelTrim) * lanes::outputScale;
     s.levelledPair = stereoOf (levelled);

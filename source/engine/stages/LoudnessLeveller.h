@@ -51,10 +51,14 @@ struct LoudnessLeveller
 
     // Runs on across initialise: the fixed filter sections and smoothers; both channels run side by
     // side in each pair (left in lane 0), the spread smoothers at 8 and 4 Hz likewise.
-    LaneOnePoleSection driveAndTrimSmoothers; // 0.05 Hz and 0.2 Hz
+    OnePoleSection driveSmoother;    // 0.05 Hz
+    OnePoleSection levelTrimSmoother; // 0.2 Hz
     LaneDirectFormCascade<subSonicSections> subSonicHighPass;
     LaneDirectFormCascade<bandLimitSections> detectorBandLimit;
-    QuadOnePoleSection levelSmoothers500Hz; // side, mid and peak level, ITU Compliance
+    OnePoleSection sideLevelSmoother; // 500 Hz
+    OnePoleSection midLevelSmoother;
+    OnePoleSection peakLevelSmoother;
+    OnePoleSection ituSmoother;
     LaneOnePoleSection spreadSmoothers8And4Hz;
     OnePoleSection spreadSmoother10Hz;
     LaneOnePoleSection lowContent60Hz;

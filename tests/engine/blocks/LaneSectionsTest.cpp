@@ -143,24 +143,15 @@ namespace
         DirectFormSectionLanes<LaneQuad> directForm;
         const auto directFormLanes = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (ellipticA, ellipticB);
 
-        // Four smoothers, each lane its own.
-        constexpr std::array<OnePoleCoefficients, 4> smoothers { { { 3.272481638329931e-06, 0.9999934550367232 },
-                                                                  { 1.30897980456494e-05, 0.999973820403909 },
-                                                                  { 0.031698896003969315, 0.9366022079920615 },
-                                                                  { 0.565826248793698, 0.131652497587396 } } };
-        QuadOnePoleSection onePole;
-        const auto onePoleLanes = QuadOnePoleSection::Coefficients::of (smoothers[0], smoothers[1], smoothers[2], smoothers[3]);
-
         std::array<BiquadState, 4> plainFirstOrder, plainTransposed;
         std::array<DirectFormSection, 4> plainDirectForm;
-        std::array<OnePoleSection, 4> plainOnePole;
 
         for (int n = 0; n < 2000; ++n)
         {
             const auto x = LaneQuad::of (LanePair::of (laneInput (n, 0), laneInput (n, 1)), LanePair::of (laneInput (n + 3, 1), laneInput (n + 5, 0)));
             const std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 3, 1), laneInput (n + 5, 0) };
-            const std::array<LaneQuad, 4> outputs { firstOrder.process (x, firstOrderLanes), transposed.process (x, transposedLanes),
-                                                    directForm.process (x, directFormLanes), onePole.lowPass (x, onePoleLanes) };
+            const std::array<LaneQuad, 3> outputs { firstOrder.process (x, firstOrderLanes), transposed.process (x, transposedLanes),
+                                                    directForm.process (x, directFormLanes) };
             for (std::size_t lane = 0; lane < 4; ++lane)
             {
                 const auto first = lane < 2;
@@ -169,7 +160,6 @@ namespace
                 ASSERT_EQ (pick (outputs[0]), plainFirstOrder[lane].process (first ? lowPass : highPass, in[lane])) << "first-order, lane " << lane << ", sample " << n;
                 ASSERT_TRUE (sameBits (pick (outputs[1]), plainTransposed[lane].process (first ? lowPass2 : highPass2, in[lane]))) << "transposed, lane " << lane << ", sample " << n;
                 ASSERT_TRUE (sameBits (pick (outputs[2]), plainDirectForm[lane].process (in[lane], first ? ellipticA : ellipticB))) << "direct form, lane " << lane << ", sample " << n;
-                ASSERT_TRUE (sameBits (pick (outputs[3]), plainOnePole[lane].lowPass (in[lane], smoothers[lane]))) << "one-pole, lane " << lane << ", sample " << n;
             }
         }
     }
