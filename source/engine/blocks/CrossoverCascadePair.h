@@ -5,8 +5,10 @@
 #include "engine/blocks/CrossoverCascade.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneQuad.h"
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -94,7 +96,7 @@ public:
                                   { { l.a2, h.a2 } }, { { lz.z1, hz.z1 } }, { { lz.z2, hz.z2 } } };
         }
 
-        const auto shape = shapeIndex (numSteps, firstOrderSteps);
+        shape = static_cast<std::uint8_t> (shapeIndex (numSteps, firstOrderSteps));
         lanePairSteps = runOf<LanePairForm> (shape);
 #if TESSALINE_FOUR_LANES
         fourLaneSteps = runOf<FourLaneForm> (shape);
@@ -132,6 +134,33 @@ public:
     Split processFourLanes (LanePair x) noexcept { return fourLaneSteps (steps.data(), x); }
 #endif
 
+    /** The shape the last plan chose: how many steps run and which of them are first order. */
+    std::uint8_t plannedShape() const noexcept { return shape; }
+
+    /** The shape a plan settles on for a design of this whole order (1 to 8) once no state is left
+        over from an earlier design: the prototype's sections, a first-order one first where the
+        prototype is odd, twice over for the even (Linkwitz-Riley) orders. */
+    static constexpr std::uint8_t settledShape (int order) noexcept
+    {
+        const auto isEven = order % 2 == 0;
+        const auto prototype = isEven ? order / 2 : order;
+        const auto firstOrder = prototype % 2;
+        const auto sections = (unsigned) (prototype + 1) / 2;
+        const auto count = isEven ? 2 * sections : sections;
+        const auto firstOrderSteps = (unsigned) firstOrder * (isEven ? 1u | (1u << sections) : 1u);
+        return static_cast<std::uint8_t> (shapeIndex (count, firstOrderSteps));
+    }
+
+    /** process for a pair whose plannedShape() is Shape, with the steps written out where it is
+        called: the same arithmetic in every lane, four lanes per operation where the caller is
+        compiled for AVX. */
+    template <std::size_t Shape>
+    Split processPlanned (LanePair x) noexcept
+    {
+        assert (shape == Shape);
+        return runPlanned<Shape> (x, std::make_index_sequence<countOfShape (Shape)> {});
+    }
+
 private:
     // One coefficient or state word for the four lanes: the low cascade's pair, then the high's.
     struct alignas (32) FourLanes
@@ -168,6 +197,33 @@ private:
     static constexpr unsigned firstOrderStepsOfShape (std::size_t shape) noexcept
     {
         return (unsigned) shape - ((1u << countOfShape (shape)) - 1u);
+    }
+
+    static LaneQuad quadOf (const FourLanes& w) noexcept { return LaneQuad::load (w.pair[0].value); }
+    static void store (FourLanes& w, LaneQuad x) noexcept { x.store (w.pair[0].value); }
+
+    static LaneQuad quadStep (Step& s, bool firstOrder, LaneQuad x) noexcept
+    {
+        const auto y = quadOf (s.b0) * x + quadOf (s.z1);
+        if (firstOrder)
+        {
+            store (s.z1, quadOf (s.b1) * x - quadOf (s.a1) * y);
+        }
+        else
+        {
+            store (s.z1, quadOf (s.b1) * x + quadOf (s.z2) - quadOf (s.a1) * y);
+            store (s.z2, quadOf (s.b2) * x - quadOf (s.a2) * y);
+        }
+        return y;
+    }
+
+    template <std::size_t Shape, std::size_t... Step>
+    Split runPlanned (LanePair x, std::index_sequence<Step...>) noexcept
+    {
+        constexpr auto firstOrderSteps = firstOrderStepsOfShape (Shape);
+        auto v = LaneQuad::of (x, x);
+        ((v = quadStep (steps[Step], ((firstOrderSteps >> Step) & 1u) != 0, v)), ...);
+        return { v.first(), v.second() };
     }
 
     template <int Half>
@@ -264,6 +320,7 @@ private:
     std::array<Step, 4> steps {};
     std::array<std::uint8_t, 4> sectionOf {}; // the design's section each step runs
     std::uint8_t numSteps = 0;
+    std::uint8_t shape = 0;
     Steps lanePairSteps = &LanePairForm::shape<0>;
 #if TESSALINE_FOUR_LANES
     Steps fourLaneSteps = &FourLaneForm::shape<0>;

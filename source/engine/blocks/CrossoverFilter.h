@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace tessaline
 {
@@ -36,6 +37,63 @@ public:
 
     static constexpr int numSlots = 4;
 
+private:
+    static constexpr int numPairs = Design::numCascades / 2;
+
+    /** The crossover point each cascade pair of the split runs: the same as processSample's calls. */
+    static constexpr std::array<std::uint8_t, (size_t) numPairs> pairPoints() noexcept
+    {
+        if constexpr (NumCrossovers == 1)
+            return { { 0 } };
+        else if constexpr (NumCrossovers == 2)
+            return { { 1, 0, 0 } };
+        else if constexpr (NumCrossovers == 3)
+            return { { 1, 2, 0, 0, 2 } };
+        else
+            return { { 2, 3, 1, 0, 0, 0, 1, 3 } };
+    }
+
+    static constexpr std::uint64_t signatureOf (const std::array<std::uint8_t, (size_t) numPairs>& shapes) noexcept
+    {
+        std::uint64_t signature = 0;
+        for (size_t p = 0; p < shapes.size(); ++p)
+            signature |= (std::uint64_t) shapes[p] << (8 * p);
+        return signature;
+    }
+
+    /** Each pair runs the plan it has. */
+    struct PlannedShapes
+    {
+        static constexpr bool settled = false;
+    };
+
+    /** The pairs' plans once the design of these orders (lowest crossover first) has settled, and
+        their signature as planCascades writes it. */
+    template <int... Orders>
+    struct SettledShapes
+    {
+        static_assert (sizeof...(Orders) == (size_t) NumCrossovers, "one order per crossover");
+
+        static constexpr bool settled = true;
+        static constexpr std::array<std::uint8_t, (size_t) numPairs> shapes = []
+        {
+            constexpr std::array<int, (size_t) NumCrossovers> orders { Orders... };
+            std::array<std::uint8_t, (size_t) numPairs> result {};
+            for (size_t p = 0; p < result.size(); ++p)
+                result[p] = CrossoverCascadePair::settledShape (orders[pairPoints()[p]]);
+            return result;
+        }();
+        static constexpr std::uint64_t signature = signatureOf (shapes);
+    };
+
+    /** SettledShapes with every crossover of the one order. */
+    template <int Order, size_t... Crossover>
+    static SettledShapes<((void) Crossover, Order)...> uniformShapes (std::index_sequence<Crossover...>) noexcept;
+
+    template <int Order>
+    using UniformShapes = decltype (uniformShapes<Order> (std::make_index_sequence<(size_t) NumCrossovers> {}));
+
+public:
     CrossoverFilter() noexcept
     {
         // Slots beyond the object's crossovers are stored but take no part.
@@ -139,7 +197,12 @@ public:
         }
     }
 
-    /** Splits one stereo sample; bands[0] is the lowest band. */
+    /** Splits one stereo sample; bands[0] is the lowest band.
+
+        An owner whose orders are always the same whole numbers names them (lowest crossover
+        first): while every pair runs the plan those orders settle on, the split runs with all its
+        steps written out in place, the same arithmetic without a call per pair. */
+    template <int... SettledOrders>
     void processSample (const Pair& input, Bands& bands) noexcept
     {
         // Sections a redesign left with states to run out have settled by now.
@@ -148,66 +211,85 @@ public:
 
         updateDesign();
 
+        if constexpr (sizeof...(SettledOrders) > 0)
+        {
+            // Steps written out in place take the instruction set of the code they are written
+            // into (a stage's AVX form, or the baseline), so no form is chosen here.
+            if (runsSettledOrders<SettledOrders...>())
+                return split<false, SettledShapes<SettledOrders...>> (input, bands);
+        }
+        else
+        {
+            // The usual Linkwitz-Riley splits, every crossover of order 2 or every one of order 4,
+            // run in place without being named.
+            if (plannedShapes == UniformShapes<2>::signature)
+                return split<false, UniformShapes<2>> (input, bands);
+            if (plannedShapes == UniformShapes<4>::signature)
+                return split<false, UniformShapes<4>> (input, bands);
+        }
+
         splitInBestForm (*this, input, bands);
     }
 
-    /** processSample's split with the pairs run in one form throughout (both give the same bits). */
-    template <bool FourLanes>
+    /** processSample's split with the pairs run in one form throughout (both give the same bits);
+        Shapes names the pairs' plans where the caller knows them. */
+    template <bool FourLanes, typename Shapes = PlannedShapes>
     void split (const Pair& input, Bands& bands) noexcept
     {
         const auto x = LanePair::of (input[0], input[1]);
 
         if constexpr (NumCrossovers == 1)
         {
-            const auto halves = splitAt<FourLanes> (0, 0, x);
+            const auto halves = splitAt<FourLanes, Shapes, 0> (0, x);
             store (bands[0], halves.low);
             store (bands[1], scaled (polarity (0), halves.high));
         }
         else if constexpr (NumCrossovers == 2)
         {
-            const auto outer = splitAt<FourLanes> (1, 0, x);
-            const auto inner = splitAt<FourLanes> (0, 1, outer.low);
+            const auto outer = splitAt<FourLanes, Shapes, 0> (1, x);
+            const auto inner = splitAt<FourLanes, Shapes, 1> (0, outer.low);
             store (bands[0], inner.low);
             store (bands[1], scaled (polarity (0), inner.high));
-            store (bands[2], scaled (polarity (1), allPass<FourLanes> (0, 2, outer.high)));
+            store (bands[2], scaled (polarity (1), allPass<FourLanes, Shapes, 2> (0, outer.high)));
         }
         else if constexpr (NumCrossovers == 3)
         {
-            const auto middle = splitAt<FourLanes> (1, 0, x);
-            const auto low = allPass<FourLanes> (2, 1, middle.low);
-            const auto lowSplit = splitAt<FourLanes> (0, 2, low);
+            const auto middle = splitAt<FourLanes, Shapes, 0> (1, x);
+            const auto low = allPass<FourLanes, Shapes, 1> (2, middle.low);
+            const auto lowSplit = splitAt<FourLanes, Shapes, 2> (0, low);
             store (bands[0], lowSplit.low);
             store (bands[1], scaled (polarity (0), lowSplit.high));
 
-            const auto high = allPass<FourLanes> (0, 3, middle.high);
-            const auto highSplit = splitAt<FourLanes> (2, 4, high);
+            const auto high = allPass<FourLanes, Shapes, 3> (0, middle.high);
+            const auto highSplit = splitAt<FourLanes, Shapes, 4> (2, high);
             store (bands[2], scaled (polarity (1), highSplit.low));
             store (bands[3], scaled (polarity (1) * polarity (2), highSplit.high));
         }
         else
         {
-            const auto outer = splitAt<FourLanes> (2, 0, x);
-            const auto low = allPass<FourLanes> (3, 1, outer.low);
-            const auto lowSplit = splitAt<FourLanes> (1, 2, low);
-            const auto bottom = splitAt<FourLanes> (0, 3, lowSplit.low);
+            const auto outer = splitAt<FourLanes, Shapes, 0> (2, x);
+            const auto low = allPass<FourLanes, Shapes, 1> (3, outer.low);
+            const auto lowSplit = splitAt<FourLanes, Shapes, 2> (1, low);
+            const auto bottom = splitAt<FourLanes, Shapes, 3> (0, lowSplit.low);
             store (bands[0], bottom.low);
             store (bands[1], scaled (polarity (0), bottom.high));
-            store (bands[2], scaled (polarity (1), allPass<FourLanes> (0, 4, lowSplit.high)));
+            store (bands[2], scaled (polarity (1), allPass<FourLanes, Shapes, 4> (0, lowSplit.high)));
 
-            const auto high = allPass<FourLanes> (1, 6, allPass<FourLanes> (0, 5, outer.high));
-            const auto top = splitAt<FourLanes> (3, 7, high);
+            const auto high = allPass<FourLanes, Shapes, 6> (1, allPass<FourLanes, Shapes, 5> (0, outer.high));
+            const auto top = splitAt<FourLanes, Shapes, 7> (3, high);
             store (bands[3], scaled (polarity (2), top.low));
             store (bands[4], scaled (polarity (2) * polarity (3), top.high));
         }
     }
 
     /** One-crossover step with a fixed rate: writes frequency and order (slot 1), then splits. */
+    template <int... SettledOrders>
     void processWithParameters (const Pair& input, double frequencyHz, double order, Bands& bands) noexcept
     {
         static_assert (NumCrossovers == 1, "the one-crossover step");
         setCrossoverFrequency (1, frequencyHz);
         setCrossoverOrder (1, order, CrossoverCompare::plain);
-        processSample (input, bands);
+        processSample<SettledOrders...> (input, bands);
     }
 
     /** One-crossover step that is also handed the rate. */
@@ -224,6 +306,7 @@ public:
     /** Four-crossover entry: writes the slot-2 and slot-3 frequencies and the slot-1 to slot-3
         orders (a NaN rewritten over NaN is no change); slot 1 and 4 frequencies and the slot-4 order
         keep their set-up values. */
+    template <int... SettledOrders>
     void processWithParameters (const Pair& input, double frequency2, double frequency3, double order1,
                                 double order2, double order3, Bands& bands) noexcept
     {
@@ -233,7 +316,15 @@ public:
         setCrossoverOrder (1, order1, CrossoverCompare::nanTolerant);
         setCrossoverOrder (2, order2, CrossoverCompare::nanTolerant);
         setCrossoverOrder (3, order3, CrossoverCompare::nanTolerant);
-        processSample (input, bands);
+        processSample<SettledOrders...> (input, bands);
+    }
+
+    /** Whether every pair runs the plan these orders (lowest crossover first) settle on, so that
+        processSample<Orders...> writes the steps out in place. */
+    template <int... Orders>
+    bool runsSettledOrders() const noexcept
+    {
+        return plannedShapes == SettledShapes<Orders...>::signature;
     }
 
     const Design& getDesign() const noexcept { return design; }
@@ -306,50 +397,45 @@ private:
 
 
     // k names the crossover whose cascades the pair was planned with (pairPoints).
-    template <bool FourLanes>
-    Split splitAt ([[maybe_unused]] size_t k, size_t pair, LanePair x) noexcept
+    template <bool FourLanes, typename Shapes, size_t PairIndex>
+    Split splitAt ([[maybe_unused]] size_t k, LanePair x) noexcept
     {
-        assert (pairPoints()[pair] == k);
-        return pairs[pair].template processInForm<FourLanes> (x);
+        assert (pairPoints()[PairIndex] == k);
+        if constexpr (Shapes::settled)
+            return pairs[PairIndex].template processPlanned<Shapes::shapes[PairIndex]> (x);
+        else
+            return pairs[PairIndex].template processInForm<FourLanes> (x);
     }
 
     /** Low plus polarity times high of crossover k. */
-    template <bool FourLanes>
-    LanePair allPass (size_t k, size_t pair, LanePair x) noexcept
+    template <bool FourLanes, typename Shapes, size_t PairIndex>
+    LanePair allPass (size_t k, LanePair x) noexcept
     {
-        const auto s = splitAt<FourLanes> (k, pair, x);
+        const auto s = splitAt<FourLanes, Shapes, PairIndex> (k, x);
         return s.low + scaled (polarity (k), s.high);
     }
 
-    static constexpr int numPairs = Design::numCascades / 2;
-
-    /** The crossover point each cascade pair of the split runs: the same as processSample's calls. */
-    static constexpr std::array<std::uint8_t, (size_t) numPairs> pairPoints() noexcept
-    {
-        if constexpr (NumCrossovers == 1)
-            return { { 0 } };
-        else if constexpr (NumCrossovers == 2)
-            return { { 1, 0, 0 } };
-        else if constexpr (NumCrossovers == 3)
-            return { { 1, 2, 0, 0, 2 } };
-        else
-            return { { 2, 3, 1, 0, 0, 0, 1, 3 } };
-    }
 
     void clearCascades() noexcept
     {
         for (auto& p : pairs)
             p.clear();
+
+        plannedShapes = 0;
     }
 
     void planCascades() noexcept
     {
         constexpr auto points = pairPoints();
+        std::array<std::uint8_t, (size_t) numPairs> shapes {};
         for (size_t p = 0; p < pairs.size(); ++p)
         {
             const auto& point = design.prepared[points[p]];
             pairs[p].plan (point.low, point.high);
+            shapes[p] = pairs[p].plannedShape();
         }
+
+        plannedShapes = signatureOf (shapes);
     }
 
     /** Samples a section needs to run out the states a redesign left it (z2, then z1). */
@@ -364,6 +450,7 @@ private:
     std::array<double, numSlots> writtenOrders {};
     Design design;
     std::array<CrossoverCascadePair, (size_t) numPairs> pairs {};
+    std::uint64_t plannedShapes = 0; // the pairs' plannedShape, one byte each
     int samplesToSettle = 0;
 };
 } // namespace tessaline

@@ -9,6 +9,40 @@ namespace tessaline
 namespace
 {
     constexpr double pi = 3.141592653589793;
+    constexpr double flatThreshold = 2.220446049250313e-16;
+    constexpr double notchEdgeGainDb = -3.010299956639812;
+    constexpr double ln10Over20 = 0.11512925464970229; // ln (10) / 20: decibels to a gain factor
+
+    /** The section from the peak gain and h, the square root of (peak power - edge power) /
+        (edge power - 1). */
+    SectionCoefficients peakSection (double peakGain, double h, const ParametricEqShape& shape) noexcept
+    {
+        SectionCoefficients section;
+        const auto t = shape.t;
+        const auto c = shape.c;
+
+        const auto u = (peakGain * t + h) / (h + t);
+        const auto v = (peakGain * t - h) / (h + t);
+        const auto r = (t - h) / (h + t);
+
+        if (c == 1.0 || c == -1.0)
+        {
+            section.b = { u, c * v, 0.0 };
+            section.a = { 1.0, c * r, 0.0 };
+        }
+        else
+        {
+            section.b = { u, (v - u) * c, -v };
+            section.a = { 1.0, (r - 1.0) * c, -r };
+        }
+
+        return section;
+    }
+
+    bool isFlat (double peakPower, double edgePower) noexcept
+    {
+        return std::fabs (peakPower - edgePower) <= flatThreshold || std::fabs (edgePower - 1.0) <= flatThreshold;
+    }
 }
 
 ParametricEqShape parametricEqShape (double centre, double bandwidth) noexcept
@@ -31,41 +65,32 @@ SectionCoefficients designParametricEq (double gainDb, double centre, double ban
 
 SectionCoefficients designParametricEq (double gainDb, const ParametricEqShape& shape) noexcept
 {
-    constexpr double flatThreshold = 2.220446049250313e-16;
-    constexpr double notchEdgeGainDb = -3.010299956639812;
-
-    SectionCoefficients section;
-
     if (std::fabs (gainDb) <= flatThreshold)
-        return section;
+        return {};
 
     const auto edgeGainDb = (std::isinf (gainDb) && gainDb < 0.0) ? notchEdgeGainDb : gainDb / 2.0;
     const auto peakPower = powChecked (10.0, gainDb / 10.0);
     const auto edgePower = powChecked (10.0, edgeGainDb / 10.0);
 
-    if (std::fabs (peakPower - edgePower) <= flatThreshold || std::fabs (edgePower - 1.0) <= flatThreshold)
-        return section;
+    if (isFlat (peakPower, edgePower))
+        return {};
 
-    const auto t = shape.t;
-    const auto c = shape.c;
-    const auto h = std::sqrt ((peakPower - edgePower) / (edgePower - 1.0));
-    const auto peakGain = std::sqrt (peakPower);
+    return peakSection (std::sqrt (peakPower), std::sqrt ((peakPower - edgePower) / (edgePower - 1.0)), shape);
+}
 
-    const auto u = (peakGain * t + h) / (h + t);
-    const auto v = (peakGain * t - h) / (h + t);
-    const auto r = (t - h) / (h + t);
+SectionCoefficients designParametricEqForMovingGain (double gainDb, const ParametricEqShape& shape) noexcept
+{
+    if (std::fabs (gainDb) <= flatThreshold || (std::isinf (gainDb) && gainDb < 0.0))
+        return designParametricEq (gainDb, shape);
 
-    if (c == 1.0 || c == -1.0)
-    {
-        section.b = { u, c * v, 0.0 };
-        section.a = { 1.0, c * r, 0.0 };
-    }
-    else
-    {
-        section.b = { u, (v - u) * c, -v };
-        section.a = { 1.0, (r - 1.0) * c, -r };
-    }
+    // The band edges sit at half the peak gain in dB, so the edge power is the peak gain itself and
+    // (peak power - edge power) / (edge power - 1) is the edge power: one exponential serves.
+    const auto peakGain = std::exp (ln10Over20 * gainDb);
+    const auto peakPower = peakGain * peakGain;
 
-    return section;
+    if (isFlat (peakPower, peakGain))
+        return {};
+
+    return peakSection (peakGain, std::sqrt (peakGain), shape);
 }
 } // namespace tessaline

@@ -20,4 +20,8 @@ struct ParametricEqShape
 
 ParametricEqShape parametricEqShape (double centre, double bandwidth) noexcept;
 SectionCoefficients designParametricEq (double gainDb, const ParametricEqShape& shape) noexcept;
+
+/** The same design from one exponential instead of two powers and a quotient, for owners that
+    redesign every sample while a gain moves; it agrees to within a few rounding units. */
+SectionCoefficients designParametricEqForMovingGain (double gainDb, const ParametricEqShape& shape) noexcept;
 } // namespace tessaline

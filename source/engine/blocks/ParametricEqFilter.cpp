@@ -35,6 +35,7 @@ void ParametricEqFilter::setUp (Kind kindToUse, double centreHz, double bandwidt
     isInitialized = 1;
     propertiesChanged = false;
     filterInitialised = 0;
+    passesInput = false; // until the first sample clears the states
 }
 
 void ParametricEqFilter::writeValue (double& stored, double value, bool nanTolerant) noexcept
@@ -69,7 +70,8 @@ void ParametricEqFilter::redesign() noexcept
         shapeBandwidth = bandwidth;
     }
 
-    section = designParametricEq (gainDb, shape);
+    // The gain-driven kind redesigns for every move of its gain.
+    section = kind == Kind::gainDriven ? designParametricEqForMovingGain (gainDb, shape) : designParametricEq (gainDb, shape);
     prepared = prepareSection (section.b, section.a);
 }
 
@@ -90,6 +92,8 @@ void ParametricEqFilter::takeValues (double centreHz, double bandwidthHz, double
         filterInitialised = 1;
         state.z1 = state.z2 = ChannelPair::both (initialConditionValue);
     }
+
+    passesInput = prepared.identity && state.isZero();
 }
 
 void ParametricEqFilter::release() noexcept

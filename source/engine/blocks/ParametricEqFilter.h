@@ -39,8 +39,25 @@ public:
         if (centreHz != centreFrequency || bandwidthHz != bandwidth || newGainDb != gainDb || filterInitialised != 1)
             takeValues (centreHz, bandwidthHz, newGainDb);
 
-        // The design always stores a0 = 1, so the section rule's normalisation never divides here.
-        fromLanes (stereoSectionStep (prepared, state, lanesOf (inLeft, inRight)), outLeft, outRight);
+        filter (inLeft, inRight, outLeft, outRight);
+    }
+
+    /** processSample with the stored centre and bandwidth, for owners that only ever move the gain. */
+    void processSample (double inLeft, double inRight, double& outLeft, double& outRight, double newGainDb) noexcept
+    {
+        if (newGainDb != gainDb || filterInitialised != 1)
+            takeValues (centreFrequency, bandwidth, newGainDb);
+
+        filter (inLeft, inRight, outLeft, outRight);
+    }
+
+    /** processSample with the stored values, for owners that never move them. */
+    void processSample (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+    {
+        if (filterInitialised != 1)
+            takeValues (centreFrequency, bandwidth, gainDb);
+
+        filter (inLeft, inRight, outLeft, outRight);
     }
 
     /** Marks the object released; it is not meant to be stepped again. */
@@ -55,6 +72,25 @@ public:
     static constexpr double sampleRate = 48000.0;
 
 private:
+    /** One stereo sample through the section. An identity design (a gain of 0) whose states are zero
+        passes a finite input unchanged (signed zeros aside), so the section is left out then; the
+        states of an identity design run out to zero within two samples. */
+    void filter (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+    {
+        if (passesInput)
+        {
+            outLeft = inLeft;
+            outRight = inRight;
+            return;
+        }
+
+        // The design always stores a0 = 1, so the section rule's normalisation never divides here.
+        fromLanes (stereoSectionStep (prepared, state, lanesOf (inLeft, inRight)), outLeft, outRight);
+
+        if (prepared.identity)
+            passesInput = state.isZero();
+    }
+
     /** The writes of processSample, the redesign they call for, and the first sample's state reset. */
     void takeValues (double centreHz, double bandwidthHz, double newGainDb) noexcept;
     void writeFrequency (double& stored, double value, bool nanTolerant) noexcept;
@@ -74,6 +110,7 @@ private:
     StereoSectionState state;
     SectionCoefficients section;
     PreparedSection prepared; // section, as the step runs it
+    bool passesInput = false; // an identity design with zero states
 
     // The centre and bandwidth (Hz) the shape was worked out for; none yet.
     double shapeCentre = std::numeric_limits<double>::quiet_NaN();

@@ -32,8 +32,8 @@ namespace
     constexpr double inputScale = 2.0;
 
     // Crossover A (80 or 90 Hz) and crossover B below it.
-    constexpr double crossoverAOrder = 4.0;
-    constexpr double crossoverBOrder = 2.0;
+    constexpr int crossoverAOrder = 4;
+    constexpr int crossoverBOrder = 2;
     constexpr double crossoverAControlScale = 55.0;
     constexpr double crossoverAOffsetHz = 300.0;
     constexpr double crossoverShrink = 0.55;
@@ -47,8 +47,8 @@ namespace
     // The five-band split.
     constexpr double splitLowestHz = 120.0;
     constexpr double splitHighestHz = 7500.0;
-    constexpr double splitMiddleOrder = 3.0;
-    constexpr double splitHighestOrder = 6.0;
+    constexpr int splitMiddleOrder = 3;
+    constexpr int splitHighestOrder = 6;
     constexpr double splitStartFrequency = 0.0; // the two middle points until the first sample sets them
     constexpr double splitStartOrder = 0.0;
     constexpr double splitControlScale = 150.0;
@@ -77,23 +77,32 @@ namespace
 // could be replaced at load time, so the compiler does not inline it).
 namespace
 {
+    /** roundHalfAway for a frequency already limited to its range (a NaN control comes out at the
+        lower limit): positive and far below 2^31, so the whole part by truncation and one more from
+        a remainder of a half give the same value without the signs and the large values. */
+    double roundLimited (double x) noexcept
+    {
+        const auto whole = static_cast<double> (static_cast<int> (x));
+        return x - whole >= 0.5 ? whole + 1.0 : whole;
+    }
+
     double crossoverAFrequencyFor (double crossoverControlA) noexcept
     {
         const auto f = limitTo (crossoverShrink * (crossoverAControlScale * crossoverControlA + crossoverAOffsetHz),
                                 crossoverAMinHz, crossoverAMaxHz);
-        return crossoverAStepHz * roundHalfAway (crossoverAStepFraction * f);
+        return crossoverAStepHz * roundLimited (crossoverAStepFraction * f);
     }
 
     double splitFrequency1For (double crossoverControl1) noexcept
     {
-        return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
-                                       split1MinHz, split1MaxHz));
+        return roundLimited (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
+                                      split1MinHz, split1MaxHz));
     }
 
     double splitFrequency2For (double crossoverControl2) noexcept
     {
-        return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
-                                       split2MinHz, split2MaxHz));
+        return roundLimited (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
+                                      split2MinHz, split2MaxHz));
     }
 
     double densityControlFor (double densitySmoothed, double startupRamp) noexcept
@@ -165,22 +174,20 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     // The equaliser runs every sample, so its sections are settled whenever Tessaline Bass comes on.
     StereoPair equalised;
     lowShelf.processSample (y.left, y.right, s.lowShelved.left, s.lowShelved.right);
-    peak45.processSample (s.lowShelved.left, s.lowShelved.right, equalised.left, equalised.right,
-                          peak45CentreHz, peak45BandwidthHz, -analysis.bassEqGainDb);
+    peak45.processSample (s.lowShelved.left, s.lowShelved.right, equalised.left, equalised.right, -analysis.bassEqGainDb);
     peak90.processSample (equalised.left, equalised.right, s.peak90Out.left, s.peak90Out.right,
-                          peak90CentreHz, peak90BandwidthHz, limitTo (analysis.bassEqGainDb, peak90MinGainDb, peak90MaxGainDb));
-    peak180.processSample (s.peak90Out.left, s.peak90Out.right, equalised.left, equalised.right,
-                           peak180CentreHz, peak180BandwidthHz, peak180GainDb);
+                          limitTo (analysis.bassEqGainDb, peak90MinGainDb, peak90MaxGainDb));
+    peak180.processSample (s.peak90Out.left, s.peak90Out.right, equalised.left, equalised.right);
 
     const auto shaped = bassOn ? equalised : y;
 
     const auto frequencyA = crossoverAFrequencyFor (analysis.crossoverControlA);
     CrossoverFilter<1>::Bands bandsA, bandsB;
-    crossoverA.processWithParameters (toPair (shaped), frequencyA, crossoverAOrder, bandsA);
+    crossoverA.processWithParameters<crossoverAOrder> (toPair (shaped), frequencyA, crossoverAOrder, bandsA);
     s.crossoverALow = fromPair (bandsA[0]);
     s.crossoverAHigh = fromPair (bandsA[1]);
 
-    crossoverB.processWithParameters (bandsA[0], crossoverBRatio * frequencyA, crossoverBOrder, bandsB);
+    crossoverB.processWithParameters<crossoverBOrder> (bandsA[0], crossoverBRatio * frequencyA, crossoverBOrder, bandsB);
     s.crossoverBHigh = fromPair (bandsB[1]);
 
     auto boosted = shaped;
@@ -191,9 +198,9 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     }
 
     CrossoverFilter<4>::Bands bands;
-    fiveBandSplit.processWithParameters (toPair (boosted), splitFrequency1For (analysis.crossoverControl1),
-                                         splitFrequency2For (analysis.crossoverControl2), splitMiddleOrder,
-                                         splitMiddleOrder, splitMiddleOrder, bands);
+    fiveBandSplit.processWithParameters<splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, splitHighestOrder> (
+        toPair (boosted), splitFrequency1For (analysis.crossoverControl1), splitFrequency2For (analysis.crossoverControl2),
+        splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, bands);
     for (std::size_t b = 0; b < bands.size(); ++b)
         s.firstSplit[b] = fromPair (bands[b]);
 

@@ -12,15 +12,20 @@ namespace
     // The input filters' coefficients in both lanes, kept in memory for the lane operations to read.
     namespace lanes
     {
-        const auto inputHighPass25Hz = LaneDirectFormCascade<2>::of (InputConditioning::inputHighPass25Hz);
-        const auto frameLowPass19k5Hz = LaneDirectFormCascade<5>::of (InputConditioning::frameLowPass19k5Hz);
+        using Quad = DirectFormSectionLanes<LaneQuad>::Coefficients;
+        const auto& highPass = InputConditioning::inputHighPass25Hz;
+        const auto& lowPass = InputConditioning::frameLowPass19k5Hz;
+        const auto highPass12 = Quad::sideBySide (highPass[0], highPass[1]);
+        const auto lowPass12 = Quad::sideBySide (lowPass[0], lowPass[1]);
+        const auto lowPass34 = Quad::sideBySide (lowPass[2], lowPass[3]);
+        const auto lowPass5 = LaneDirectFormSection::Coefficients::of (lowPass[4]);
     } // namespace lanes
 } // namespace
 
 void InputConditioning::initialise() noexcept
 {
     state = {};
-    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPass, lowPass);
+    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPass, lowPass12, lowPass34, lowPass5, pipeline);
 }
 
 void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
@@ -47,10 +52,25 @@ inline void InputConditioning::run (ChainSignals& s, const StageContext& context
     constexpr double inputNoiseLevel = 0.630957;
     const auto noise = context.noise.inputNoise.value * noiseScale * inputNoiseLevel;
 
-    const auto lowPassed = lowPass.process (highPass.process (lanesOf (s.input) + LanePair::both (noise), lanes::inputHighPass25Hz), lanes::frameLowPass19k5Hz);
+    // Each pair of sections takes the outputs its predecessors gave in the last sample.
+    const auto x = lanesOf (s.input) + LanePair::both (noise);
+    const auto last12 = LaneQuad::load (pipeline[0]);
+    const auto last34 = LaneQuad::load (pipeline[1]);
+    const auto last56 = LaneQuad::load (pipeline[2]);
+    const auto out12 = highPass.process (LaneQuad::of (x, last12.first()), lanes::highPass12);
+    const auto out34 = lowPass12.process (LaneQuad::of (last12.second(), last34.first()), lanes::lowPass12);
+    const auto out56 = lowPass34.process (LaneQuad::of (last34.second(), last56.first()), lanes::lowPass34);
+    const auto lowPassed = lowPass5.process (last56.second(), lanes::lowPass5);
+    out12.store (pipeline[0].lanes);
+    out34.store (pipeline[1].lanes);
+    out56.store (pipeline[2].lanes);
+
+    // What left the pipeline since the last initialise; earlier samples are played as silence.
+    const auto fromThisRun = state.pipelineFill == pipelineDelay;
+    state.pipelineFill += fromThisRun ? 0 : 1;
 
     s.conditionedInput = state.frame.oldest();
-    state.frame.push (stereoOf (lowPassed));
+    state.frame.push (fromThisRun ? stereoOf (lowPassed) : StereoPair {});
 }
 
 void InputConditioning::endOfSample (const ChainSignals&, const StageContext&, RandomSource& inputNoise) noexcept

@@ -6,18 +6,25 @@
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 
+#include <array>
+
 namespace tessaline
 {
 /** Control smoothers, the input noise, the 25 Hz input high-pass and the 19.5 kHz frame low-pass that
     plays the input back one frame (1024 samples) late. Owns the input noise.
 
-    The frame low-pass runs sample by sample and a 1024-sample line supplies the frame's delay: the same
+    The filters run sample by sample and a line supplies the rest of the frame's delay: the same
     numbers as collecting whole frames and filtering them at once, with the cost spread evenly, and a
     re-prepare at any position restarts the line cleanly, so the delay is 1024 samples after every
-    initialise. */
+    initialise.
+
+    The seven sections run as a pipeline: in each sample every section takes the output its
+    predecessor gave one sample earlier, so that two sections share each four-lane step. Each section
+    still sees exactly its input sequence, six samples of the frame's delay later for the last one. */
 struct InputConditioning
 {
     static constexpr std::size_t frameDelay = FrameClock::frameLength;
+    static constexpr std::size_t pipelineDelay = 6; // one sample per section after the first
 
     // Smoothers (bilinear one-pole low-passes, unity at DC).
     static constexpr OnePoleCoefficients smoother0p65Hz { 4.25405907641754e-05, 0.999914918818472 };
@@ -39,10 +46,12 @@ struct InputConditioning
         DirectFormCoefficients { 0.0065363798492461, 1.65138914069425, 0.977619846111405, 1.76281597509461 }
     };
 
-    /** Everything initialise resets: the frame's playback line. */
+    /** Everything initialise resets: the frame's playback line, and how many samples since then
+        have left the pipeline (the ones before the reset are played as silence, as the line's are). */
     struct State
     {
-        DelayLine<StereoPair, frameDelay> frame;
+        DelayLine<StereoPair, frameDelay - pipelineDelay> frame;
+        std::size_t pipelineFill = 0;
     };
 
     void initialise() noexcept;
@@ -58,7 +67,12 @@ struct InputConditioning
     OnePoleSection densitySmoother;
     OnePoleSection startupSmoother;
     OnePoleSection targetRatioSmoother;
-    LaneDirectFormCascade<2> highPass; // both channels side by side, left in lane 0
-    LaneDirectFormCascade<5> lowPass;
+    // Both channels side by side, left first: the two high-pass sections, the first four low-pass
+    // sections two by two, the last one on its own; and the outputs the pairs gave in the last sample.
+    DirectFormSectionLanes<LaneQuad> highPass;
+    DirectFormSectionLanes<LaneQuad> lowPass12;
+    DirectFormSectionLanes<LaneQuad> lowPass34;
+    LaneDirectFormSection lowPass5;
+    std::array<LaneQuadValues, 3> pipeline {};
 };
 } // namespace tessaline

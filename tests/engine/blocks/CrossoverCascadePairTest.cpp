@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace tessaline
@@ -124,6 +125,50 @@ namespace
                 ASSERT_EQ (bitsOf (a.high.lane0()), bitsOf (b.high.lane0())) << n;
                 ASSERT_EQ (bitsOf (a.high.lane1()), bitsOf (b.high.lane1())) << n;
             }
+        }
+    }
+
+    /** A pair planned for each whole order settles on the shape settledShape names, and its steps
+        written out in place give the bits of the planned run. */
+    template <std::size_t... Order>
+    void expectSettledShapes (std::index_sequence<Order...>)
+    {
+        const auto expectOrder = [] (auto order)
+        {
+            constexpr int wholeOrder = decltype (order)::value;
+            SCOPED_TRACE (testing::Message() << "order " << wholeOrder);
+            const auto s = design (700.0, wholeOrder);
+            const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
+            const auto high = prepareCascade (s.highNumerators, s.highDenominators);
+
+            CrossoverCascadePair planned, inPlace;
+            for (auto* pair : { &planned, &inPlace })
+                pair->plan (low, high);
+            ASSERT_EQ (planned.plannedShape(), CrossoverCascadePair::settledShape (wholeOrder));
+
+            constexpr auto shape = CrossoverCascadePair::settledShape (wholeOrder);
+            for (int n = 0; n < 400; ++n)
+            {
+                const auto x = LanePair::of (input (n, 0), input (n, 1));
+                const auto a = planned.process (x);
+                const auto b = inPlace.processPlanned<shape> (x);
+                ASSERT_EQ (bitsOf (a.low.lane0()), bitsOf (b.low.lane0())) << n;
+                ASSERT_EQ (bitsOf (a.low.lane1()), bitsOf (b.low.lane1())) << n;
+                ASSERT_EQ (bitsOf (a.high.lane0()), bitsOf (b.high.lane0())) << n;
+                ASSERT_EQ (bitsOf (a.high.lane1()), bitsOf (b.high.lane1())) << n;
+            }
+        };
+        (expectOrder (std::integral_constant<int, (int) Order + 1> {}), ...);
+    }
+
+    TEST (CrossoverCascadePair, EveryWholeOrderSettlesOnItsShapeAndRunsItInPlace)
+    {
+        expectSettledShapes (std::make_index_sequence<8> {});
+        if (avxAvailable())
+        {
+            enableAvxForms (false);
+            expectSettledShapes (std::make_index_sequence<8> {});
+            enableAvxForms (true);
         }
     }
 

@@ -500,6 +500,57 @@ TEST (CrossoverFilter, FourLanesGiveTheBitsOfLanePairs)
                          { 3.0, 4.0, 3.0, 6.0 });
 }
 
+/** An owner naming its orders gets the bits of the plain split: while the pairs run the plans
+    those orders settle on (steps in place), and while they do not (a redesign to other orders, the
+    two samples of settling after each redesign). */
+template <int... Orders>
+void expectSettledOrdersAgree (const std::array<double, sizeof...(Orders)>& frequencies,
+                               const std::array<double, sizeof...(Orders)>& otherOrders)
+{
+    constexpr auto N = (int) sizeof...(Orders);
+    const std::array<double, (size_t) N> orders { (double) Orders... };
+    auto named = makeFilter<N> (frequencies, orders);
+    auto plain = makeFilter<N> (frequencies, orders);
+
+    const auto x = noise (900);
+    typename CrossoverFilter<N>::Bands a, b;
+    for (size_t n = 0; n < x.size(); ++n)
+    {
+        if (n == 300 || n == 600)
+            for (auto* filter : { &named, &plain })
+                for (int slot = 1; slot <= N; ++slot)
+                {
+                    filter->setCrossoverFrequency (slot, frequencies[(size_t) slot - 1] * (n == 300 ? 1.1 : 1.0));
+                    filter->setCrossoverOrder (slot, (n == 300 ? otherOrders : orders)[(size_t) slot - 1]);
+                }
+
+        if (n == 299 || n == 899)
+            ASSERT_TRUE (named.template runsSettledOrders<Orders...>());
+        if (n == 599)
+            ASSERT_FALSE (named.template runsSettledOrders<Orders...>());
+
+        named.template processSample<Orders...> (x[n], a);
+        plain.processSample (x[n], b);
+        for (size_t band = 0; band < a.size(); ++band)
+            for (size_t channel = 0; channel < 2; ++channel)
+                ASSERT_EQ (test::bitsOf (a[band][channel]), test::bitsOf (b[band][channel])) << "band " << band << ", sample " << n;
+    }
+}
+
+TEST (CrossoverFilter, NamedOrdersGiveTheBitsOfThePlainSplit)
+{
+    for (const auto avx : { true, false })
+    {
+        enableAvxForms (avx);
+        expectSettledOrdersAgree<4> ({ 95.0 }, { 1.0 });
+        expectSettledOrdersAgree<2> ({ 95.0 }, { 2.5 });
+        expectSettledOrdersAgree<2, 3> ({ 1500.0, 5000.0 }, { 8.0, 3.0 });
+        expectSettledOrdersAgree<2, 2, 2> ({ 120.0, 880.0, 6800.0 }, { 2.0, 5.0, 2.0 });
+        expectSettledOrdersAgree<3, 3, 3, 6> ({ 120.0, 600.0, 2365.0, 7500.0 }, { 3.0, 4.0, 3.0, 7.0 });
+    }
+    enableAvxForms (true);
+}
+
 TEST (CrossoverFilter, RewritingTheSameValuesChangesNothing)
 {
     const auto x = noise (500);

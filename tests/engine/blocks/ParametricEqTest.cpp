@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SectionResponse.h"
 #include "SectionTestSupport.h"
 
 #include <cmath>
@@ -56,6 +57,36 @@ TEST (ParametricEqDesign, MatchesWorkedRows)
         SCOPED_TRACE (testing::Message() << "gain " << row.gainDb << " centre " << row.centre);
         expectSection (designParametricEq (row.gainDb, row.centre, row.bandwidth), row.b, row.a, 1e-12);
     }
+}
+
+TEST (ParametricEqDesign, MovingGainFormAgreesWithTheFullDesign)
+{
+    // Gains the bass equaliser sweeps through, tiny ones (where the full design's quotient cancels
+    // most, so the coefficients themselves may part in the 12th digit while the response does not),
+    // large ones, the flat and notch ends and NaN.
+    const double gains[] = { 1e-15, -3e-12, 1e-6, -0.01, 0.3, 1.5, -2.0, 4.5, -9.0, 15.0, -24.0, 40.0, 0.0, -inf, nan };
+    const ParametricEqShape shapes[] = { parametricEqShape (45.0 / nyquist, 20.0 / nyquist), parametricEqShape (90.0 / nyquist, 10.0 / nyquist),
+                                         parametricEqShape (0.0, 0.1), parametricEqShape (1.0, 0.2) };
+
+    for (const auto& shape : shapes)
+        for (const auto gain : gains)
+        {
+            SCOPED_TRACE (testing::Message() << "gain " << gain << " t " << shape.t << " c " << shape.c);
+            const auto full = designParametricEq (gain, shape);
+            const auto moving = designParametricEqForMovingGain (gain, shape);
+            EXPECT_EQ (moving.a[0], 1.0);
+            EXPECT_EQ (std::isnan (moving.b[0]), std::isnan (full.b[0]));
+            if (std::isnan (gain))
+                continue;
+
+            // The bass sections' poles sit within 0.002 of the unit circle, so their responses below
+            // the centre are only evaluated to about 1e-11; a wrong term would part them by far more.
+            for (const auto hz : { 10.0, 45.0, 90.0, 180.0, 1000.0, 12000.0, 23900.0 })
+            {
+                const auto expected = test::response (full, hz);
+                EXPECT_LE (std::abs (test::response (moving, hz) - expected), 1e-10 * std::abs (expected)) << hz << " Hz";
+            }
+        }
 }
 
 TEST (ParametricEqDesign, NegligibleGainIsTheIdentity)

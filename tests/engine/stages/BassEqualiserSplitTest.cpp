@@ -78,6 +78,7 @@ namespace
             { -5.0, 80.0, 280.0, 1953.0 },  // fA limited to 75, which rounds to 80
             { -30.0, 80.0, 280.0, 1000.0 },
             { 30.0, 90.0, 600.0, 4500.0 },
+            { std::nan (""), 80.0, 280.0, 1000.0 }, // a NaN control is limited to the lower end
         };
         for (const auto& c : cases)
         {
