@@ -83,6 +83,10 @@ public:
         sample reads (with this sample's reference, as the plain form's endOfSample takes it). */
     void process (const LaneQuadValues& bands, const Detector& detector) noexcept;
 
+    /** process() in one quad form; process runs it in the best form the processor has. */
+    template <typename Quad>
+    inline void run (const LaneQuadValues& bands, const Detector& detector) noexcept;
+
     /** The shared detector values in the lanes of one quad form, put into lanes once for every pair
         that a stage runs in the sample. */
     template <typename Quad>

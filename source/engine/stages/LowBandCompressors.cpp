@@ -6,7 +6,7 @@
 #include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneQuadForms.h"
 #include "engine/stages/StereoLanes.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/ModelRate.h"
@@ -131,21 +131,9 @@ void LowBandCompressors::initialise() noexcept
     clearNonFiniteStates (highPasses, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
 
-namespace
-{
-    void runInLanePairs (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept;
-#if TESSALINE_AVX_FORMS
-    void runInQuads (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept;
-#endif
-} // namespace
-
 void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return runInQuads (*this, s, context);
-#endif
-    runInLanePairs (*this, s, context);
+    runInBestQuadForm (*this, s, context);
 }
 
 template <typename Quad>
@@ -247,24 +235,4 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
     (LaneQuad::of (lanesOf (s.subBand), lanesOf (s.bassBand)) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
     subAndBassCompressors.endOfSample (lineInputs);
 }
-namespace
-{
-    /** The step in lane pairs, with everything it calls inlined into it (and itself not inlined
-        into step, whose AVX path would otherwise pay for its stack frame). */
-#if defined(__GNUC__)
-    __attribute__ ((flatten, noinline))
-#endif
-    void runInLanePairs (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept
-    {
-        stage.run<SplitLaneQuad> (s, context);
-    }
-
-#if TESSALINE_AVX_FORMS
-    /** The step in four-lane operations, compiled for AVX. */
-    TESSALINE_AVX_FORM void runInQuads (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept
-    {
-        stage.run<LaneQuad> (s, context);
-    }
-#endif
-} // namespace
 } // namespace tessaline
