@@ -110,11 +110,10 @@ public:
         of the look-ahead lines. */
     void endOfSample (const LaneQuadValues& lineInputs) noexcept { state.lookAheadLine.push (lineInputs); }
 
-    /** The same in two steps, for a caller that has the line inputs before the end of the sample:
-        after process(), the line inputs take the place of the entries it has read; at the end of the
-        sample, endOfSample() advances the lines. */
-    template <typename Quad>
-    void replaceReadEntries (const Quad& lineInputs) noexcept { lineInputs.store (state.lookAheadLine.oldestToOverwrite().lanes); }
+    /** The same in two steps, for a caller that has the line inputs (or what they are made from)
+        before the end of the sample: after process(), they are written over the entries it has read,
+        here; at the end of the sample, endOfSample() advances the lines. */
+    LaneQuadValues& readEntries() noexcept { return state.lookAheadLine.oldestToOverwrite(); }
     void endOfSample() noexcept { state.lookAheadLine.advance(); }
 
     /** This sample's gains 1 / (1 + K) and outputs, lane by lane. */

@@ -207,7 +207,12 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
     const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ { s.bandReference.left, s.bandReference.right }, s.pulseRamp, s.pulseScale });
-    subAndBassCompressors.processLanes (Quad::of (sub, bass), detector);
+    const auto subAndBass = Quad::of (sub, bass);
+    subAndBassCompressors.processLanes (subAndBass, detector);
+
+    // The bands wait in the look-ahead lines' places just read for the drive's scale, which
+    // presence/brilliance sets later in the sample.
+    subAndBass.store (subAndBassCompressors.readEntries().lanes);
     const auto gain = Quad::load (subAndBassCompressors.gains()); // sub left, sub right, bass left, bass right
     s.subCompressorGain = stereoOf (gain.first());
     s.bassCompressorGain = stereoOf (gain.second());
@@ -231,8 +236,8 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
 {
     handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
 
-    LaneQuadValues lineInputs;
-    (LaneQuad::of (lanesOf (s.subBand), lanesOf (s.bassBand)) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
-    subAndBassCompressors.endOfSample (lineInputs);
+    auto& lineInputs = subAndBassCompressors.readEntries();
+    (LaneQuad::load (lineInputs) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
+    subAndBassCompressors.endOfSample();
 }
 } // namespace tessaline

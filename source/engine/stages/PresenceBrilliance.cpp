@@ -144,9 +144,10 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
     // The line inputs, each band times its make-up gain and trim and the drive, in that order, take
     // the places of the entries just read from the look-ahead lines.
     const auto drive = Quad::both (c.drive);
-    midAndPresenceCompressors.replaceReadEntries ((midAndPresence * Quad::load (midAndPresenceLineGains)) * Quad::load (midAndPresenceLineTrims) * drive);
-    highAndBrillianceCompressors.replaceReadEntries ((highAndBrilliance * Quad::load (highAndBrillianceLineGains))
-                                                     * Quad::load (highAndBrillianceLineTrims) * drive);
+    ((midAndPresence * Quad::load (midAndPresenceLineGains)) * Quad::load (midAndPresenceLineTrims) * drive)
+        .store (midAndPresenceCompressors.readEntries().lanes);
+    ((highAndBrilliance * Quad::load (highAndBrillianceLineGains)) * Quad::load (highAndBrillianceLineTrims) * drive)
+        .store (highAndBrillianceCompressors.readEntries().lanes);
 
     const auto midAndPresenceOut = Quad::load (midAndPresenceCompressors.outputs());
     const auto highAndBrillianceOut = Quad::load (highAndBrillianceCompressors.outputs());
