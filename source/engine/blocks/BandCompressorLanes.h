@@ -172,6 +172,10 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     const auto pulseLevel = min (k.pulseLevelLimit, max (zero, Quad::load (settings.pulseGain) * Quad::load (st.pulseLevel)));
     const auto q = min (k.pulseFlagLimit, max (zero, pulseLevel / detector.pulseScale));
     const auto flagOnAt = detector.pulseRamp - q;
+
+    // For the next sample: the pulse level from the output peak kept from the previous sample.
+    ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
+
     const auto flag = selectLess (k.pulseFlagThreshold, flagOnAt, k.pulseFlagOn, k.pulseFlagOff);
     const auto scaledFlag = selectLess (k.pulseFlagThreshold, flagOnAt, k.scaledPulseFlagOn, k.scaledPulseFlagOff);
 
@@ -224,9 +228,7 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     const auto reduced = Quad::load (st.lookAheadLine.oldest()) / divisor;
     reduced.store (output.lanes);
 
-    // For the next sample: the pulse level from the output peak kept from the previous sample, then
-    // the peak of this sample's outputs.
-    ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
+    // For the next sample: the peak of this sample's outputs.
     largerOfChannels (reduced).store (st.outputPeak.lanes);
 }
 } // namespace tessaline

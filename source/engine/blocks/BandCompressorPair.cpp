@@ -1,30 +1,16 @@
 #include "engine/blocks/BandCompressorPair.h"
 
 #include "engine/blocks/BandCompressorLanes.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneQuadForms.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
-namespace
+template <typename Quad>
+inline void BandCompressorPair::run (const LaneQuadValues& bands, const Detector& detector) noexcept
 {
-    /** The sample in lane pairs, with everything it calls inlined into it. */
-#if defined(__GNUC__)
-    __attribute__ ((flatten, noinline))
-#endif
-    void processInLanePairs (BandCompressorPair& pair, const LaneQuadValues& bands, const BandCompressor::Detector& detector) noexcept
-    {
-        pair.processLanes (SplitLaneQuad::load (bands), BandCompressorPair::LaneDetector<SplitLaneQuad>::of (detector));
-    }
-
-#if TESSALINE_AVX_FORMS
-    /** The sample in four-lane operations, compiled for AVX. */
-    TESSALINE_AVX_FORM void processWithAvx (BandCompressorPair& pair, const LaneQuadValues& bands, const BandCompressor::Detector& detector) noexcept
-    {
-        pair.processLanes (LaneQuad::load (bands), BandCompressorPair::LaneDetector<LaneQuad>::of (detector));
-    }
-#endif
-} // namespace
+    processLanes (Quad::load (bands), LaneDetector<Quad>::of (detector));
+}
 
 BandCompressorPair::BandCompressorPair (const Settings& a, const Settings& b) noexcept
     : settings { lanesOf ({ a.detectorGain, a.detectorGain }, { b.detectorGain, b.detectorGain }),
@@ -49,10 +35,6 @@ void BandCompressorPair::reset() noexcept
 
 void BandCompressorPair::process (const LaneQuadValues& bands, const Detector& detector) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return processWithAvx (*this, bands, detector);
-#endif
-    processInLanePairs (*this, bands, detector);
+    runInBestQuadForm (*this, bands, detector);
 }
 } // namespace tessaline

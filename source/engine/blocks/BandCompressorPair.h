@@ -83,6 +83,10 @@ public:
         sample reads (with this sample's reference, as the plain form's endOfSample takes it). */
     void process (const LaneQuadValues& bands, const Detector& detector) noexcept;
 
+    /** process() in one quad form; process runs it in the best form the processor has. */
+    template <typename Quad>
+    inline void run (const LaneQuadValues& bands, const Detector& detector) noexcept;
+
     /** The shared detector values in the lanes of one quad form, put into lanes once for every pair
         that a stage runs in the sample. */
     template <typename Quad>
@@ -106,11 +110,10 @@ public:
         of the look-ahead lines. */
     void endOfSample (const LaneQuadValues& lineInputs) noexcept { state.lookAheadLine.push (lineInputs); }
 
-    /** The same in two steps, for a caller that has the line inputs before the end of the sample:
-        after process(), the line inputs take the place of the entries it has read; at the end of the
-        sample, endOfSample() advances the lines. */
-    template <typename Quad>
-    void replaceReadEntries (const Quad& lineInputs) noexcept { lineInputs.store (state.lookAheadLine.oldestToOverwrite().lanes); }
+    /** The same in two steps, for a caller that has the line inputs (or what they are made from)
+        before the end of the sample: after process(), they are written over the entries it has read,
+        here; at the end of the sample, endOfSample() advances the lines. */
+    LaneQuadValues& readEntries() noexcept { return state.lookAheadLine.oldestToOverwrite(); }
     void endOfSample() noexcept { state.lookAheadLine.advance(); }
 
     /** This sample's gains 1 / (1 + K) and outputs, lane by lane. */

@@ -6,7 +6,7 @@
 #include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneQuadForms.h"
 #include "engine/stages/StereoLanes.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/ModelRate.h"
@@ -131,21 +131,9 @@ void LowBandCompressors::initialise() noexcept
     clearNonFiniteStates (highPasses, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
 }
 
-namespace
-{
-    void runInLanePairs (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept;
-#if TESSALINE_AVX_FORMS
-    void runInQuads (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept;
-#endif
-} // namespace
-
 void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return runInQuads (*this, s, context);
-#endif
-    runInLanePairs (*this, s, context);
+    runInBestQuadForm (*this, s, context);
 }
 
 template <typename Quad>
@@ -219,7 +207,12 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     // 6. The compressors. Their detectors share nothing with the values above but the inputs, so
     //    each runs whole here.
     const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ { s.bandReference.left, s.bandReference.right }, s.pulseRamp, s.pulseScale });
-    subAndBassCompressors.processLanes (Quad::of (sub, bass), detector);
+    const auto subAndBass = Quad::of (sub, bass);
+    subAndBassCompressors.processLanes (subAndBass, detector);
+
+    // The bands wait in the look-ahead lines' places just read for the drive's scale, which
+    // presence/brilliance sets later in the sample.
+    subAndBass.store (subAndBassCompressors.readEntries().lanes);
     const auto gain = Quad::load (subAndBassCompressors.gains()); // sub left, sub right, bass left, bass right
     s.subCompressorGain = stereoOf (gain.first());
     s.bassCompressorGain = stereoOf (gain.second());
@@ -243,28 +236,8 @@ void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext&
 {
     handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
 
-    LaneQuadValues lineInputs;
-    (LaneQuad::of (lanesOf (s.subBand), lanesOf (s.bassBand)) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
-    subAndBassCompressors.endOfSample (lineInputs);
+    auto& lineInputs = subAndBassCompressors.readEntries();
+    (LaneQuad::load (lineInputs) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
+    subAndBassCompressors.endOfSample();
 }
-namespace
-{
-    /** The step in lane pairs, with everything it calls inlined into it (and itself not inlined
-        into step, whose AVX path would otherwise pay for its stack frame). */
-#if defined(__GNUC__)
-    __attribute__ ((flatten, noinline))
-#endif
-    void runInLanePairs (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept
-    {
-        stage.run<SplitLaneQuad> (s, context);
-    }
-
-#if TESSALINE_AVX_FORMS
-    /** The step in four-lane operations, compiled for AVX. */
-    TESSALINE_AVX_FORM void runInQuads (LowBandCompressors& stage, ChainSignals& s, const StageContext& context) noexcept
-    {
-        stage.run<LaneQuad> (s, context);
-    }
-#endif
-} // namespace
 } // namespace tessaline

@@ -5,7 +5,7 @@
 
 #include "engine/blocks/BandCompressorLanes.h"
 #include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneQuadForms.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -87,21 +87,9 @@ void PresenceBrilliance::initialise() noexcept
     highAndBrillianceCompressors.reset();
 }
 
-namespace
-{
-    void runInLanePairs (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept;
-#if TESSALINE_AVX_FORMS
-    void runInQuads (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept;
-#endif
-} // namespace
-
 void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return runInQuads (*this, s, context);
-#endif
-    runInLanePairs (*this, s, context);
+    runInBestQuadForm (*this, s, context);
 }
 
 inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept
@@ -156,9 +144,10 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
     // The line inputs, each band times its make-up gain and trim and the drive, in that order, take
     // the places of the entries just read from the look-ahead lines.
     const auto drive = Quad::both (c.drive);
-    midAndPresenceCompressors.replaceReadEntries ((midAndPresence * Quad::load (midAndPresenceLineGains)) * Quad::load (midAndPresenceLineTrims) * drive);
-    highAndBrillianceCompressors.replaceReadEntries ((highAndBrilliance * Quad::load (highAndBrillianceLineGains))
-                                                     * Quad::load (highAndBrillianceLineTrims) * drive);
+    ((midAndPresence * Quad::load (midAndPresenceLineGains)) * Quad::load (midAndPresenceLineTrims) * drive)
+        .store (midAndPresenceCompressors.readEntries().lanes);
+    ((highAndBrilliance * Quad::load (highAndBrillianceLineGains)) * Quad::load (highAndBrillianceLineTrims) * drive)
+        .store (highAndBrillianceCompressors.readEntries().lanes);
 
     const auto midAndPresenceOut = Quad::load (midAndPresenceCompressors.outputs());
     const auto highAndBrillianceOut = Quad::load (highAndBrillianceCompressors.outputs());
@@ -176,24 +165,4 @@ void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext&
     midAndPresenceCompressors.endOfSample();
     highAndBrillianceCompressors.endOfSample();
 }
-namespace
-{
-    /** The step in lane pairs, with everything it calls inlined into it (and itself not inlined
-        into step, whose AVX path would otherwise pay for its stack frame). */
-#if defined(__GNUC__)
-    __attribute__ ((flatten, noinline))
-#endif
-    void runInLanePairs (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept
-    {
-        stage.run<SplitLaneQuad> (s, context);
-    }
-
-#if TESSALINE_AVX_FORMS
-    /** The step in four-lane operations, compiled for AVX. */
-    TESSALINE_AVX_FORM void runInQuads (PresenceBrilliance& stage, ChainSignals& s, const StageContext& context) noexcept
-    {
-        stage.run<LaneQuad> (s, context);
-    }
-#endif
-} // namespace
 } // namespace tessaline

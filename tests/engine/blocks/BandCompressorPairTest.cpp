@@ -112,7 +112,7 @@ namespace
                     pair.endOfSample (BandCompressorPair::lanesOf (lineA, lineB));
                 else
                 {
-                    pair.replaceReadEntries (SplitLaneQuad::load (BandCompressorPair::lanesOf (lineA, lineB)));
+                    pair.readEntries() = BandCompressorPair::lanesOf (lineA, lineB);
                     pair.endOfSample();
                 }
 
