@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 namespace tessaline
 {
 /** A gain that moves to each new setting in a straight line over a given number of samples instead of
@@ -11,6 +13,18 @@ class GainRamp
 public:
     /** The gain for this sample, given the setting in force and the length of a move in samples. */
     double next (double setting, int moveLength) noexcept
+    {
+        // Nearly every sample holds the setting reached: no target matches before the first setting.
+        if (setting == target && remaining == 0)
+            return gain;
+        return move (setting, moveLength);
+    }
+
+private:
+#if defined(__GNUC__)
+    __attribute__ ((noinline))
+#endif
+    double move (double setting, int moveLength) noexcept
     {
         if (! started)
         {
@@ -32,9 +46,8 @@ public:
         return gain;
     }
 
-private:
     bool started = false;
-    double target = 0.0;
+    double target = std::numeric_limits<double>::quiet_NaN();
     double gain = 0.0;
     double increment = 0.0;
     int remaining = 0;

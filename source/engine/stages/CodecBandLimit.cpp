@@ -4,6 +4,7 @@
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -143,11 +144,11 @@ inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) n
                         : c == wideCodec ? z + lane::bandPassLift * bp
                                          : e3;
 
-    s.bandLimited = { z.lane0(), z.lane1() };
+    s.bandLimited = stereoOf (z);
 
     const auto bands = state.secondSplit.process (lane::splitInputGain * selected, splitDesigns[splitDesignIndexFor (c)]);
     for (std::size_t band = 0; band < bands.size(); ++band)
-        s.secondSplit[band] = { bands[band].lane0(), bands[band].lane1() };
+        s.secondSplit[band] = stereoOf (bands[band]);
 }
 
 void CodecBandLimit::endOfSample (const ChainSignals&, const StageContext&) noexcept

@@ -6,6 +6,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -211,7 +212,7 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
 
     constexpr double codecOnAbove = 0.5;
     const auto out = codec > codecOnAbove ? s2 : x;
-    s.codecOut = { out.lane0(), out.lane1() };
+    s.codecOut = stereoOf (out);
 }
 
 void CodecStage::endOfSample (const ChainSignals&, const StageContext&) noexcept

@@ -214,7 +214,12 @@ std::array<double, 2> PeakLimiter::overshootDecibels (LanePair overshoot) noexce
     if (atOrBelowOne.lane0() && atOrBelowOne.lane1() && st.samplesAtOrBelowOne[0] >= overshootWindowLength
         && st.samplesAtOrBelowOne[1] >= overshootWindowLength)
         return { overshootDbFloor, overshootDbFloor };
+    return windowedOvershootDecibels (overshoot);
+}
 
+std::array<double, 2> PeakLimiter::windowedOvershootDecibels (LanePair overshoot) noexcept
+{
+    auto& st = state;
     const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
     std::array<double, 2> overshootDb {};
     for (std::size_t c = 0; c < 2; ++c)

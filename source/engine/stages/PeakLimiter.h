@@ -103,6 +103,13 @@ private:
     /** Each channel's overshoot decibels from its overshoot, through its window. */
     inline std::array<double, 2> overshootDecibels (LanePair overshoot) noexcept;
 
+    /** The same where a window is not resting or an overshoot is above 1: kept out of the step's
+        code, which then needs fewer registers on its usual path. */
+#if defined(__GNUC__)
+    __attribute__ ((noinline))
+#endif
+    std::array<double, 2> windowedOvershootDecibels (LanePair overshoot) noexcept;
+
     template <std::size_t N>
     static std::array<double, N - 2> withoutEnds (const std::array<double, N>& taps) noexcept
     {
