@@ -22,6 +22,14 @@
     #define TESSALINE_FOUR_LANES 0
 #endif
 
+#if defined(__GNUC__)
+    // The steps written out in place are inlined wherever they are used, so that the baseline's
+    // code keeps the four lanes in registers (two SSE2 halves) as the AVX form does.
+    #define TESSALINE_STEPS_INLINE __attribute__ ((always_inline)) inline
+#else
+    #define TESSALINE_STEPS_INLINE inline
+#endif
+
 namespace tessaline
 {
 /** Runs owner.split<true> (...) compiled for AVX where the AVX forms are enabled, owner.split<false> (...)
@@ -155,7 +163,7 @@ public:
         called: the same arithmetic in every lane, four lanes per operation where the caller is
         compiled for AVX. */
     template <std::size_t Shape>
-    Split processPlanned (LanePair x) noexcept
+    TESSALINE_STEPS_INLINE Split processPlanned (LanePair x) noexcept
     {
         assert (shape == Shape);
         return runPlanned<Shape> (x, std::make_index_sequence<countOfShape (Shape)> {});
@@ -202,7 +210,7 @@ private:
     static LaneQuad quadOf (const FourLanes& w) noexcept { return LaneQuad::load (w.pair[0].value); }
     static void store (FourLanes& w, LaneQuad x) noexcept { x.store (w.pair[0].value); }
 
-    static LaneQuad quadStep (Step& s, bool firstOrder, LaneQuad x) noexcept
+    TESSALINE_STEPS_INLINE static LaneQuad quadStep (Step& s, bool firstOrder, LaneQuad x) noexcept
     {
         const auto y = quadOf (s.b0) * x + quadOf (s.z1);
         if (firstOrder)
@@ -218,7 +226,7 @@ private:
     }
 
     template <std::size_t Shape, std::size_t... Step>
-    Split runPlanned (LanePair x, std::index_sequence<Step...>) noexcept
+    TESSALINE_STEPS_INLINE Split runPlanned (LanePair x, std::index_sequence<Step...>) noexcept
     {
         constexpr auto firstOrderSteps = firstOrderStepsOfShape (Shape);
         auto v = LaneQuad::of (x, x);

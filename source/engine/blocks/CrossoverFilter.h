@@ -53,11 +53,15 @@ private:
             return { { 2, 3, 1, 0, 0, 0, 1, 3 } };
     }
 
-    static constexpr std::uint64_t signatureOf (const std::array<std::uint8_t, (size_t) numPairs>& shapes) noexcept
+    /** The pairs' shapes, one byte each, the top bit marking a pair whose crossover's bands are
+        subtracted (polarity -1). */
+    static constexpr std::uint64_t signatureOf (const std::array<std::uint8_t, (size_t) numPairs>& shapes,
+                                                const std::array<double, (size_t) NumCrossovers>& polarities) noexcept
     {
+        constexpr std::uint8_t subtracted = 0x80;
         std::uint64_t signature = 0;
         for (size_t p = 0; p < shapes.size(); ++p)
-            signature |= (std::uint64_t) shapes[p] << (8 * p);
+            signature |= (std::uint64_t) (shapes[p] | (polarities[pairPoints()[p]] < 0.0 ? subtracted : 0)) << (8 * p);
         return signature;
     }
 
@@ -75,15 +79,23 @@ private:
         static_assert (sizeof...(Orders) == (size_t) NumCrossovers, "one order per crossover");
 
         static constexpr bool settled = true;
+        static constexpr std::array<int, (size_t) NumCrossovers> orders { Orders... };
         static constexpr std::array<std::uint8_t, (size_t) numPairs> shapes = []
         {
-            constexpr std::array<int, (size_t) NumCrossovers> orders { Orders... };
             std::array<std::uint8_t, (size_t) numPairs> result {};
             for (size_t p = 0; p < result.size(); ++p)
                 result[p] = CrossoverCascadePair::settledShape (orders[pairPoints()[p]]);
             return result;
         }();
-        static constexpr std::uint64_t signature = signatureOf (shapes);
+        // The design's rule: the bands of orders 2 and 6 are subtracted.
+        static constexpr std::array<double, (size_t) NumCrossovers> polarities = []
+        {
+            std::array<double, (size_t) NumCrossovers> result {};
+            for (size_t k = 0; k < result.size(); ++k)
+                result[k] = orders[k] == 2 || orders[k] == 6 ? -1.0 : 1.0;
+            return result;
+        }();
+        static constexpr std::uint64_t signature = signatureOf (shapes, polarities);
     };
 
     /** SettledShapes with every crossover of the one order. */
@@ -242,15 +254,15 @@ public:
         {
             const auto halves = splitAt<FourLanes, Shapes, 0> (0, x);
             store (bands[0], halves.low);
-            store (bands[1], scaled (polarity (0), halves.high));
+            store (bands[1], scaled (polarity<Shapes> (0), halves.high));
         }
         else if constexpr (NumCrossovers == 2)
         {
             const auto outer = splitAt<FourLanes, Shapes, 0> (1, x);
             const auto inner = splitAt<FourLanes, Shapes, 1> (0, outer.low);
             store (bands[0], inner.low);
-            store (bands[1], scaled (polarity (0), inner.high));
-            store (bands[2], scaled (polarity (1), allPass<FourLanes, Shapes, 2> (0, outer.high)));
+            store (bands[1], scaled (polarity<Shapes> (0), inner.high));
+            store (bands[2], scaled (polarity<Shapes> (1), allPass<FourLanes, Shapes, 2> (0, outer.high)));
         }
         else if constexpr (NumCrossovers == 3)
         {
@@ -258,12 +270,12 @@ public:
             const auto low = allPass<FourLanes, Shapes, 1> (2, middle.low);
             const auto lowSplit = splitAt<FourLanes, Shapes, 2> (0, low);
             store (bands[0], lowSplit.low);
-            store (bands[1], scaled (polarity (0), lowSplit.high));
+            store (bands[1], scaled (polarity<Shapes> (0), lowSplit.high));
 
             const auto high = allPass<FourLanes, Shapes, 3> (0, middle.high);
             const auto highSplit = splitAt<FourLanes, Shapes, 4> (2, high);
-            store (bands[2], scaled (polarity (1), highSplit.low));
-            store (bands[3], scaled (polarity (1) * polarity (2), highSplit.high));
+            store (bands[2], scaled (polarity<Shapes> (1), highSplit.low));
+            store (bands[3], scaled (polarity<Shapes> (1) * polarity<Shapes> (2), highSplit.high));
         }
         else
         {
@@ -272,13 +284,13 @@ public:
             const auto lowSplit = splitAt<FourLanes, Shapes, 2> (1, low);
             const auto bottom = splitAt<FourLanes, Shapes, 3> (0, lowSplit.low);
             store (bands[0], bottom.low);
-            store (bands[1], scaled (polarity (0), bottom.high));
-            store (bands[2], scaled (polarity (1), allPass<FourLanes, Shapes, 4> (0, lowSplit.high)));
+            store (bands[1], scaled (polarity<Shapes> (0), bottom.high));
+            store (bands[2], scaled (polarity<Shapes> (1), allPass<FourLanes, Shapes, 4> (0, lowSplit.high)));
 
             const auto high = allPass<FourLanes, Shapes, 6> (1, allPass<FourLanes, Shapes, 5> (0, outer.high));
             const auto top = splitAt<FourLanes, Shapes, 7> (3, high);
-            store (bands[3], scaled (polarity (2), top.low));
-            store (bands[4], scaled (polarity (2) * polarity (3), top.high));
+            store (bands[3], scaled (polarity<Shapes> (2), top.low));
+            store (bands[4], scaled (polarity<Shapes> (2) * polarity<Shapes> (3), top.high));
         }
     }
 
@@ -387,7 +399,16 @@ private:
         }
     }
 
-    double polarity (size_t k) const noexcept { return design.sections[k].polarity; }
+    /** The factor of crossover k's high band: the design's, or where the orders are named, the
+        same value known in place (a factor of 1 then costs nothing, -1 a sign). */
+    template <typename Shapes>
+    double polarity (size_t k) const noexcept
+    {
+        if constexpr (Shapes::settled)
+            return Shapes::polarities[k];
+        else
+            return design.sections[k].polarity;
+    }
 
     static LanePair scaled (double factor, LanePair x) noexcept { return LanePair::both (factor) * x; }
 
@@ -412,7 +433,7 @@ private:
     LanePair allPass (size_t k, LanePair x) noexcept
     {
         const auto s = splitAt<FourLanes, Shapes, PairIndex> (k, x);
-        return s.low + scaled (polarity (k), s.high);
+        return s.low + scaled (polarity<Shapes> (k), s.high);
     }
 
 
@@ -435,7 +456,11 @@ private:
             shapes[p] = pairs[p].plannedShape();
         }
 
-        plannedShapes = signatureOf (shapes);
+        std::array<double, (size_t) NumCrossovers> polarities {};
+        for (size_t k = 0; k < polarities.size(); ++k)
+            polarities[k] = design.sections[k].polarity;
+
+        plannedShapes = signatureOf (shapes, polarities);
     }
 
     /** Samples a section needs to run out the states a redesign left it (z2, then z1). */
