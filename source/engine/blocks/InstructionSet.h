@@ -14,6 +14,14 @@
     #define TESSALINE_AVX_FORMS 0
 #endif
 
+#if defined(__GNUC__)
+    /** Keeps a rarely taken path (a redesign) out of the step it is called from, even from an AVX
+        form, so that the step's own code stays small. */
+    #define TESSALINE_OUT_OF_LINE __attribute__ ((noinline))
+#else
+    #define TESSALINE_OUT_OF_LINE
+#endif
+
 #include <atomic>
 
 namespace tessaline

@@ -382,22 +382,25 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     s.crossoverFrequencyA = splitFrequencyAFor (split.splitControlA);
     s.crossoverFrequencyB = splitFrequencyBFor (split.splitControlB);
     const auto fc = splitFrequencyCFor (split.splitControlC);
-    auto& written = st.splitFrequencies;
+    const auto& written = st.splitFrequencies;
     if (s.crossoverFrequencyA != written[0] || s.crossoverFrequencyB != written[1] || fc != written[2])
-    {
-        written = { s.crossoverFrequencyA, s.crossoverFrequencyB, fc };
-        for (int slot = 1; slot <= 3; ++slot)
-        {
-            fourBandSplit.setCrossoverFrequency (slot, written[(std::size_t) slot - 1]);
-            fourBandSplit.setCrossoverOrder (slot, splitOrder);
-        }
-        fourBandSplit.updateDesign();
-        fourBandSplitLanes.takeDesign (fourBandSplit.getDesign());
-    }
+        moveSplit ({ s.crossoverFrequencyA, s.crossoverFrequencyB, fc });
 
     const auto bands = fourBandSplitLanes.process (detailSum);
     for (std::size_t k = 0; k < bands.size(); ++k)
         s.q[k] = stereoOf (bands[k]);
+}
+
+TESSALINE_OUT_OF_LINE void BandAnalysis::moveSplit (const std::array<double, 3>& frequencies) noexcept
+{
+    state.splitFrequencies = frequencies;
+    for (int slot = 1; slot <= 3; ++slot)
+    {
+        fourBandSplit.setCrossoverFrequency (slot, frequencies[(std::size_t) slot - 1]);
+        fourBandSplit.setCrossoverOrder (slot, splitOrder);
+    }
+    fourBandSplit.updateDesign();
+    fourBandSplitLanes.takeDesign (fourBandSplit.getDesign());
 }
 
 void BandAnalysis::endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromBandAnalysis& handBack) noexcept

@@ -58,6 +58,12 @@ inline bool LevelControlBands::HighBand::update (CrossoverFilter<1>& split, doub
     if (frequency == writtenFrequency)
         return false;
 
+    redesign (split, frequency);
+    return true;
+}
+
+TESSALINE_OUT_OF_LINE void LevelControlBands::HighBand::redesign (CrossoverFilter<1>& split, double frequency) noexcept
+{
     writtenFrequency = frequency;
     split.setCrossoverFrequency (1, frequency);
     split.updateDesign();
@@ -69,7 +75,6 @@ inline bool LevelControlBands::HighBand::update (CrossoverFilter<1>& split, doub
         if (! design.prepared[0].high[k].identity && count < sections.size())
             sections[count++] = { sections0.highNumerators[k], sections0.highDenominators[k] };
     polarity = sections0.polarity;
-    return true;
 }
 
 // The public form calls this, which the step can inline (a public function of a shared library
