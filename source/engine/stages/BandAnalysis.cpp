@@ -135,12 +135,11 @@ namespace
         return d;
     }
 
-    /** The quad's lanes at once from memory, as both quad forms load them. */
+    /** The quad of four values. */
     template <typename Quad>
     Quad quadOf (double a, double b, double c, double d) noexcept
     {
-        const double values[4] { a, b, c, d };
-        return Quad::load (values);
+        return Quad::of (LanePair::of (a, b), LanePair::of (c, d));
     }
 
     /** x limited to [lo, hi] in each of four lanes, as limitTo. */
