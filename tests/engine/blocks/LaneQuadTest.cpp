@@ -85,6 +85,12 @@ namespace
             EXPECT_TRUE (sameBits (firstTwice.lanes[lane], expectedFirstTwice[lane])) << lane;
             EXPECT_EQ (valuesOf (Quad::both (4.0)).lanes[lane], 4.0);
         }
+
+        // Through the vector form, as a lane section takes and gives them, and back.
+        const auto roundTrip = valuesOf (fromLaneQuad<Quad> (asLaneQuad (q)));
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_TRUE (sameBits (roundTrip.lanes[lane], in.lanes[lane])) << lane;
+        EXPECT_EQ (asLaneQuad (q).second().lane0(), 3.5);
     }
 
     // Both forms. Compiled here for the baseline, the vector form's comparisons come apart lane by
