@@ -91,6 +91,14 @@ namespace
         for (int lane = 0; lane < 4; ++lane)
             EXPECT_TRUE (sameBits (roundTrip.lanes[lane], in.lanes[lane])) << lane;
         EXPECT_EQ (asLaneQuad (q).second().lane0(), 3.5);
+
+        // The pairs apart and together again, as first(), second() and of give them.
+        const auto lower = lowerPair (q), upper = upperPair (q);
+        const auto joined = valuesOf (quadOfPairs<Quad> (upper, lower));
+        EXPECT_TRUE (sameBits (lower.lane0(), 1.0) && sameBits (lower.lane1(), -2.0));
+        EXPECT_TRUE (sameBits (upper.lane0(), 3.5) && sameBits (upper.lane1(), -0.0));
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_TRUE (sameBits (joined.lanes[lane], expectedSwapped[lane])) << lane;
     }
 
     // Both forms. Compiled here for the baseline, the vector form's comparisons come apart lane by
