@@ -64,4 +64,16 @@ void runInBestForm (Stage& stage, Arguments&... arguments) noexcept
 #endif
     stage.run (arguments...);
 }
+
+/** runInBestForm for a stage whose run takes its four-lane type as a template argument, defaulting to
+    the vector form the AVX form runs in: the baseline runs it in BaselineQuad (the quad as lane pairs). */
+template <typename BaselineQuad, typename Stage, typename... Arguments>
+void runInBestQuadForm (Stage& stage, Arguments&... arguments) noexcept
+{
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runWithAvx (stage, arguments...);
+#endif
+    stage.template run<BaselineQuad> (arguments...);
+}
 } // namespace tessaline

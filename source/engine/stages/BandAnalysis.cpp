@@ -234,11 +234,7 @@ void BandAnalysis::terminate() noexcept
 
 void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return runWithAvx (*this, s, context);
-#endif
-    run<SplitLaneQuad> (s, context);
+    runInBestQuadForm<SplitLaneQuad> (*this, s, context);
 }
 
 template <typename Quad>
