@@ -14,6 +14,14 @@
     #define TESSALINE_AVX_FORMS 0
 #endif
 
+#if defined(__GNUC__)
+    /** Keeps a rarely taken path (a redesign) out of the step it is called from, even from an AVX
+        form, so that the step's own code stays small. */
+    #define TESSALINE_OUT_OF_LINE __attribute__ ((noinline))
+#else
+    #define TESSALINE_OUT_OF_LINE
+#endif
+
 #include <atomic>
 
 namespace tessaline
@@ -55,5 +63,17 @@ void runInBestForm (Stage& stage, Arguments&... arguments) noexcept
         return runWithAvx (stage, arguments...);
 #endif
     stage.run (arguments...);
+}
+
+/** runInBestForm for a stage whose run takes its four-lane type as a template argument, defaulting to
+    the vector form the AVX form runs in: the baseline runs it in BaselineQuad (the quad as lane pairs). */
+template <typename BaselineQuad, typename Stage, typename... Arguments>
+void runInBestQuadForm (Stage& stage, Arguments&... arguments) noexcept
+{
+#if TESSALINE_AVX_FORMS
+    if (avxFormsEnabled())
+        return runWithAvx (stage, arguments...);
+#endif
+    stage.template run<BaselineQuad> (arguments...);
 }
 } // namespace tessaline

@@ -173,6 +173,45 @@ struct LaneQuad
 #else
 using LaneQuad = SplitLaneQuad;
 #endif
+/** A quad's lower and upper pair and the quad of two pairs, as first(), second() and of give them:
+    in the vector form as the vector's halves, which code compiled for AVX takes and joins in one
+    operation or none (the compiler builds first() and of lane by lane). */
+template <typename Quad>
+LanePair lowerPair (Quad x) noexcept
+{
+#if defined(__GNUC__) && defined(__SSE2__)
+    if constexpr (std::is_same_v<Quad, LaneQuad>)
+        return { (__m128d) __builtin_shufflevector (x.v, x.v, 0, 1) };
+    else
+#endif
+        return x.first();
+}
+
+template <typename Quad>
+LanePair upperPair (Quad x) noexcept
+{
+#if defined(__GNUC__) && defined(__SSE2__)
+    if constexpr (std::is_same_v<Quad, LaneQuad>)
+        return { (__m128d) __builtin_shufflevector (x.v, x.v, 2, 3) };
+    else
+#endif
+        return x.second();
+}
+
+template <typename Quad>
+Quad quadOfPairs (LanePair lower, LanePair upper) noexcept
+{
+#if defined(__GNUC__) && defined(__SSE2__)
+    if constexpr (std::is_same_v<Quad, LaneQuad>)
+    {
+        typedef double Half __attribute__ ((vector_size (16)));
+        return { __builtin_shufflevector ((Half) lower.v, (Half) upper.v, 0, 1, 2, 3) };
+    }
+    else
+#endif
+        return Quad::of (lower, upper);
+}
+
 /** A quad of either form as LaneQuad, the form the lane sections keep their states in, and back: code
     written for both forms hands its SplitLaneQuad values to such a section this way. */
 template <typename Quad>

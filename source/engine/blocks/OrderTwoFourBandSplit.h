@@ -60,12 +60,12 @@ public:
     Bands process (LanePair x) noexcept
     {
         const auto middle = split (0, x);
-        const auto low = allPass (2, 1, middle.first());
+        const auto low = allPass (2, 1, lowerPair (middle));
         const auto lowSplit = split (2, low);
-        const auto high = allPass (0, 3, middle.second());
+        const auto high = allPass (0, 3, upperPair (middle));
         const auto highSplit = split (4, high);
-        return { lowSplit.first(), scaled (polarity[0], lowSplit.second()), scaled (polarity[1], highSplit.first()),
-                 scaled (polarity[1] * polarity[2], highSplit.second()) };
+        return { lowerPair (lowSplit), scaled (polarity[0], upperPair (lowSplit)), scaled (polarity[1], lowerPair (highSplit)),
+                 scaled (polarity[1] * polarity[2], upperPair (highSplit)) };
     }
 
 private:
@@ -88,7 +88,7 @@ private:
         states, so the step reads them straight from memory. */
     LaneQuad split (std::size_t pair, LanePair x) noexcept
     {
-        auto v = LaneQuad::of (x, x);
+        auto v = quadOfPairs<LaneQuad> (x, x);
         for (auto& s : steps[pair])
         {
             const auto y = s.b0 * v + s.z1;
@@ -102,7 +102,7 @@ private:
     LanePair allPass (std::size_t k, std::size_t pair, LanePair x) noexcept
     {
         const auto s = split (pair, x);
-        return s.first() + scaled (polarity[k], s.second());
+        return lowerPair (s) + scaled (polarity[k], upperPair (s));
     }
 
     struct Step

@@ -135,12 +135,11 @@ namespace
         return d;
     }
 
-    /** The quad's lanes at once from memory, as both quad forms load them. */
+    /** The quad of four values. */
     template <typename Quad>
     Quad quadOf (double a, double b, double c, double d) noexcept
     {
-        const double values[4] { a, b, c, d };
-        return Quad::load (values);
+        return Quad::of (LanePair::of (a, b), LanePair::of (c, d));
     }
 
     /** x limited to [lo, hi] in each of four lanes, as limitTo. */
@@ -175,13 +174,6 @@ namespace
         const auto ratioFloor = LaneQuad::both (tessaline::ratioFloor);
     } // namespace quads
 
-    /** A constant of the quads namespace in the quad form the step runs in. */
-    template <typename Quad>
-    Quad in (const LaneQuad& constant) noexcept
-    {
-        return fromLaneQuad<Quad> (constant);
-    }
-
     // The measurement filters side by side.
     const auto subBassAndLowsFirstCoefficients =
         DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (subBassLowPassCoefficients, lowsHighPassCoefficients);
@@ -207,7 +199,8 @@ namespace
 
     double splitFrequencyCFor (double splitControlC) noexcept
     {
-        return splitCStepHz * nearestWholeOfPositive (splitCStepFraction * limitTo (splitCScale * splitControlC + splitCOffsetHz, splitCMinHz, splitCMaxHz));
+        return splitCStepHz
+             * nearestWholeOfPositive (splitCStepFraction * limitTo (splitCScale * splitControlC + splitCOffsetHz, splitCMinHz, splitCMaxHz));
     }
 } // namespace
 
@@ -241,11 +234,7 @@ void BandAnalysis::terminate() noexcept
 
 void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return runWithAvx (*this, s, context);
-#endif
-    run<SplitLaneQuad> (s, context);
+    runInBestQuadForm<SplitLaneQuad> (*this, s, context);
 }
 
 template <typename Quad>
@@ -289,8 +278,8 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto lowsSubBassLevel = scale * sumMagnitudes (lows, subBass);
     const auto bassLevels = Quad::of (lowUpperLevel, lowsSubBassLevel);
     const auto bass = meanAndDifference (st.bassMean.data(), st.bassDifference.data(), bassLevels,
-                                         max (in<Quad> (quads::meanInputFloor), bassLevels), in<Quad> (quads::rate23ms),
-                                         in<Quad> (quads::bassDifferenceFloors));
+                                         max (fromLaneQuad<Quad> (quads::meanInputFloor), bassLevels), fromLaneQuad<Quad> (quads::rate23ms),
+                                         fromLaneQuad<Quad> (quads::bassDifferenceFloors));
     const auto lowUpper = bass.first();
     const auto lowsSubBass = bass.second();
     const auto controlA = max (LanePair::both (controlFloor), lowUpper);
@@ -312,8 +301,8 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto band42Level = LanePair::of (levelScale * std::max (band4Magnitude.lane0(), band4Magnitude.lane1()), band21Level.lane0());
     const auto bandLevels = Quad::of (band21Level, band42Level);
     const auto bandFollowers = meanAndDifference (st.bandMean.data(), st.bandDifference.data(), bandLevels, bandLevels,
-                                          in<Quad> (quads::bandRates), in<Quad> (quads::bandDifferenceFloor));
-    const auto controlLevels = max (in<Quad> (quads::controlFloor), bandFollowers);
+                                          fromLaneQuad<Quad> (quads::bandRates), fromLaneQuad<Quad> (quads::bandDifferenceFloor));
+    const auto controlLevels = max (fromLaneQuad<Quad> (quads::controlFloor), bandFollowers);
     const auto controls12 = LanePair::both (splitControlScale)
                           * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), splitControlSmoother);
     st.next.crossoverControl1 = controls12.lane0();
@@ -333,12 +322,13 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto rest34 = (LanePair::both (m2) + LanePair::both (h1) + LanePair::of (m4, m3) + LanePair::both (m5))
                       * LanePair::of (restWeight[1], restWeight[2]) / lift;
     {
-        const auto rate = in<Quad> (quads::rate83ms);
-        const auto restFollower = marginFollower (Quad::load (st.restFollower.data()), max (in<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34)), rate);
+        const auto rate = fromLaneQuad<Quad> (quads::rate83ms);
+        const auto rest = max (fromLaneQuad<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34));
+        const auto restFollower = marginFollower (Quad::load (st.restFollower.data()), rest, rate);
         const auto ownFollower = marginFollower (Quad::load (st.ownFollower.data()), quadOf<Quad> (h1, m2, m3, m4), rate);
-        const auto floors = in<Quad> (quads::ratioFloor);
-        const auto unity = in<Quad> (quads::unity);
-        auto ratio = max (in<Quad> (quads::zero), max (floors, restFollower) / max (floors, ownFollower));
+        const auto floors = fromLaneQuad<Quad> (quads::ratioFloor);
+        const auto unity = fromLaneQuad<Quad> (quads::unity);
+        auto ratio = max (fromLaneQuad<Quad> (quads::zero), max (floors, restFollower) / max (floors, ownFollower));
         ratio = max (limitLanes (ratio, unity, Quad::both (mostLift)), unity);
         restFollower.store (st.restFollower.data());
         ownFollower.store (st.ownFollower.data());
@@ -382,22 +372,25 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     s.crossoverFrequencyA = splitFrequencyAFor (split.splitControlA);
     s.crossoverFrequencyB = splitFrequencyBFor (split.splitControlB);
     const auto fc = splitFrequencyCFor (split.splitControlC);
-    auto& written = st.splitFrequencies;
+    const auto& written = st.splitFrequencies;
     if (s.crossoverFrequencyA != written[0] || s.crossoverFrequencyB != written[1] || fc != written[2])
-    {
-        written = { s.crossoverFrequencyA, s.crossoverFrequencyB, fc };
-        for (int slot = 1; slot <= 3; ++slot)
-        {
-            fourBandSplit.setCrossoverFrequency (slot, written[(std::size_t) slot - 1]);
-            fourBandSplit.setCrossoverOrder (slot, splitOrder);
-        }
-        fourBandSplit.updateDesign();
-        fourBandSplitLanes.takeDesign (fourBandSplit.getDesign());
-    }
+        moveSplit ({ s.crossoverFrequencyA, s.crossoverFrequencyB, fc });
 
     const auto bands = fourBandSplitLanes.process (detailSum);
     for (std::size_t k = 0; k < bands.size(); ++k)
         s.q[k] = stereoOf (bands[k]);
+}
+
+TESSALINE_OUT_OF_LINE void BandAnalysis::moveSplit (const std::array<double, 3>& frequencies) noexcept
+{
+    state.splitFrequencies = frequencies;
+    for (int slot = 1; slot <= 3; ++slot)
+    {
+        fourBandSplit.setCrossoverFrequency (slot, frequencies[(std::size_t) slot - 1]);
+        fourBandSplit.setCrossoverOrder (slot, splitOrder);
+    }
+    fourBandSplit.updateDesign();
+    fourBandSplitLanes.takeDesign (fourBandSplit.getDesign());
 }
 
 void BandAnalysis::endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromBandAnalysis& handBack) noexcept

@@ -87,5 +87,9 @@ struct BandAnalysis
     OnePoleSectionLanes<LaneQuad> subBassAndLowsFirstOrder; // 90 Hz | 250 Hz
     OnePoleSection crossoverASmoother;
     StereoOnePoleSection crossover12Smoother; // controls 1 and 2
+
+private:
+    /** Writes new split frequencies (and the orders) to the split and takes its new design. */
+    void moveSplit (const std::array<double, 3>& frequencies) noexcept;
 };
 } // namespace tessaline

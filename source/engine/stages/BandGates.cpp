@@ -103,13 +103,6 @@ namespace
         const auto thresholdFloor = LaneQuad::both (tessaline::thresholdFloor);
     } // namespace lanes
 
-    /** A constant of the lanes namespace in the quad form the step runs in. */
-    template <typename Quad>
-    Quad in (const LaneQuad& constant) noexcept
-    {
-        return fromLaneQuad<Quad> (constant);
-    }
-
     /** The quad of four values. */
     template <typename Quad>
     Quad quadOf (double a, double b, double c, double d) noexcept
@@ -159,11 +152,7 @@ void BandGates::terminate() noexcept
 
 void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return runWithAvx (*this, s, context);
-#endif
-    run<SplitLaneQuad> (s, context);
+    runInBestQuadForm<SplitLaneQuad> (*this, s, context);
 }
 
 template <typename Quad>
@@ -173,31 +162,31 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     const auto& inputs = context.inputs;
     const auto& q = s.q;
     const auto gateToZero = inputs.gateToZero > switchOn;
-    const auto zero = in<Quad> (lanes::zero);
-    const auto one = in<Quad> (lanes::one);
+    const auto zero = fromLaneQuad<Quad> (lanes::zero);
+    const auto one = fromLaneQuad<Quad> (lanes::one);
 
     // Split controls for the next sample's four-band split: each pair's lower band against its
     // upper. A band's followers are the same on both sides of it, so each runs once, the four bands
     // side by side.
-    const auto level = in<Quad> (lanes::levelScale)
+    const auto level = fromLaneQuad<Quad> (lanes::levelScale)
                      * max (abs (quadOf<Quad> (q[0].left, q[1].left, q[2].left, q[3].left)),
                             abs (quadOf<Quad> (q[0].right, q[1].right, q[2].right, q[3].right)));
     auto mean = Quad::load (st.levelMean.data());
-    mean = mean + in<Quad> (lanes::meanFollowerRate) * (level - mean);
+    mean = mean + fromLaneQuad<Quad> (lanes::meanFollowerRate) * (level - mean);
     mean.store (st.levelMean.data());
 
-    const auto range = in<Quad> (lanes::clippedLevelRange) * mean;
-    const auto clipped = selectLess (range, level, range, max (in<Quad> (lanes::belowClippedLevelRange) * mean, level));
+    const auto range = fromLaneQuad<Quad> (lanes::clippedLevelRange) * mean;
+    const auto clipped = selectLess (range, level, range, max (fromLaneQuad<Quad> (lanes::belowClippedLevelRange) * mean, level));
 
     auto y = Quad::load (st.levelDifference.data());
-    const auto d = max (in<Quad> (lanes::splitDifferenceFloor), clipped - y);
-    y = y + in<Quad> (lanes::splitDifferenceRate) * (selectLess (in<Quad> (lanes::levelFollowerMargin), d - y, d, zero) - y);
+    const auto d = max (fromLaneQuad<Quad> (lanes::splitDifferenceFloor), clipped - y);
+    y = y + fromLaneQuad<Quad> (lanes::splitDifferenceRate) * (selectLess (fromLaneQuad<Quad> (lanes::levelFollowerMargin), d - y, d, zero) - y);
     y.store (st.levelDifference.data());
 
     // Each band's difference against the next band's: lanes 0 to 2 (the fourth is not used).
     double differences[numBands + 1] {};
-    max (in<Quad> (lanes::controlFloor), y).store (differences);
-    const auto controls = in<Quad> (lanes::splitControlScale)
+    max (fromLaneQuad<Quad> (lanes::controlFloor), y).store (differences);
+    const auto controls = fromLaneQuad<Quad> (lanes::splitControlScale)
                         * fromLaneQuad<Quad> (splitSmoothers.lowPass (asLaneQuad (Quad::load (differences) - Quad::load (differences + 1)),
                                                                       lanes::splitControlSmoother));
     double next[numBands];
@@ -230,10 +219,11 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     // How far each band stands above the others.
     const auto own = quadOf<Quad> (band1Share * l1s, l2, l3, l4);
     const auto rest = quadOf<Quad> (band1Share * (l2 + l3 + l4), l1s + l3 + l4, l1s + l2 + l4, l1s + l2 + l3);
-    const auto dominanceFloor = in<Quad> (lanes::dominanceFloor);
+    const auto dominanceFloor = fromLaneQuad<Quad> (lanes::dominanceFloor);
     const auto ownLevel = fromLaneQuad<Quad> (ownDominance.lowPass (asLaneQuad (max (dominanceFloor, own)), lanes::smoother075Hz));
     const auto restLevel = fromLaneQuad<Quad> (restDominance.lowPass (asLaneQuad (max (dominanceFloor, rest)), lanes::smoother075Hz));
-    const auto dominanceOfBands = dominance.lowPass (asLaneQuad (in<Quad> (lanes::dominanceBase) + max (zero, ownLevel - restLevel)), lanes::smoother3Hz);
+    const auto dominanceOfBands = dominance.lowPass (asLaneQuad (fromLaneQuad<Quad> (lanes::dominanceBase) + max (zero, ownLevel - restLevel)),
+                                                     lanes::smoother3Hz);
 
     // The overall level follows the loudest band, weighted by its dominance.
     const auto weighted = own / fromLaneQuad<Quad> (dominanceOfBands);
@@ -248,7 +238,7 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     const auto band1Compared = ! gateToZero && inputs.tessalineBass > switchOn ? l1 * band1BassLift : l1;
     // A band is open while its level stands above its threshold: 1.0 or 0.0.
     const auto thresholds = max (Quad::both (base) * quadOf<Quad> (band1Threshold, band2Threshold, band3Threshold, band4Factor),
-                                 in<Quad> (lanes::thresholdFloor));
+                                 fromLaneQuad<Quad> (lanes::thresholdFloor));
     const auto open = selectLess (thresholds, quadOf<Quad> (band1Compared, band2Lift * l2, l3, l4), one, zero);
 
     // Gate values from the programme presence of the gate detector.

@@ -58,6 +58,12 @@ inline bool LevelControlBands::HighBand::update (CrossoverFilter<1>& split, doub
     if (frequency == writtenFrequency)
         return false;
 
+    redesign (split, frequency);
+    return true;
+}
+
+TESSALINE_OUT_OF_LINE void LevelControlBands::HighBand::redesign (CrossoverFilter<1>& split, double frequency) noexcept
+{
     writtenFrequency = frequency;
     split.setCrossoverFrequency (1, frequency);
     split.updateDesign();
@@ -69,7 +75,6 @@ inline bool LevelControlBands::HighBand::update (CrossoverFilter<1>& split, doub
         if (! design.prepared[0].high[k].identity && count < sections.size())
             sections[count++] = { sections0.highNumerators[k], sections0.highDenominators[k] };
     polarity = sections0.polarity;
-    return true;
 }
 
 // The public form calls this, which the step can inline (a public function of a shared library
@@ -140,16 +145,16 @@ inline void LevelControlBands::run (ChainSignals& s, const StageContext& context
     // reference, beside the bands.
     const auto kInput = lanesOf (state.kWeightingInput) / LanePair::both (s.spreadReference);
     const auto swing = std::max (std::abs (s.drivenQ1.left), std::abs (s.drivenQ1.right));
-    const auto first = state.band2AndBand1High.process (LaneQuad::of (a, lanesOf (s.drivenQ1)), band2AndBand1HighCoefficients);
-    const auto tightnessAndShelf = state.tightnessAndWeightingShelf.process (LaneQuad::of (LanePair::both (swing), kInput),
+    const auto first = state.band2AndBand1High.process (quadOfPairs<LaneQuad> (a, lanesOf (s.drivenQ1)), band2AndBand1HighCoefficients);
+    const auto tightnessAndShelf = state.tightnessAndWeightingShelf.process (quadOfPairs<LaneQuad> (LanePair::both (swing), kInput),
                                                                              tightnessAndWeightingShelfCoefficients);
-    const auto second = state.band1HighAndWeightingHighPass.process (LaneQuad::of (first.second(), tightnessAndShelf.second()),
+    const auto second = state.band1HighAndWeightingHighPass.process (quadOfPairs<LaneQuad> (upperPair (first), upperPair (tightnessAndShelf)),
                                                                      band1HighAndWeightingHighPassCoefficients);
-    const auto band1 = LanePair::both (band1High.polarity) * second.first();
-    const auto tightness = tightnessHigh.polarity * tightnessAndShelf.first().lane0();
+    const auto band1 = LanePair::both (band1High.polarity) * lowerPair (second);
+    const auto tightness = tightnessHigh.polarity * lowerPair (tightnessAndShelf).lane0();
 
     // X2, the part of A above 0.45 fb.
-    const auto x2 = LanePair::both (band2Gain) * (LanePair::both (band2High.polarity) * first.first());
+    const auto x2 = LanePair::both (band2Gain) * (LanePair::both (band2High.polarity) * lowerPair (first));
 
     // X1, the driven band 1 above 0.45 fa, scaled down as Lows rises; a fast swing of the low band
     // lowers it further.
@@ -170,7 +175,7 @@ inline void LevelControlBands::run (ChainSignals& s, const StageContext& context
     const auto c0 = limitTo (s.densityControl, densityLowest, densityHighest);
     const auto nA = limitTo (std::sqrt (densityNormaliserScale * c0), densityNormaliserLowest, densityNormaliserHighest);
     const auto nB = limitTo (c0, densityFloorLowest, densityFloorHighest);
-    const auto weighted = abs (LanePair::both (levelTrim) * second.second());
+    const auto weighted = abs (LanePair::both (levelTrim) * upperPair (second));
     s.weightedLevel = levelGain * std::max (weighted.lane0(), weighted.lane1()) / (nA * nB * c0);
 }
 

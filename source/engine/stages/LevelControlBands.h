@@ -61,6 +61,7 @@ private:
             again changes nothing) and redesigns the split if that changed it. True when the sections
             were taken again. */
         bool update (CrossoverFilter<1>& split, double frequency) noexcept;
+        void redesign (CrossoverFilter<1>& split, double frequency) noexcept;
     };
 
     HighBand band2High, band1High, tightnessHigh;

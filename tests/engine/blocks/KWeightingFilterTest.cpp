@@ -69,7 +69,7 @@ TEST (KWeightingFilter, HasTheWeightingGains)
 
 TEST (KWeightingFilter, VariantsAgreeAndSetUpClearsTheStates)
 {
-    KWeightingFilter fixedRate;
+    KWeightingFilter fixedRate, inLanes;
     RateTrackingKWeightingFilter withRate;
 
     const auto input = [] (int n, int channel)
@@ -80,15 +80,19 @@ TEST (KWeightingFilter, VariantsAgreeAndSetUpClearsTheStates)
         // The second pass sets up filters whose states are full of the first pass.
         fixedRate.setUp (rate);
         withRate.setUp (rate);
+        inLanes.setUp (rate);
 
         for (int n = 0; n < 2000; ++n)
         {
             double fixedLeft, fixedRight, trackedLeft, trackedRight;
             fixedRate.process (input (n, 0), input (n, 1), fixedLeft, fixedRight);
             withRate.process (input (n, 0), input (n, 1), rate, trackedLeft, trackedRight);
+            const auto lanes = inLanes.process (LanePair::of (input (n, 0), input (n, 1)));
 
             ASSERT_EQ (fixedLeft, trackedLeft);
             ASSERT_EQ (fixedRight, trackedRight);
+            ASSERT_EQ (fixedLeft, lanes.lane0());
+            ASSERT_EQ (fixedRight, lanes.lane1());
             ASSERT_TRUE (std::isfinite (fixedLeft) && std::isfinite (fixedRight));
 
             if (n == 0)

@@ -104,6 +104,20 @@ namespace
             EXPECT_TRUE (sameBits (eachFirstTwice.lanes[lane], expectedEachFirstTwice[lane])) << lane;
             EXPECT_EQ (valuesOf (Quad::both (4.0)).lanes[lane], 4.0);
         }
+
+        // Through the vector form, as a lane section takes and gives them, and back.
+        const auto roundTrip = valuesOf (fromLaneQuad<Quad> (asLaneQuad (q)));
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_TRUE (sameBits (roundTrip.lanes[lane], in.lanes[lane])) << lane;
+        EXPECT_EQ (asLaneQuad (q).second().lane0(), 3.5);
+
+        // The pairs apart and together again, as first(), second() and of give them.
+        const auto lower = lowerPair (q), upper = upperPair (q);
+        const auto joined = valuesOf (quadOfPairs<Quad> (upper, lower));
+        EXPECT_TRUE (sameBits (lower.lane0(), 1.0) && sameBits (lower.lane1(), -2.0));
+        EXPECT_TRUE (sameBits (upper.lane0(), 3.5) && sameBits (upper.lane1(), -0.0));
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_TRUE (sameBits (joined.lanes[lane], expectedSwapped[lane])) << lane;
     }
 
     // Both forms. Compiled here for the baseline, the vector form's comparisons come apart lane by
