@@ -302,11 +302,12 @@ namespace
         LevelControlLanes<WideBandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
     }
 
-    TESSALINE_WIDE_FORM void detectorUpdateInWideForm (LevelControlBank& bank, const LevelControlBank::DetectorInputs& in) noexcept
-    {
-        LevelControlLanes<WideBandQuad>::detectorUpdate (bank, in);
-    }
 } // namespace
+
+TESSALINE_WIDE_FORM void LevelControlBank::detectorUpdateInWideForm (const DetectorInputs& in) noexcept
+{
+    LevelControlLanes<WideBandQuad>::detectorUpdate (*this, in);
+}
 #endif
 
 void LevelControlBank::gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept
@@ -325,7 +326,7 @@ void LevelControlBank::detectorUpdate (const DetectorInputs& in) noexcept
 {
 #if defined(TESSALINE_WIDE_BAND_QUAD)
     if (wideFormsEnabled())
-        return detectorUpdateInWideForm (*this, in);
+        return detectorUpdateInWideForm (in);
 #endif
     LevelControlLanes<BandQuad>::detectorUpdate (*this, in);
 }

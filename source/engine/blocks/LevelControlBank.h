@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "engine/blocks/BandLevelControlConstants.h"
+#include "engine/blocks/BandQuad.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"
 
@@ -100,6 +101,11 @@ public:
     void gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept;
 
     void detectorUpdate (const DetectorInputs& in) noexcept;
+
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    /** detectorUpdate's wide form, for a caller that runs in its own wide form already. */
+    TESSALINE_WIDE_FORM void detectorUpdateInWideForm (const DetectorInputs& in) noexcept;
+#endif
 
     State state;
     GainStepResults gainStepResults; // this sample's, for the detector update

@@ -390,6 +390,10 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
         in.band[0][band] = s.levelControlBand[band].left;
         in.band[1][band] = s.levelControlBand[band].right;
     }
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    if constexpr (std::is_same_v<Quad, WideBandQuad>)
+        return levelControls.bank.detectorUpdateInWideForm (in);
+#endif
     levelControls.bank.detectorUpdate (in);
 }
 
