@@ -292,6 +292,17 @@ struct LevelControlLanes
     }
 };
 
+namespace
+{
+    // Kept apart so that gainStep itself saves no registers on the way to the wide form.
+    __attribute__ ((noinline)) void gainStepInPlainForm (LevelControlBank& bank, const LevelControlBank::BandValues& rate, double gateToZero,
+                                                       const LevelControlBank::BandValues& bandGate, double density,
+                                                       LevelControlBank::GainStepOutput& out) noexcept
+    {
+        LevelControlLanes<BandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
+    }
+} // namespace
+
 #if defined(TESSALINE_WIDE_BAND_QUAD)
 namespace
 {
@@ -319,7 +330,7 @@ void LevelControlBank::gainStep (double rate, double gateToZero, const BandValue
     if (wideFormsEnabled())
         return gainStepInWideForm (*this, rates, gateToZero, bandGate, density, out);
 #endif
-    LevelControlLanes<BandQuad>::gainStep (*this, rates, gateToZero, bandGate, density, out);
+    gainStepInPlainForm (*this, rates, gateToZero, bandGate, density, out);
 }
 
 void LevelControlBank::detectorUpdate (const DetectorInputs& in) noexcept

@@ -403,6 +403,12 @@ void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelC
     if (wideFormsEnabled())
         return runInWideForm (s, context, levelControls);
 #endif
+    runInPlainForm (s, context, levelControls);
+}
+
+// Kept apart so that step itself saves no registers on the way to the wide form.
+__attribute__ ((noinline)) void MeterValues::runInPlainForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+{
     run<BandQuad> (s, context, levelControls);
 }
 

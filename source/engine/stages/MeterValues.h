@@ -117,6 +117,7 @@ private:
     /** The step's arithmetic, compiled into step and runInWideForm, each with its own four-lane form. */
     template <typename Quad>
     void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
+    void runInPlainForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
 #if defined(TESSALINE_WIDE_BAND_QUAD)
     TESSALINE_WIDE_FORM void runInWideForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
 #endif
