@@ -4,6 +4,7 @@
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
+#include "engine/blocks/LaneSections.h"
 
 #include <cfloat>
 
@@ -213,14 +214,13 @@ struct LevelControlLanes
         const auto hangAdd = gateToZero ? zero : select ((ownGain > all (bank.floorGains.above)) & hanging, all (hangLift), zero);
         const auto weight = limitTo (at (in.bandWeight), all (weightMinimum), all (weightMaximum));
 
-        // The cross-band reference, the same for every band.
-        double crossRef[2];
-        #pragma GCC unroll 2
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            const auto z = in.crossBandReference[c];
-            crossRef[c] = f.crossRefSmoother[c].lowPass (levelControl::riseAbove (z, st.crossRefMemory[c]) > crossRefRise ? z : crossRefDecay * z, smoother05Hz);
-        }
+        // The cross-band reference, the same for every band; both channels in one lane pair (rising
+        // above the memory by more than the margin is the difference's exceeding it, the margin being
+        // above 0).
+        const auto z = LanePair::load (in.crossBandReference.data());
+        const auto risen = z - LanePair::load (st.crossRefMemory.data()) > LanePair::both (crossRefRise);
+        const auto crossRef = f.crossRefSmoother.lowPass (select (risen, z, LanePair::both (crossRefDecay) * z),
+                                                          LaneOnePoleSection::Coefficients::of (smoother05Hz));
 
         // Excess rate and the trackers, per channel.
         Quad weightedExcess[2];
@@ -275,12 +275,8 @@ struct LevelControlLanes
             put (st.aboveFlag[c], oneWhere (peakScaled > levelWeight * all (in.levelReference[c])));
         }
 
-        #pragma GCC unroll 2
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            st.crossRefMemory[c] = crossRef[c];
-            st.flagThreshold[c] = (gateToZero ? in.crossBandReference[c] : crossRef[c]) - thresholdOffset;
-        }
+        crossRef.store (st.crossRefMemory.data());
+        ((gateToZero ? z : crossRef) - LanePair::both (thresholdOffset)).store (st.flagThreshold.data());
         st.gateFollowerMemory = gain.gateFollower;
         st.reductionInput = in.ownGain;
         const auto driven = (weightedExcess[0] > all (driveScaleSwitch)) | (weightedExcess[1] > all (driveScaleSwitch));

@@ -5,6 +5,7 @@
 
 #include "engine/blocks/BandLevelControlConstants.h"
 #include "engine/blocks/BandQuad.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"
 
@@ -123,7 +124,7 @@ private:
         LaneValues bandHighPass {};          // 5 Hz
         LaneValues followerDifference {};    // 3 Hz
         std::array<LaneValues, 3> allPass {};
-        std::array<OnePoleSection, 2> crossRefSmoother {}; // 0.5 Hz, per channel
+        LaneOnePoleSection crossRefSmoother;  // 0.5 Hz, both channels
         LaneValues excessRateSmoother {};    // 500 Hz
         BandValues gateFollowerSmoother {};  // 0.08 Hz
         BandValues peakFastSmoother {};      // 3 Hz
