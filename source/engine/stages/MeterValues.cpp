@@ -358,12 +358,17 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     (ownLimited * limitedGain (compressorGain)).store (bandGains.data());
     const auto bandDb = gainDecibelsIn<Quad> (bandGains, gainMinimum, gainMaximum);
 
+    // The limiter's divisor often holds from one sample to the next: its decibels then stand too.
+    if (! (s.limiterDivisorMax == limiterMeter.divisor))
+        limiterMeter = { s.limiterDivisorMax, meterDecibels (1.0 / s.limiterDivisorMax) };
+    const auto limiterDb = limiterMeter.decibels;
+
     const std::array<double, numMeters> meters {
         bandDb[0],
         bandDb[1],
         bandDb[2],
         bandDb[3],
-        meterDecibels (1.0 / s.limiterDivisorMax),
+        limiterDb,
         s.levellerReductionDb,
     };
     st.meterFifos.push (metersForDisplay<Quad> (meters));

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandQuad.h"
@@ -124,5 +125,12 @@ private:
 
     // The detector updates' inputs, their fixed per-band values set once.
     LevelControlBank::DetectorInputs detectorInputs;
+
+    struct LimiterMeter
+    {
+        double divisor = std::numeric_limits<double>::quiet_NaN();
+        double decibels = 0.0;
+    };
+    LimiterMeter limiterMeter; // the limiter's meter for the divisor it was last worked out for
 };
 } // namespace tessaline
