@@ -143,6 +143,43 @@ constexpr double hangFall = 0.2;
 /** The gain that stands db decibels from unity. */
 inline double gainOfDecibels (double db) noexcept { return std::pow (10.0, db / decibelsPerDecade); }
 
+/** The average excess of the two channels, averageShare (e0 + e1) with e = max (dB - excessOffset,
+    excessFloor) and dB the decibels of a mix level above unity (0 at unity and below), can be told
+    from the mix levels themselves, without their logarithms (the same answer but within a rounding
+    of the switching point): with S = excessSwitchLevel / averageShare, it passes excessSwitchLevel
+    where both channels stand above excessOffset + excessFloor dB and the sum of their decibels above
+    S + 2 excessOffset (the product of their levels above that level), or where one of them alone
+    stands above S + excessOffset - excessFloor dB. */
+struct AverageExcessLevels
+{
+    double aboveFloor, single, pair;
+
+    AverageExcessLevels() noexcept
+        : aboveFloor (gainOfDecibels (excessOffset + excessFloor)),
+          single (gainOfDecibels (excessSwitchLevel / averageShare + excessOffset - excessFloor)),
+          pair (gainOfDecibels (excessSwitchLevel / averageShare + 2.0 * excessOffset))
+    {
+        static_assert (2.0 * excessFloor * averageShare <= excessSwitchLevel, "two floors alone never switch");
+    }
+};
+inline const AverageExcessLevels averageExcessLevels;
+
+/** Each channel's excess, max (dB densityScale - excessLevelOffset, excessSwitchFloor), switches at
+    excessSwitchLevel and drives at driveScaleSwitch: for any density, never at or below the first of
+    these mix levels, and always above the second. Only between them do the decibels decide. */
+struct ExcessSwitchLevels
+{
+    double neverBelow, alwaysAbove;
+
+    ExcessSwitchLevels() noexcept
+        : neverBelow (gainOfDecibels ((excessSwitchLevel + excessLevelOffset) / densityScaleMaximum)),
+          alwaysAbove (gainOfDecibels ((driveScaleSwitch + excessLevelOffset) / densityScaleMinimum))
+    {
+        static_assert (excessSwitchFloor < excessSwitchLevel && excessSwitchLevel < driveScaleSwitch, "the floor never switches");
+    }
+};
+inline const ExcessSwitchLevels excessSwitchLevels;
+
 /** The band's own gain is weighed against the floor in decibels: rather than take its logarithm
     every sample, it is compared with the gains of the two margins around the floor, worked out
     again only when the floor moves. */

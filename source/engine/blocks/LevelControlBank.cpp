@@ -4,6 +4,7 @@
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
+#include "engine/blocks/LaneSections.h"
 
 #include <cfloat>
 
@@ -164,32 +165,42 @@ struct LevelControlLanes
         }
 
         // Excesses in dB of the two channels' mix; the logarithm only where a level stands above unity.
-        Quad dbOf[2];
-        {
-            const auto sum = allPassPeak[0] + allPassPeak[1];
-            const auto cross = all (crossScale) * (allPassPeak[0] - allPassPeak[1]);
-            const Quad mix[2] { sum + cross, sum - cross };
-            #pragma GCC unroll 2
-            for (std::size_t c = 0; c < 2; ++c)
-            {
-                dbOf[c] = zero;
-                if (((mix[c] > all (unityLevel)) | (mix[c] != mix[c])).any())
-                {
-                    const auto limited = max (mix[c], all (unityLevel));
-                    dbOf[c] = select (limited != all (unityLevel), all (decibelsPerDecade) * log10Of (limited), zero);
-                }
-            }
-        }
+        const auto sum = allPassPeak[0] + allPassPeak[1];
+        const auto cross = all (crossScale) * (allPassPeak[0] - allPassPeak[1]);
+        const Quad mix[2] { sum + cross, sum - cross };
 
         const auto overdrive = tessaline::limitTo (densityOverdriveScale * in.density, overdriveMinimum, overdriveMaximum);
         const auto inverse = 1.0 / overdrive;
         const auto densityScale = tessaline::limitTo (densityOverdriveScale * in.density, densityScaleMinimum, densityScaleMaximum);
+
+        // Each channel's excess switch and drive: the decibels of the mix only where its level leaves
+        // them open.
+        Quad switched[2];
+        Mask driving[2];
+        #pragma GCC unroll 2
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const auto above = mix[c] > all (excessSwitchLevels.alwaysAbove);
+            switched[c] = select (above, all (excessSwitchOn), all (excessSwitchOff));
+            driving[c] = above;
+            if ((((mix[c] > all (excessSwitchLevels.neverBelow)) & ! above) | (mix[c] != mix[c])).any())
+            {
+                const auto limited = max (mix[c], all (unityLevel));
+                const auto db = select (limited != all (unityLevel), all (decibelsPerDecade) * log10Of (limited), zero);
+                const auto excess = max (db * all (densityScale) - all (excessLevelOffset), all (excessSwitchFloor));
+                switched[c] = select (excess > all (excessSwitchLevel), all (excessSwitchOn), all (excessSwitchOff));
+                driving[c] = excess > all (driveScaleSwitch);
+            }
+        }
         const auto modRate = in.gateModulation > switchOn ? modulatedRate : unmodulatedRate;
         const auto boostRate0 = tessaline::limitTo (doubleRate * in.holdCountRate, 0.0, boostRateMaximum);
 
         // Peak detector, rates and switches, per band; hangCounter and driveScale as they stood before.
-        const auto excessAverage = all (averageShare) * (max (dbOf[0] - all (excessOffset), all (excessFloor)) + max (dbOf[1] - all (excessOffset), all (excessFloor)));
-        const auto excessSwitch = select (excessAverage > all (excessSwitchLevel), all (excessSwitchOn), all (excessSwitchOff));
+        const auto& levels = averageExcessLevels;
+        const auto above0 = mix[0] > all (levels.aboveFloor), above1 = mix[1] > all (levels.aboveFloor);
+        const auto averageOn = (above0 & above1 & (mix[0] * mix[1] > all (levels.pair))) | (above0 & ! above1 & (mix[0] > all (levels.single)))
+                               | (above1 & ! above0 & (mix[1] > all (levels.single)));
+        const auto excessSwitch = select (averageOn, all (excessSwitchOn), all (excessSwitchOff));
 
         const auto p = max (allPassPeak[0], allPassPeak[1]);
         const auto p1 = select (risesAbove (p, at (st.peakMemory), peakRise), p, all (peakDecay) * p);
@@ -213,23 +224,19 @@ struct LevelControlLanes
         const auto hangAdd = gateToZero ? zero : select ((ownGain > all (bank.floorGains.above)) & hanging, all (hangLift), zero);
         const auto weight = limitTo (at (in.bandWeight), all (weightMinimum), all (weightMaximum));
 
-        // The cross-band reference, the same for every band.
-        double crossRef[2];
-        #pragma GCC unroll 2
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            const auto z = in.crossBandReference[c];
-            crossRef[c] = f.crossRefSmoother[c].lowPass (levelControl::riseAbove (z, st.crossRefMemory[c]) > crossRefRise ? z : crossRefDecay * z, smoother05Hz);
-        }
+        // The cross-band reference, the same for every band; both channels in one lane pair (rising
+        // above the memory by more than the margin is the difference's exceeding it, the margin being
+        // above 0).
+        const auto z = LanePair::load (in.crossBandReference.data());
+        const auto risen = z - LanePair::load (st.crossRefMemory.data()) > LanePair::both (crossRefRise);
+        const auto crossRef = f.crossRefSmoother.lowPass (select (risen, z, LanePair::both (crossRefDecay) * z),
+                                                          LaneOnePoleSection::Coefficients::of (smoother05Hz));
 
         // Excess rate and the trackers, per channel.
-        Quad weightedExcess[2];
         #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
-            const auto excess = max (dbOf[c] * all (densityScale) - all (excessLevelOffset), all (excessSwitchFloor));
-            weightedExcess[c] = excess;
-            const auto sw = select (excess > all (excessSwitchLevel), all (excessSwitchOn), all (excessSwitchOff));
+            const auto sw = switched[c];
             const auto inc = at (gain.increment[c]);
             const auto q = max (max (sw * weight, inc) - all (incrementShare) * inc, all (excessRateFloor));
             const auto excessRate = lowPass (f.excessRateSmoother[c], q, smoother500Hz);
@@ -275,15 +282,11 @@ struct LevelControlLanes
             put (st.aboveFlag[c], oneWhere (peakScaled > levelWeight * all (in.levelReference[c])));
         }
 
-        #pragma GCC unroll 2
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            st.crossRefMemory[c] = crossRef[c];
-            st.flagThreshold[c] = (gateToZero ? in.crossBandReference[c] : crossRef[c]) - thresholdOffset;
-        }
+        crossRef.store (st.crossRefMemory.data());
+        ((gateToZero ? z : crossRef) - LanePair::both (thresholdOffset)).store (st.flagThreshold.data());
         st.gateFollowerMemory = gain.gateFollower;
         st.reductionInput = in.ownGain;
-        const auto driven = (weightedExcess[0] > all (driveScaleSwitch)) | (weightedExcess[1] > all (driveScaleSwitch));
+        const auto driven = driving[0] | driving[1];
         put (st.driveScale, select (driven, all (driveScaleHigh), all (driveScaleLow)));
 
         const auto w = max (select (at (in.bandGate) > all (switchOn), all (openHangTarget), all (closedHangTarget)), all (hangTargetFloor));
@@ -291,6 +294,17 @@ struct LevelControlLanes
         put (st.hangCounter, select (risesAbove (w, hang, hangRiseMargin), moveTowards (hang, w, all (hangRise)), decay (hang, all (hangFall))));
     }
 };
+
+namespace
+{
+    // Kept apart so that gainStep itself saves no registers on the way to the wide form.
+    __attribute__ ((noinline)) void gainStepInPlainForm (LevelControlBank& bank, const LevelControlBank::BandValues& rate, double gateToZero,
+                                                       const LevelControlBank::BandValues& bandGate, double density,
+                                                       LevelControlBank::GainStepOutput& out) noexcept
+    {
+        LevelControlLanes<BandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
+    }
+} // namespace
 
 #if defined(TESSALINE_WIDE_BAND_QUAD)
 namespace
@@ -302,11 +316,12 @@ namespace
         LevelControlLanes<WideBandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
     }
 
-    TESSALINE_WIDE_FORM void detectorUpdateInWideForm (LevelControlBank& bank, const LevelControlBank::DetectorInputs& in) noexcept
-    {
-        LevelControlLanes<WideBandQuad>::detectorUpdate (bank, in);
-    }
 } // namespace
+
+TESSALINE_WIDE_FORM void LevelControlBank::detectorUpdateInWideForm (const DetectorInputs& in) noexcept
+{
+    LevelControlLanes<WideBandQuad>::detectorUpdate (*this, in);
+}
 #endif
 
 void LevelControlBank::gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept
@@ -318,14 +333,14 @@ void LevelControlBank::gainStep (double rate, double gateToZero, const BandValue
     if (wideFormsEnabled())
         return gainStepInWideForm (*this, rates, gateToZero, bandGate, density, out);
 #endif
-    LevelControlLanes<BandQuad>::gainStep (*this, rates, gateToZero, bandGate, density, out);
+    gainStepInPlainForm (*this, rates, gateToZero, bandGate, density, out);
 }
 
 void LevelControlBank::detectorUpdate (const DetectorInputs& in) noexcept
 {
 #if defined(TESSALINE_WIDE_BAND_QUAD)
     if (wideFormsEnabled())
-        return detectorUpdateInWideForm (*this, in);
+        return detectorUpdateInWideForm (in);
 #endif
     LevelControlLanes<BandQuad>::detectorUpdate (*this, in);
 }

@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "engine/blocks/BandLevelControlConstants.h"
+#include "engine/blocks/BandQuad.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"
 
@@ -12,8 +14,11 @@ namespace tessaline
 /** The four per-band level controls run side by side: every value a BandLevelControl keeps per
     channel is held here per channel and band, so that vector operations move the four bands of a
     channel together, and every value it keeps once is held per band. Each band and channel gets
-    exactly the arithmetic of its own BandLevelControl, to the last bit. Band 1 (the lowest) comes
-    first; channels are left, right.
+    exactly the arithmetic of its own BandLevelControl, to the last bit, but for the excess switches:
+    those are told from the mix levels where they can be (levelControl::AverageExcessLevels and
+    ExcessSwitchLevels), the same answer but within a rounding of a switching point, and the mix's
+    decibels are worked out only where they decide. Band 1 (the lowest) comes first; channels are
+    left, right.
 
     Every band is handed the same cross-band reference, so the reference's gated smoother, which
     each BandLevelControl runs for itself on identical input, is run once per channel. */
@@ -101,6 +106,11 @@ public:
 
     void detectorUpdate (const DetectorInputs& in) noexcept;
 
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    /** detectorUpdate's wide form, for a caller that runs in its own wide form already. */
+    TESSALINE_WIDE_FORM void detectorUpdateInWideForm (const DetectorInputs& in) noexcept;
+#endif
+
     State state;
     GainStepResults gainStepResults; // this sample's, for the detector update
 
@@ -117,7 +127,7 @@ private:
         LaneValues bandHighPass {};          // 5 Hz
         LaneValues followerDifference {};    // 3 Hz
         std::array<LaneValues, 3> allPass {};
-        std::array<OnePoleSection, 2> crossRefSmoother {}; // 0.5 Hz, per channel
+        LaneOnePoleSection crossRefSmoother;  // 0.5 Hz, both channels
         LaneValues excessRateSmoother {};    // 500 Hz
         BandValues gateFollowerSmoother {};  // 0.08 Hz
         BandValues peakFastSmoother {};      // 3 Hz

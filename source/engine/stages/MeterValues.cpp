@@ -215,6 +215,25 @@ namespace
     double lowerGain (const StereoPair& gain) noexcept { return std::min (gain.left, gain.right); }
 
 
+    /** MeterValues::gainDb, inlined into the step. */
+    TESSALINE_LANES_INLINE double meterDecibels (double gain) noexcept
+    {
+        // An idle gain stands at exactly 1, whose logarithm is exactly 0: skip the call.
+        const auto limited = limitTo (gain, gainMinimum, gainMaximum);
+        if (limited == gainMaximum)
+            return 0.0;
+        return decibelsPerDecade * log10Fast (limited);
+    }
+
+    /** MeterValues::holdCountFactor, inlined into the step. */
+    TESSALINE_LANES_INLINE double shareOfHoldRate (double bandCountMemory) noexcept
+    {
+        // The count held is the whole part of 1 + the memory (a sum of four flags, so 1 to 5).
+        constexpr double rateOfCount[] { quarterRate, quarterRate, halfRate, threeQuarterRate };
+        const auto count = 1.0 + bandCountMemory;
+        return count >= 1.0 && count < 5.0 ? rateOfCount[(std::size_t) count - 1] : fullRate;
+    }
+
     /** The gate-modulation flag where the 65 Hz ramp stands this far into its period. */
     double modulationAt (double position, double weightedLevel) noexcept
     {
@@ -234,19 +253,12 @@ double MeterValues::gateModulation (std::uint32_t sampleCounter, double weighted
 
 double MeterValues::holdCountFactor (double bandCountMemory) noexcept
 {
-    // The count held is the whole part of 1 + the memory (a sum of four flags, so 1 to 5).
-    constexpr double rateOfCount[] { quarterRate, quarterRate, halfRate, threeQuarterRate };
-    const auto count = 1.0 + bandCountMemory;
-    return count >= 1.0 && count < 5.0 ? rateOfCount[(std::size_t) count - 1] : fullRate;
+    return shareOfHoldRate (bandCountMemory);
 }
 
 double MeterValues::gainDb (double gain) noexcept
 {
-    // An idle gain stands at exactly 1, whose logarithm is exactly 0: skip the call.
-    const auto limited = limitTo (gain, gainMinimum, gainMaximum);
-    if (limited == gainMaximum)
-        return 0.0;
-    return decibelsPerDecade * log10Fast (limited);
+    return meterDecibels (gain);
 }
 
 MeterValues::MeterValues() noexcept : rampPosition (1.0 / pulseFrequency)
@@ -324,7 +336,7 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
                            * max (max (max (LanePair::both (lowBandShare) * activityOf (0), activityOf (1)), activityOf (2)), activityOf (3));
 
     // Hold-count rate from the number of bands held in the previous sample.
-    const auto smoothedCountRate = holdCountSmoother.lowPass (holdCountFactor (st.bandCountMemory), smoother20Hz);
+    const auto smoothedCountRate = holdCountSmoother.lowPass (shareOfHoldRate (st.bandCountMemory), smoother20Hz);
     const auto holdRate = limitTo (gateToZero ? holdCountRateGateToZero : holdCountRate, 0.0, holdCountRateMaximum) * smoothedCountRate;
 
     // The six meters: each band's level-control gain plus its band compressors' gain, the limiter
@@ -346,12 +358,17 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     (ownLimited * limitedGain (compressorGain)).store (bandGains.data());
     const auto bandDb = gainDecibelsIn<Quad> (bandGains, gainMinimum, gainMaximum);
 
+    // The limiter's divisor often holds from one sample to the next: its decibels then stand too.
+    if (! (s.limiterDivisorMax == limiterMeter.divisor))
+        limiterMeter = { s.limiterDivisorMax, meterDecibels (1.0 / s.limiterDivisorMax) };
+    const auto limiterDb = limiterMeter.decibels;
+
     const std::array<double, numMeters> meters {
         bandDb[0],
         bandDb[1],
         bandDb[2],
         bandDb[3],
-        gainDb (1.0 / s.limiterDivisorMax),
+        limiterDb,
         s.levellerReductionDb,
     };
     st.meterFifos.push (metersForDisplay<Quad> (meters));
@@ -390,6 +407,10 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
         in.band[0][band] = s.levelControlBand[band].left;
         in.band[1][band] = s.levelControlBand[band].right;
     }
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+    if constexpr (std::is_same_v<Quad, WideBandQuad>)
+        return levelControls.bank.detectorUpdateInWideForm (in);
+#endif
     levelControls.bank.detectorUpdate (in);
 }
 
@@ -399,6 +420,12 @@ void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelC
     if (wideFormsEnabled())
         return runInWideForm (s, context, levelControls);
 #endif
+    runInPlainForm (s, context, levelControls);
+}
+
+// Kept apart so that step itself saves no registers on the way to the wide form.
+__attribute__ ((noinline)) void MeterValues::runInPlainForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+{
     run<BandQuad> (s, context, levelControls);
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandQuad.h"
@@ -117,11 +118,19 @@ private:
     /** The step's arithmetic, compiled into step and runInWideForm, each with its own four-lane form. */
     template <typename Quad>
     void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
+    void runInPlainForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
 #if defined(TESSALINE_WIDE_BAND_QUAD)
     TESSALINE_WIDE_FORM void runInWideForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
 #endif
 
     // The detector updates' inputs, their fixed per-band values set once.
     LevelControlBank::DetectorInputs detectorInputs;
+
+    struct LimiterMeter
+    {
+        double divisor = std::numeric_limits<double>::quiet_NaN();
+        double decibels = 0.0;
+    };
+    LimiterMeter limiterMeter; // the limiter's meter for the divisor it was last worked out for
 };
 } // namespace tessaline

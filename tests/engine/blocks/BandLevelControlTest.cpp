@@ -49,6 +49,36 @@ namespace
         }
     }
 
+    // The excess switches told from the mix levels agree with the decibels' rule for every pair of
+    // levels but those within a rounding of a switching point; between the sure levels the decibels
+    // decide for some density, outside them for none.
+    TEST (BandLevelControl, ExcessSwitchLevelsAgreeWithTheDecibels)
+    {
+        using namespace levelControl;
+        const auto dbAbove = [] (double mix) { return mix > 1.0 ? 20.0 * std::log10 (mix) : 0.0; };
+        const auto& levels = averageExcessLevels;
+        for (int i = 0; i <= 600; ++i)
+            for (int j = 0; j <= 600; ++j)
+            {
+                const auto mix0 = 0.9 + i * 0.0005, mix1 = 0.9 + j * 0.0005;
+                const auto average = averageShare * (std::max (dbAbove (mix0) - excessOffset, excessFloor) + std::max (dbAbove (mix1) - excessOffset, excessFloor));
+                if (std::fabs (average - excessSwitchLevel) < 1e-9)
+                    continue;
+                const auto above0 = mix0 > levels.aboveFloor, above1 = mix1 > levels.aboveFloor;
+                const auto fromLevels = above0 && above1 ? mix0 * mix1 > levels.pair : above0 ? mix0 > levels.single : above1 && mix1 > levels.single;
+                ASSERT_EQ (fromLevels, average > excessSwitchLevel) << mix0 << " " << mix1;
+            }
+
+        const auto& sure = excessSwitchLevels;
+        for (const auto densityScale : { densityScaleMinimum, 0.7, densityScaleMaximum })
+            for (const auto mix : { 0.5, sure.neverBelow * (1.0 - 1e-12), sure.alwaysAbove * (1.0 + 1e-12), 3.0 })
+            {
+                const auto excess = std::max (dbAbove (mix) * densityScale - excessLevelOffset, excessSwitchFloor);
+                EXPECT_EQ (excess > excessSwitchLevel, mix > sure.neverBelow) << densityScale << " " << mix;
+                EXPECT_EQ (excess > driveScaleSwitch, mix > sure.neverBelow) << densityScale << " " << mix;
+            }
+    }
+
     TEST (BandLevelControl, FromResetTheReductionSettlesAtItsFloor)
     {
         BandLevelControl control;
