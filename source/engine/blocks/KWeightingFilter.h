@@ -36,14 +36,20 @@ struct KWeightingStates
 
     void process (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
     {
-        const auto x = stereoSectionStep (kWeightingPreFilterPrepared, preFilter, lanesOf (inLeft, inRight));
+        fromLanes (process (lanesOf (inLeft, inRight)), outLeft, outRight);
+    }
+
+    /** The same step on a left/right lane pair (left in lane 0). */
+    LanePair process (LanePair in) noexcept
+    {
+        const auto x = stereoSectionStep (kWeightingPreFilterPrepared, preFilter, in);
 
         // The high-pass numerator is {1, -2, 1}: its products with 1 are the input itself.
         const auto& c = kWeightingHighPassPrepared;
         const auto y = x + highPass.z1.lanes();
         highPass.z1.set (c.b1.lanes() * x + highPass.z2.lanes() - c.a1.lanes() * y);
         highPass.z2.set (x - c.a2.lanes() * y);
-        fromLanes (y, outLeft, outRight);
+        return y;
     }
 };
 

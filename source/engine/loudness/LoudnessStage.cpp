@@ -26,6 +26,11 @@ namespace
 
     constexpr double tenthsPerUnit = 10.0;
     constexpr double unitsPerTenth = 0.1;
+    constexpr double levelScale = 20.0;
+
+    // 4 Hz bilinear low-pass of the momentary level, unity gain at DC.
+    constexpr double follower4HzInput = 0.000261730872796467;
+    constexpr double follower4HzFeedback = 0.999476538254407;
 } // namespace
 
 double roundToDisplay (double lufs) noexcept
@@ -38,8 +43,7 @@ void LoudnessStage::initialise() noexcept
     measurement.initialise();
 
     inputFactor = 0.0;
-    momentaryFifo.reset();
-    shortTermFifo.reset();
+    displayQueues.reset();
     gateThreshold = 0.0;
     heldLevel = 0.0;
     gatedLevel = 0.0;
@@ -51,6 +55,22 @@ void LoudnessStage::initialise() noexcept
     // reached the follower would otherwise disable the relative gate for the life of the instance.
     // The measurement recovers here, so this is where they recover too.
     clearNonFiniteStates (levelFollowerState, startupRampState);
+}
+
+void LoudnessStage::noteMomentaryReading (double momentaryLufs) noexcept
+{
+    memoMomentaryReading = momentaryLufs;
+    memoMomentaryDisplay = roundToDisplay (momentaryLufs);
+    memoMomentaryLevel = powChecked (10.0, momentaryLufs * 0.05);
+    memoMomentaryScaledLevel = levelScale * memoMomentaryLevel;
+    memoMomentaryFollowerInput = follower4HzInput * memoMomentaryScaledLevel;
+}
+
+void LoudnessStage::noteTruePeakGain (double truePeakGain) noexcept
+{
+    constexpr double smallestTruePeakGain = 0.0001;
+    memoTruePeakGain = truePeakGain;
+    memoTruePeakDb = std::round (20.0 * std::log10 (std::max (truePeakGain, smallestTruePeakGain)));
 }
 
 void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) noexcept
@@ -67,28 +87,28 @@ void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) 
                                                output.right * meterInputGain * inputFactor);
 
     if (! (readings.momentary == memoMomentaryReading))
-    {
-        memoMomentaryReading = readings.momentary;
-        memoMomentaryDisplay = roundToDisplay (readings.momentary);
-    }
+        noteMomentaryReading (readings.momentary);
     if (! (readings.shortTerm == memoShortTermReading))
     {
         memoShortTermReading = readings.shortTerm;
         memoShortTermDisplay = roundToDisplay (readings.shortTerm);
     }
-    momentaryFifo.push (memoMomentaryDisplay);
-    shortTermFifo.push (memoShortTermDisplay);
+    displayQueues.push ({ memoMomentaryDisplay, memoShortTermDisplay });
 
-    trackIntegrated (readings.momentary, inputs.truePeakGain);
+    trackLevel (readings.momentary, inputs.truePeakGain);
 }
 
 void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) noexcept
 {
-    // 4 Hz bilinear low-pass of the momentary level, unity gain at DC.
-    constexpr double follower4HzInput = 0.000261730872796467;
-    constexpr double follower4HzFeedback = 0.999476538254407;
+    if (! (momentaryLufs == memoMomentaryReading))
+        noteMomentaryReading (momentaryLufs);
+    trackLevel (momentaryLufs, truePeakGain);
+}
+
+/** The tracker, on a momentary reading whose memo is up to date. */
+inline void LoudnessStage::trackLevel (double momentaryLufs, double truePeakGain) noexcept
+{
     constexpr double relativeGateOffset = 0.316228; // -10 dB
-    constexpr double levelScale = 20.0;
 
     // The relative-gate threshold moves by one part in 30 s of samples.
     constexpr double thresholdMinimumRise = 0.1;
@@ -96,7 +116,6 @@ void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) 
 
     constexpr double absoluteGateLufs = -70.0;
 
-    constexpr double smallestTruePeakGain = 0.0001;
     constexpr double restartMinimumRise = 0.1;
     constexpr double restartDecay = 0.0002083;
     constexpr double restartActiveAbove = 0.1;
@@ -111,16 +130,7 @@ void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) 
     constexpr double fastRateWhileRemainingAbove = 0.1;
     constexpr double slowestRate = 8.5e-07;
 
-    // The momentary reading changes once per hop and the true-peak gain only with its control: the
-    // power and the logarithm are formed again only when their argument changed.
-    if (! (momentaryLufs == memoMomentaryLufs))
-    {
-        memoMomentaryLufs = momentaryLufs;
-        memoMomentaryLevel = powChecked (10.0, momentaryLufs * 0.05);
-    }
-    const auto level = memoMomentaryLevel;
-
-    const auto followerW = follower4HzInput * (levelScale * level) + follower4HzFeedback * levelFollowerState;
+    const auto followerW = memoMomentaryFollowerInput + follower4HzFeedback * levelFollowerState;
     const auto followedLevel = followerW + levelFollowerState;
     levelFollowerState = followerW;
     const auto relativeTarget = std::max (relativeGateOffset * followedLevel, 0.0);
@@ -130,26 +140,21 @@ void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) 
                                      : 0.0;
     gateThreshold += (thresholdTarget - gateThreshold) * thresholdRate;
 
-    const auto relativeGateOpen = levelScale * level > gateThreshold;
+    const auto relativeGateOpen = memoMomentaryScaledLevel > gateThreshold;
 
-    if (momentaryLufs > absoluteGateLufs)
-        heldLevel = level;
+    heldLevel = momentaryLufs > absoluteGateLufs ? memoMomentaryLevel : heldLevel;
+    gatedLevel = relativeGateOpen ? heldLevel : gatedLevel;
 
-    if (relativeGateOpen)
-        gatedLevel = heldLevel;
-
+    // A change of the True Peak setting to another whole decibel restarts the envelope, which never
+    // falls below zero.
     if (! (truePeakGain == memoTruePeakGain))
-    {
-        memoTruePeakGain = truePeakGain;
-        memoTruePeakDb = std::round (20.0 * std::log10 (std::max (truePeakGain, smallestTruePeakGain)));
-    }
+        noteTruePeakGain (truePeakGain);
     const auto truePeakDb = memoTruePeakDb;
-    const auto pulse = truePeakDb != lastTruePeakDb ? 1.0 : 0.0;
-
-    if (std::max (pulse - restartEnvelope, 0.0) > restartMinimumRise)
-        restartEnvelope = pulse;
+    if (truePeakDb != lastTruePeakDb && 1.0 - restartEnvelope > restartMinimumRise)
+        restartEnvelope = 1.0;
     else
         restartEnvelope += (0.0 - restartEnvelope) * restartDecay;
+    lastTruePeakDb = truePeakDb;
 
     const auto rampW = ramp0p2HzInput * 1.0 + ramp0p2HzFeedback * startupRampState;
     const auto ramp = rampW + startupRampState;
@@ -157,39 +162,18 @@ void LoudnessStage::trackIntegrated (double momentaryLufs, double truePeakGain) 
 
     const auto restartActive = ramp > rampRestartAbove && restartEnvelope > restartActiveAbove;
 
-    if (restartActive)
-    {
-        integratedLevel += (0.0 - integratedLevel) * restartPullRate;
-    }
-    else
-    {
-        const auto target = relativeGateOpen ? gatedLevel : integratedLevel;
-        const auto remaining = 1.0 - ramp;
-        const auto rate = remaining > fastRateWhileRemainingAbove ? fastRate : std::max (remaining, slowestRate);
-        integratedLevel += (target - integratedLevel) * rate;
-    }
-
-    lastTruePeakDb = truePeakDb;
+    // While restarting, the integrated level is pulled towards silence; otherwise towards the gated
+    // level while the gate is open, at a rate that slows down as the ramp rises.
+    const auto remaining = 1.0 - ramp;
+    const auto rate = remaining > fastRateWhileRemainingAbove ? fastRate : std::max (remaining, slowestRate);
+    const auto target = restartActive ? 0.0 : (relativeGateOpen ? gatedLevel : integratedLevel);
+    integratedLevel += (target - integratedLevel) * (restartActive ? restartPullRate : rate);
 }
 
-void LoudnessStage::takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& shortTermPair) noexcept
+double LoudnessStage::integratedDisplayValueOf (double level) const noexcept
 {
-    momentaryPair = momentaryFifo.takePair();
-    shortTermPair = shortTermFifo.takePair();
-}
-
-double LoudnessStage::integratedDisplayValue() const noexcept
-{
-    constexpr double smallestLevel = 0.0001; // -80 LUFS
-    constexpr double levelScale = 20.0;
-    const auto level = std::max (integratedLevel, smallestLevel);
-
-    // The level moves every sample, its display value once in many: while the level stays inside
-    // the levels that give the same tenth, the logarithm is not needed. Those levels are taken a
-    // millionth of a decibel inside the tenth's edges, far beyond any rounding of the logarithm.
-    if (level >= displayedLevelLowest && level <= displayedLevelHighest)
-        return displayedIntegrated;
-
+    // The display value of a level and the levels that give the same tenth, taken a millionth of a
+    // decibel inside the tenth's edges, far beyond any rounding of the logarithm.
     const auto tenths = roundHalfAwayFromZero (levelScale * std::log10 (level) * tenthsPerUnit);
     displayedIntegrated = tenths * unitsPerTenth;
 

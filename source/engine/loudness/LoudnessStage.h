@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include "engine/ChainSignals.h"
@@ -30,19 +32,34 @@ struct LoudnessStage
     void trackIntegrated (double momentaryLufs, double truePeakGain) noexcept;
 
     /** Takes the two oldest momentary and short-term display values, older first (publication samples). */
-    void takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& shortTermPair) noexcept;
+    void takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& shortTermPair) noexcept
+    {
+        std::array<DisplayPair, 2> pairs;
+        displayQueues.takePairs (pairs);
+        momentaryPair = pairs[0];
+        shortTermPair = pairs[1];
+    }
 
     /** The integrated loudness in LUFS rounded to 0.1, never below -80.0. */
-    double integratedDisplayValue() const noexcept;
+    double integratedDisplayValue() const noexcept
+    {
+        // The level moves every sample, its display value once in many: while the level stays inside
+        // the levels that give the same tenth, the logarithm is not needed.
+        const auto level = std::max (integratedLevel, smallestIntegratedLevel);
+        if (level >= displayedLevelLowest && level <= displayedLevelHighest)
+            return displayedIntegrated;
+        return integratedDisplayValueOf (level);
+    }
 
     /** Marks the embedded measurement released. */
     void terminate() noexcept;
 
+    static constexpr double smallestIntegratedLevel = 0.0001; // -80 LUFS
+
     LoudnessMeasurement measurement;
 
     double inputFactor = 0.0;
-    DisplayFifo momentaryFifo;
-    DisplayFifo shortTermFifo;
+    DisplayQueues<2> displayQueues; // momentary, short-term
     double levelFollowerState = 0.0; // construction only
     double gateThreshold = 0.0;
     double heldLevel = 0.0;
@@ -52,20 +69,26 @@ struct LoudnessStage
     double startupRampState = 0.0; // construction only
     double integratedLevel = 0.0;  // amplitude, 10^(LUFS / 20)
 
-    // Last arguments and results of the per-sample power and logarithm (pure functions, so they
-    // need no reset; NaN until the first sample).
-    double memoMomentaryLufs = std::numeric_limits<double>::quiet_NaN();
-    double memoMomentaryLevel = 0.0;
+    // The readings change once a hop and the true-peak gain only with its control: what is formed
+    // from them (display values, the momentary level, the True Peak setting in whole decibels) is
+    // formed again only when they change. Pure functions, so they need no reset; NaN until the first
+    // sample.
+    double memoMomentaryReading = std::numeric_limits<double>::quiet_NaN();
+    double memoMomentaryDisplay = 0.0;
+    double memoMomentaryLevel = 0.0;         // 10^(LUFS / 20)
+    double memoMomentaryScaledLevel = 0.0;   // 20 times that, as the gate and the follower take it
+    double memoMomentaryFollowerInput = 0.0; // what it feeds the 4 Hz follower
+    double memoShortTermReading = std::numeric_limits<double>::quiet_NaN();
+    double memoShortTermDisplay = 0.0;
     double memoTruePeakGain = std::numeric_limits<double>::quiet_NaN();
     double memoTruePeakDb = 0.0;
 
-    // The readings change once a hop: their display values are rounded again only when they change.
-    double memoMomentaryReading = std::numeric_limits<double>::quiet_NaN();
-    double memoMomentaryDisplay = 0.0;
-    double memoShortTermReading = std::numeric_limits<double>::quiet_NaN();
-    double memoShortTermDisplay = 0.0;
-
 private:
+    void noteMomentaryReading (double momentaryLufs) noexcept;
+    void noteTruePeakGain (double truePeakGain) noexcept;
+    inline void trackLevel (double momentaryLufs, double truePeakGain) noexcept;
+    double integratedDisplayValueOf (double level) const noexcept;
+
     // The integrated display value and the levels that certainly give it again (a pure function of
     // the level, so no reset; empty until the first reading).
     mutable double displayedIntegrated = 0.0;
