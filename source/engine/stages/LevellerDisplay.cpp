@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/FastMath.h"
 #include "engine/blocks/GatedFollower.h"
 
 namespace tessaline
@@ -21,6 +22,14 @@ namespace
     constexpr double ratioHigh = 1.0;
     constexpr double displayLowDb = -20.0;
     constexpr double displayHighDb = 0.0;
+
+    /** The display value of a reduction above 1, apart so that the step keeps no registers for
+        the logarithm's call. */
+    [[gnu::noinline]] void showReduction (ChainSignals& s, double reduction) noexcept
+    {
+        const auto ratio = limitTo (1.0 / reduction, ratioLow, ratioHigh);
+        s.levellerReductionDb = limitTo (20.0 * log10Fast (ratio), displayLowDb, displayHighDb);
+    }
 } // namespace
 
 void LevellerDisplay::initialise() noexcept
@@ -37,14 +46,19 @@ void LevellerDisplay::step (ChainSignals& s, const StageContext&) noexcept
     auto& rp = state.reductionPeak;
     rf = gatedFollower (rf, r, followerRate);
 
+    // The peak rises a tenth of the way to the follower while the follower exceeds it, otherwise it
+    // falls towards zero; both as one update with the rate and the target chosen, which the compiler
+    // turns into selections rather than a branch the input decides.
     const auto x = std::max (0.0, rf);
-    rp += x - rp > peakRise ? peakAttack * (x - rp) : peakRelease * (0.0 - rp);
+    const auto rising = x - rp > peakRise;
+    rp += (rising ? peakAttack : peakRelease) * ((rising ? x : 0.0) - rp);
 
-    const auto ratio = limitTo (1.0 / std::max (rf, rp), ratioLow, ratioHigh);
-    s.levellerReductionDb = limitTo (20.0 * std::log10 (ratio), displayLowDb, displayHighDb);
-}
-
-void LevellerDisplay::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
+    // A reduction up to 1 gives a ratio limited to 1 and reads 0 dB: neither the ratio nor its
+    // logarithm is needed then (a NaN takes the long way, as it always did).
+    const auto reduction = std::max (rf, rp);
+    if (reduction <= 1.0)
+        s.levellerReductionDb = displayHighDb;
+    else
+        showReduction (s, reduction);
 }
 } // namespace tessaline

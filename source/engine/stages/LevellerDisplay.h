@@ -17,7 +17,7 @@ struct LevellerDisplay
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
     State state;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/LanePair.h"
 
 namespace tessaline
 {
@@ -23,6 +24,13 @@ namespace
         const auto target = x - tracker > trackerRise ? x : 0.0;
         return tracker + trackerRate * (target - tracker);
     }
+
+    /** track, lane by lane. */
+    LanePair track (LanePair tracker, LanePair x) noexcept
+    {
+        const auto target = whereLess (LanePair::both (trackerRise), x - tracker, x);
+        return tracker + LanePair::both (trackerRate) * (target - tracker);
+    }
 } // namespace
 
 void LevellerWidth::initialise() noexcept
@@ -32,16 +40,16 @@ void LevellerWidth::initialise() noexcept
 
 void LevellerWidth::step (ChainSignals& s, const StageContext&) noexcept
 {
+    // The mid and side trackers side by side.
     const auto& n = s.levellerNormalisedPair;
-    state.midTracker = track (state.midTracker, std::max (0.0, std::abs (n.left + n.right) - state.midTracker));
-    state.sideTracker = track (state.sideTracker, std::max (0.0, std::abs (n.left - n.right) - state.sideTracker));
+    const auto midSide = LanePair::of (n.left + n.right, n.left - n.right);
 
-    const auto ratio = std::max (state.midTracker, midFloor) / std::max (state.sideTracker, sideFloor);
+    const auto trackers = state.midSideTrackers.lanes();
+    const auto tracked = track (trackers, max (LanePair::both (0.0), abs (midSide) - trackers));
+    state.midSideTrackers.set (tracked);
+
+    const auto floored = max (tracked, LanePair::of (midFloor, sideFloor));
+    const auto ratio = floored.lane0() / floored.lane1();
     state.widthFollower = track (state.widthFollower, limitTo (std::max (ratio, ratioFloor), ratioLow, ratioHigh));
-}
-
-void LevellerWidth::endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromLevellerWidth& handBack) noexcept
-{
-    handBack.widthFollower = state.widthFollower;
 }
 } // namespace tessaline

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/ChannelPair.h"
 
 namespace tessaline
 {
@@ -10,14 +11,17 @@ struct LevellerWidth
     /** Everything initialise resets. */
     struct State
     {
-        double midTracker = 0.0;
-        double sideTracker = 0.0;
+        ChannelPair midSideTrackers; // the mid (|L + R|) tracker, then the side (|L - R|) one
         double widthFollower = 0.0;
     };
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLevellerWidth& handBack) noexcept;
+
+    void endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromLevellerWidth& handBack) noexcept
+    {
+        handBack.widthFollower = state.widthFollower;
+    }
 
     State state;
 
