@@ -110,7 +110,9 @@ inline void LoudnessStage::step (const StereoPair& output, const EngineInputs& i
     constexpr double inputFactorSettledBand = 0.1;
     constexpr double meterInputGain = 1.12202;
 
-    const auto inputFactorTarget = std::max (1.0 - inputFactor, 0.0) > inputFactorSettledBand ? 1.0 : 0.0;
+    // (A rise limited below at zero exceeds a positive band exactly when the rise itself does, so
+    // here and in the tracker the limit is left out of such tests.)
+    const auto inputFactorTarget = 1.0 - inputFactor > inputFactorSettledBand ? 1.0 : 0.0;
     inputFactor += inputFactorRate * (inputFactorTarget - inputFactor);
 
     const auto readings = measurement.measure (output.left * meterInputGain * inputFactor,
@@ -158,9 +160,7 @@ inline void LoudnessStage::trackLevel (double momentaryLufs, double truePeakGain
     levelFollowerState = followerW;
     const auto relativeTarget = std::max (relativeGateOffset * followedLevel, 0.0);
 
-    const auto thresholdTarget = std::max (relativeTarget - gateThreshold, 0.0) > thresholdMinimumRise
-                                     ? relativeTarget
-                                     : 0.0;
+    const auto thresholdTarget = relativeTarget - gateThreshold > thresholdMinimumRise ? relativeTarget : 0.0;
     gateThreshold += (thresholdTarget - gateThreshold) * thresholdRate;
 
     const auto relativeGateOpen = memoMomentaryScaledLevel > gateThreshold;
