@@ -61,7 +61,30 @@ void ProcessingModel::step (const TunableParameters& parameters) noexcept
     levelControlBands.step (signals, context);
     meterValues.step (signals, context, levelControls);
 
-    // After every read of this sample: lines, memories, noise draws and what goes back up the chain.
+    // After every read of this sample, every stage's end of sample in chain order.
+    endOfSample (context);
+
+    outputLeft = signals.output.left;
+    outputRight = signals.output.right;
+    gateFlags = meterValues.gateFlags();
+    bandActivity = meterValues.bandActivity();
+
+    loudness.step (signals.output, inputs);
+
+    if (clock.twoSampleToggle == 0)
+    {
+        meterValues.takeMeterPairs (meterPairs);
+        loudness.takeDisplayPairs (momentaryPair, shortTermPair);
+    }
+
+    integratedDisplay = loudness.integratedDisplayValue();
+    clock.advance();
+}
+
+void ProcessingModel::endOfSample (const StageContext& context) noexcept
+{
+    // Lines, memories, noise draws and what goes back up the chain. A function of its own, so that
+    // the step does not keep every stage's address from its step call to its end-of-sample call.
     inputConditioning.endOfSample (signals, context, noise.inputNoise);
     monoBass.endOfSample (signals, context);
     codecStage.endOfSample (signals, context);
@@ -82,22 +105,6 @@ void ProcessingModel::step (const TunableParameters& parameters) noexcept
     presenceBrilliance.endOfSample (signals, context, feedback.presenceBrilliance);
     levelControlBands.endOfSample (signals, context, feedback.levelControlBands);
     meterValues.endOfSample (signals, context);
-
-    outputLeft = signals.output.left;
-    outputRight = signals.output.right;
-    gateFlags = meterValues.gateFlags();
-    bandActivity = meterValues.bandActivity();
-
-    loudness.step (signals.output, inputs);
-
-    if (clock.twoSampleToggle == 0)
-    {
-        meterValues.takeMeterPairs (meterPairs);
-        loudness.takeDisplayPairs (momentaryPair, shortTermPair);
-    }
-
-    integratedDisplay = loudness.integratedDisplayValue();
-    clock.advance();
 }
 
 void ProcessingModel::terminate() noexcept

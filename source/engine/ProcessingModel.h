@@ -102,5 +102,9 @@ struct ProcessingModel
     MeterValues meterValues;
 
     LoudnessStage loudness;
+
+private:
+    /** The second half of a step: every stage's endOfSample, in chain order. */
+    void endOfSample (const StageContext& context) noexcept;
 };
 } // namespace tessaline

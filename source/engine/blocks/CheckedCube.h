@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -68,10 +69,12 @@ inline bool cubeRoundedOnce (double base, double& cube) noexcept
 #endif
 }
 
-/** powChecked (base, 3.0) to the last bit, without its cost where cubeRoundedOnce is certain. */
+/** powChecked (base, 3.0) to the last bit, without its cost where cubeRoundedOnce is certain.
+    Elsewhere the library's pow itself: powChecked's own cube gives way to it in the same places, and
+    for a cube it settles no special case differently. */
 inline double checkedCube (double base) noexcept
 {
     double cube;
-    return cubeRoundedOnce (base, cube) ? cube : powChecked (base, 3.0);
+    return cubeRoundedOnce (base, cube) ? cube : std::pow (base, 3.0);
 }
 } // namespace tessaline

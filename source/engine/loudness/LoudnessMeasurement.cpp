@@ -10,93 +10,56 @@ namespace
     constexpr double loudnessOffsetDb = 0.691;
 } // namespace
 
-template <int numSlots>
-void LoudnessMeasurement::Window<numSlots>::reset() noexcept
-{
-    hopSum = {};
-    for (auto& channel : hopSums)
-        channel.fill (0.0);
-
-    samplesInHop = 0.0;
-    slotIndex = 0;
-    lastValue = -std::numeric_limits<double>::infinity();
-    hopCount = 0.0;
-}
-
-template <int numSlots>
-double LoudnessMeasurement::Window<numSlots>::step (double leftSquare, double rightSquare, double hopLen, double windowLength,
-                                                    const std::array<double, 2>& weights) noexcept
-{
-    hopSum[0] += leftSquare;
-    hopSum[1] += rightSquare;
-
-    if (samplesInHop + 1.0 >= hopLen)
-    {
-        hopCount += 1.0;
-        hopSums[0][(size_t) slotIndex] = hopSum[0];
-        hopSums[1][(size_t) slotIndex] = hopSum[1];
-        hopSum = {};
-        slotIndex = (slotIndex + 1) % numSlots;
-
-        // Until numSlots hops have passed, the window has not yet been filled.
-        if (hopCount > numSlots - 1)
-        {
-            std::array<double, 2> windowSum {};
-            for (int k = 0; k < numSlots; ++k) // oldest first
-                for (size_t c = 0; c < 2; ++c)
-                    windowSum[c] += hopSums[c][(size_t) ((slotIndex + k) % numSlots)];
-
-            lastValue = 10.0 * std::log10 (weights[0] * (windowSum[0] / windowLength) + weights[1] * (windowSum[1] / windowLength))
-                        - loudnessOffsetDb;
-        }
-
-        samplesInHop = 0.0;
-    }
-    else
-    {
-        samplesInHop += 1.0;
-    }
-
-    return lastValue;
-}
-
 void LoudnessMeasurement::initialise() noexcept
 {
     released = false;
     sampleRate = designRate;
     channelWeights = { 1.0, 1.0 };
-    filterReady = 0;
+    weighting.clear();
     setUpWindows();
 }
 
 void LoudnessMeasurement::setUpWindows() noexcept
 {
-    hopLength = std::fmax (std::floor (sampleRate * hopSeconds), 1.0);
-    momentaryLength = hopLength * momentarySlotCount;
-    shortTermHop = std::fmax (std::floor (sampleRate * hopSeconds), 1.0);
-    shortTermLength = shortTermHop * shortTermSlotCount;
+    const auto hop = std::fmax (std::floor (sampleRate * hopSeconds), 1.0);
+    hopLength = static_cast<std::int32_t> (hop);
+    momentaryLength = hop * momentarySlotCount;
+    shortTermLength = hop * shortTermSlotCount;
 
-    momentaryWindow.reset();
-    shortTermWindow.reset();
+    hopSum = {};
+    for (auto& channel : hopSums)
+        channel.fill (0.0);
+    samplesInHop = 0;
+    slotIndex = 0;
+    hopsFilled = 0;
+    readings = {};
 }
 
-LoudnessReadings LoudnessMeasurement::measure (double left, double right) noexcept
+void LoudnessMeasurement::endHop() noexcept
 {
-    if (filterReady != 1)
-    {
-        weighting.clear();
-        filterReady = 1;
-    }
+    samplesInHop = 0;
+    hopSums[0][(size_t) slotIndex] = hopSum.value[0];
+    hopSums[1][(size_t) slotIndex] = hopSum.value[1];
+    hopSum = {};
+    slotIndex = (slotIndex + 1) % shortTermSlotCount;
+    hopsFilled += hopsFilled < shortTermSlotCount ? 1 : 0;
 
-    double weightedLeft, weightedRight;
-    weighting.process (left, right, weightedLeft, weightedRight);
+    // Until a window's hops have passed, it has not yet been filled.
+    if (hopsFilled >= momentarySlotCount)
+        readings.momentary = readingOf (momentarySlotCount, momentaryLength);
+    if (hopsFilled >= shortTermSlotCount)
+        readings.shortTerm = readingOf (shortTermSlotCount, shortTermLength);
+}
 
-    const auto squareLeft = weightedLeft * weightedLeft;
-    const auto squareRight = weightedRight * weightedRight;
+/** The loudness of the newest slotCount hops, added oldest first. */
+double LoudnessMeasurement::readingOf (int slotCount, double windowLength) const noexcept
+{
+    std::array<double, 2> windowSum {};
+    for (int k = shortTermSlotCount - slotCount; k < shortTermSlotCount; ++k)
+        for (size_t c = 0; c < 2; ++c)
+            windowSum[c] += hopSums[c][(size_t) ((slotIndex + k) % shortTermSlotCount)];
 
-    LoudnessReadings readings;
-    readings.momentary = momentaryWindow.step (squareLeft, squareRight, hopLength, momentaryLength, channelWeights);
-    readings.shortTerm = shortTermWindow.step (squareLeft, squareRight, shortTermHop, shortTermLength, channelWeights);
-    return readings;
+    return 10.0 * std::log10 (channelWeights[0] * (windowSum[0] / windowLength) + channelWeights[1] * (windowSum[1] / windowLength))
+           - loudnessOffsetDb;
 }
 } // namespace tessaline

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/ChannelPair.h"
 #include "engine/blocks/KWeightingFilter.h"
 
 #include <array>
@@ -18,22 +19,31 @@ struct LoudnessReadings
 /** The programme-loudness meter: loudness weighting of each channel, mean square over a sliding
     window, weighted channel sum, 10 log10 of the sum - 0.691.
 
-    Each window adds up the squares of the hop at hand and keeps the sums of its last hops (as many as
-    make a window); at the end of a hop the window's sum is the sum of those, so a new reading appears
-    every hop without a sample history and at the cost of one addition a sample. Readings are held
-    between hop ends and are -infinity until a window has been filled once, and for digital silence.
-    Plain data, no heap. */
+    Both windows move by the same hop, so they share one sum of the squares of the hop at hand and one
+    ring of the last hops' sums (as many as make the longer window); at the end of a hop each window's
+    sum is the sum of its newest hops, so a new reading appears every hop without a sample history and
+    at the cost of one addition a sample. Readings are held between hop ends and are -infinity until a
+    window has been filled once, and for digital silence. Plain data, no heap. */
 class LoudnessMeasurement
 {
 public:
-    /** Starts afresh at the model rate: both windows empty, weighting states cleared on the next sample. */
+    /** Starts afresh at the model rate: both windows empty, weighting states cleared. */
     void initialise() noexcept;
 
     /** Recomputes the hop and window lengths from the rate and empties both windows. */
     void setUpWindows() noexcept;
 
     /** Feeds one stereo sample; returns the readings as they stand after it. */
-    LoudnessReadings measure (double left, double right) noexcept;
+    LoudnessReadings measure (double left, double right) noexcept
+    {
+        const auto weighted = weighting.process (LanePair::of (left, right));
+        hopSum.set (hopSum.lanes() + weighted * weighted);
+
+        if (++samplesInHop >= hopLength)
+            endHop();
+
+        return readings;
+    }
 
     void release() noexcept { released = true; }
     bool isReleased() const noexcept { return released; }
@@ -43,33 +53,25 @@ public:
     static constexpr int shortTermSlotCount = 30;
 
 private:
-    template <int numSlots>
-    struct Window
-    {
-        std::array<double, 2> hopSum {};                        // this hop's squares so far, left and right
-        std::array<std::array<double, numSlots>, 2> hopSums {}; // the last numSlots hops' sums, left and right
-        double samplesInHop = 0.0;
-        int slotIndex = 0;                                      // where the next finished hop goes: the oldest
-        double lastValue = -std::numeric_limits<double>::infinity();
-        double hopCount = 0.0;
+    /** Files the hop's sums into the ring and takes the readings of every window filled by now. */
+    void endHop() noexcept;
 
-        void reset() noexcept;
-        double step (double leftSquare, double rightSquare, double hopLength, double windowLength,
-                     const std::array<double, 2>& weights) noexcept;
-    };
+    double readingOf (int slotCount, double windowLength) const noexcept;
 
     bool released = false;
     double sampleRate = designRate;
     std::array<double, 2> channelWeights { 1.0, 1.0 };
-    std::int32_t filterReady = 0;
     KWeightingStates weighting;
 
-    double hopLength = 4800.0;
-    double momentaryLength = 19200.0;
-    double shortTermHop = 4800.0;
-    double shortTermLength = 144000.0;
+    ChannelPair hopSum;                                              // this hop's squares so far, left and right
+    std::array<std::array<double, shortTermSlotCount>, 2> hopSums {}; // the last hops' sums, left and right
+    std::int32_t samplesInHop = 0;
+    std::int32_t slotIndex = 0;   // where the next finished hop goes: the oldest
+    std::int32_t hopsFilled = 0;  // hops in the ring, up to its size
+    LoudnessReadings readings;
 
-    Window<momentarySlotCount> momentaryWindow;
-    Window<shortTermSlotCount> shortTermWindow;
+    std::int32_t hopLength = 4800;
+    double momentaryLength = 19200.0;
+    double shortTermLength = 144000.0;
 };
 } // namespace tessaline

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 #include "engine/ChainSignals.h"
@@ -30,19 +32,38 @@ struct LoudnessStage
     void trackIntegrated (double momentaryLufs, double truePeakGain) noexcept;
 
     /** Takes the two oldest momentary and short-term display values, older first (publication samples). */
-    void takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& shortTermPair) noexcept;
+    void takeDisplayPairs (DisplayPair& momentaryPair, DisplayPair& shortTermPair) noexcept
+    {
+        std::array<DisplayPair, 2> pairs;
+        displayQueues.takePairs (pairs);
+        momentaryPair = pairs[0];
+        shortTermPair = pairs[1];
+    }
 
     /** The integrated loudness in LUFS rounded to 0.1, never below -80.0. */
-    double integratedDisplayValue() const noexcept;
+    double integratedDisplayValue() const noexcept
+    {
+        // The level moves every sample, its display value once in many: while the level stays inside
+        // the levels that give the same tenth, the logarithm is not needed.
+        const auto level = std::max (integratedLevel, smallestIntegratedLevel);
+        if (level >= displayedLevelLowest && level <= displayedLevelHighest)
+            return displayedIntegrated;
+        return integratedDisplayValueOf (level);
+    }
 
     /** Marks the embedded measurement released. */
     void terminate() noexcept;
 
+    static constexpr double smallestIntegratedLevel = 0.0001; // -80 LUFS
+
+    // 4 Hz bilinear low-pass of the momentary level, unity gain at DC.
+    static constexpr double follower4HzInput = 0.000261730872796467;
+    static constexpr double follower4HzFeedback = 0.999476538254407;
+
     LoudnessMeasurement measurement;
 
     double inputFactor = 0.0;
-    DisplayFifo momentaryFifo;
-    DisplayFifo shortTermFifo;
+    DisplayQueues<2> displayQueues; // momentary, short-term
     double levelFollowerState = 0.0; // construction only
     double gateThreshold = 0.0;
     double heldLevel = 0.0;
@@ -52,24 +73,123 @@ struct LoudnessStage
     double startupRampState = 0.0; // construction only
     double integratedLevel = 0.0;  // amplitude, 10^(LUFS / 20)
 
-    // Last arguments and results of the per-sample power and logarithm (pure functions, so they
-    // need no reset; NaN until the first sample).
-    double memoMomentaryLufs = std::numeric_limits<double>::quiet_NaN();
-    double memoMomentaryLevel = 0.0;
+    // The readings change once a hop and the true-peak gain only with its control: what is formed
+    // from them (display values, the momentary level, the True Peak setting in whole decibels) is
+    // formed again only when they change. Pure functions, so they need no reset; NaN until the first
+    // sample.
+    double memoMomentaryReading = std::numeric_limits<double>::quiet_NaN();
+    double memoMomentaryDisplay = 0.0;
+    double memoMomentaryLevel = 0.0;         // 10^(LUFS / 20)
+    double memoMomentaryScaledLevel = 0.0;   // 20 times that, as the gate and the follower take it
+    double memoMomentaryFollowerInput = 0.0; // what it feeds the 4 Hz follower
+    double memoShortTermReading = std::numeric_limits<double>::quiet_NaN();
+    double memoShortTermDisplay = 0.0;
     double memoTruePeakGain = std::numeric_limits<double>::quiet_NaN();
     double memoTruePeakDb = 0.0;
 
-    // The readings change once a hop: their display values are rounded again only when they change.
-    double memoMomentaryReading = std::numeric_limits<double>::quiet_NaN();
-    double memoMomentaryDisplay = 0.0;
-    double memoShortTermReading = std::numeric_limits<double>::quiet_NaN();
-    double memoShortTermDisplay = 0.0;
-
 private:
+    void noteMomentaryReading (double momentaryLufs) noexcept;
+    void noteTruePeakGain (double truePeakGain) noexcept;
+    inline void trackLevel (double momentaryLufs, double truePeakGain) noexcept;
+    double integratedDisplayValueOf (double level) const noexcept;
+
     // The integrated display value and the levels that certainly give it again (a pure function of
     // the level, so no reset; empty until the first reading).
     mutable double displayedIntegrated = 0.0;
     mutable double displayedLevelLowest = std::numeric_limits<double>::infinity();
     mutable double displayedLevelHighest = -std::numeric_limits<double>::infinity();
 };
+
+// The step runs every sample and is defined here, so that the model's step takes it in without a
+// call; what it does once a hop or on a change of setting stays in the source file.
+
+inline void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) noexcept
+{
+    // The meter input fades in from silence and then dithers between 0.891 and 0.901 of full gain.
+    constexpr double inputFactorRate = 0.01;
+    constexpr double inputFactorSettledBand = 0.1;
+    constexpr double meterInputGain = 1.12202;
+
+    // (A rise limited below at zero exceeds a positive band exactly when the rise itself does, so
+    // here and in the tracker the limit is left out of such tests.)
+    const auto inputFactorTarget = 1.0 - inputFactor > inputFactorSettledBand ? 1.0 : 0.0;
+    inputFactor += inputFactorRate * (inputFactorTarget - inputFactor);
+
+    const auto readings = measurement.measure (output.left * meterInputGain * inputFactor,
+                                               output.right * meterInputGain * inputFactor);
+
+    if (! (readings.momentary == memoMomentaryReading))
+        noteMomentaryReading (readings.momentary);
+    if (! (readings.shortTerm == memoShortTermReading))
+    {
+        memoShortTermReading = readings.shortTerm;
+        memoShortTermDisplay = roundToDisplay (readings.shortTerm);
+    }
+    displayQueues.push ({ memoMomentaryDisplay, memoShortTermDisplay });
+
+    trackLevel (readings.momentary, inputs.truePeakGain);
+}
+
+/** The tracker, on a momentary reading whose memo is up to date. */
+inline void LoudnessStage::trackLevel (double momentaryLufs, double truePeakGain) noexcept
+{
+    constexpr double relativeGateOffset = 0.316228; // -10 dB
+
+    // The relative-gate threshold moves by one part in 30 s of samples.
+    constexpr double thresholdMinimumRise = 0.1;
+    constexpr double thresholdRate = 6.944e-07;
+
+    constexpr double absoluteGateLufs = -70.0;
+
+    constexpr double restartMinimumRise = 0.1;
+    constexpr double restartDecay = 0.0002083;
+    constexpr double restartActiveAbove = 0.1;
+    constexpr double restartPullRate = 0.0001;
+
+    // 0.2 Hz bilinear low-pass of the constant 1.0: the ramp that slows the integration down.
+    constexpr double ramp0p2HzInput = 1.30897980456494e-05;
+    constexpr double ramp0p2HzFeedback = 0.999973820403909;
+    constexpr double rampRestartAbove = 0.8;
+
+    constexpr double fastRate = 0.1;
+    constexpr double fastRateWhileRemainingAbove = 0.1;
+    constexpr double slowestRate = 8.5e-07;
+
+    const auto followerW = memoMomentaryFollowerInput + follower4HzFeedback * levelFollowerState;
+    const auto followedLevel = followerW + levelFollowerState;
+    levelFollowerState = followerW;
+    const auto relativeTarget = std::max (relativeGateOffset * followedLevel, 0.0);
+
+    const auto thresholdTarget = relativeTarget - gateThreshold > thresholdMinimumRise ? relativeTarget : 0.0;
+    gateThreshold += (thresholdTarget - gateThreshold) * thresholdRate;
+
+    const auto relativeGateOpen = memoMomentaryScaledLevel > gateThreshold;
+
+    heldLevel = momentaryLufs > absoluteGateLufs ? memoMomentaryLevel : heldLevel;
+    gatedLevel = relativeGateOpen ? heldLevel : gatedLevel;
+
+    // A change of the True Peak setting to another whole decibel restarts the envelope, which never
+    // falls below zero.
+    if (! (truePeakGain == memoTruePeakGain))
+        noteTruePeakGain (truePeakGain);
+    const auto truePeakDb = memoTruePeakDb;
+    if (truePeakDb != lastTruePeakDb && 1.0 - restartEnvelope > restartMinimumRise)
+        restartEnvelope = 1.0;
+    else
+        restartEnvelope += (0.0 - restartEnvelope) * restartDecay;
+    lastTruePeakDb = truePeakDb;
+
+    const auto rampW = ramp0p2HzInput * 1.0 + ramp0p2HzFeedback * startupRampState;
+    const auto ramp = rampW + startupRampState;
+    startupRampState = rampW;
+
+    const auto restartActive = ramp > rampRestartAbove && restartEnvelope > restartActiveAbove;
+
+    // While restarting, the integrated level is pulled towards silence; otherwise towards the gated
+    // level while the gate is open, at a rate that slows down as the ramp rises.
+    const auto remaining = 1.0 - ramp;
+    const auto rate = remaining > fastRateWhileRemainingAbove ? fastRate : std::max (remaining, slowestRate);
+    const auto target = restartActive ? 0.0 : (relativeGateOpen ? gatedLevel : integratedLevel);
+    integratedLevel += (target - integratedLevel) * (restartActive ? restartPullRate : rate);
+}
 } // namespace tessaline

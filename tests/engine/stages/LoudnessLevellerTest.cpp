@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "engine/blocks/CheckedMath.h"
 #include "engine/stages/LevellerDisplay.h"
 #include "engine/stages/LevellerWidth.h"
 #include "engine/stages/LoudnessLeveller.h"
@@ -352,6 +354,39 @@ namespace
 
         h.stage.initialise();
         EXPECT_EQ (h.stage.state.widthFollower, 0.0);
+    }
+
+    TEST (LevellerWidth, TracksMidAndSideAsTheScalarRuleDoesToTheLastBit)
+    {
+        // The rule one tracker at a time, as written before the two trackers shared a vector.
+        const auto track = [] (double tracker, double x)
+        { return tracker + 0.0009 * ((x - tracker > 0.1 ? x : 0.0) - tracker); };
+        double mid = 0.0, side = 0.0, follower = 0.0, highest = 0.0;
+
+        test::StageHarness<LevellerWidth> h;
+        ChainFeedback::FromLevellerWidth handBack;
+        Noise noise;
+        for (int n = 0; n < 4 * second; ++n)
+        {
+            // Bursts of wide, narrow and mono pairs, with silences that let the trackers fall.
+            const auto phase = n / 12000 % 4;
+            auto pair = noise (phase == 3 ? 0.0 : 2.0 + 3.0 * phase, phase != 1);
+            pair.right = phase == 2 ? -pair.right * 0.25 : pair.right;
+            h.signals.levellerNormalisedPair = pair;
+            h.step();
+            h.endOfSample (handBack);
+            h.nextSample();
+
+            mid = track (mid, std::max (0.0, std::abs (pair.left + pair.right) - mid));
+            side = track (side, std::max (0.0, std::abs (pair.left - pair.right) - side));
+            const auto ratio = std::max (mid, 1.05e-07) / std::max (side, 1e-07);
+            follower = track (follower, limitTo (std::max (ratio, 3.16e-07), 1.0, 2.5));
+            ASSERT_EQ (h.stage.state.midSideTrackers.value[0], mid) << n;
+            ASSERT_EQ (h.stage.state.midSideTrackers.value[1], side) << n;
+            ASSERT_EQ (handBack.widthFollower, follower) << n;
+            highest = std::max (highest, follower);
+        }
+        EXPECT_GT (highest, 2.0); // the mono bursts have driven it towards its limit
     }
 } // namespace
 } // namespace tessaline
