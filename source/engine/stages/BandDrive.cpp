@@ -124,8 +124,6 @@ namespace
         const auto overloadRise = LanePair::both (tessaline::overloadRise);
         const auto overloadRates = LanePair::of (lowOverloadRate, highOverloadRate);
         const auto overloadReleaseGains = LanePair::of (lowOverloadReleaseGain, highOverloadReleaseGain);
-        const auto recombinationGain = LanePair::both (tessaline::recombinationGain);
-        const auto outputGain = LanePair::both (tessaline::outputGain);
     } // namespace lanes
 
     /** A factor split into two halves of 26 bits, whose products with another's halves are exact. */
@@ -305,10 +303,11 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
                                                        + lanes::upperBandX4 * lanesOf (bandsBack.x4)));
     const auto upper = state.upperBandLine.oldest();
 
+    // The recombination's gains and the overload's reduction in one factor.
     const auto gateLift = inputs.gateToZero > gateToZeroThreshold ? gateToZeroLift : 1.0;
     const auto overloadDivisor = 1.0 + overloadReduction * bassOverload;
-    s.p = stereoOf ((lanes::clippedBandWeight * clipped.output + upper) * lanes::recombinationGain / L::both (overloadDivisor)
-                    * L::both (gateLift) * lanes::outputGain);
+    const auto outputFactor = recombinationGain * outputGain * gateLift / overloadDivisor;
+    s.p = stereoOf ((lanes::clippedBandWeight * clipped.output + upper) * L::both (outputFactor));
 }
 
 void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
