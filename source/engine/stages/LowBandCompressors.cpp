@@ -164,8 +164,8 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     // 3. Stereo spread of the programme above 350 Hz.
     const auto spread = highPassed.second();
-    const auto spreadLeft = spread.lane0(), spreadRight = spread.lane1();
-    const auto peak = std::max (spreadPeakFloor, std::max (std::abs (spreadPeakGain * spreadLeft), std::abs (spreadPeakGain * spreadRight)));
+    const auto spreadPeaks = abs (LanePair::both (spreadPeakGain) * spread);
+    const auto peak = std::max (spreadPeakFloor, std::max (spreadPeaks.lane0(), spreadPeaks.lane1()));
 
     auto& envelope = state.spreadEnvelope;
     const auto envelopeRate = peak > envelope ? spreadEnvelopeAttack
@@ -236,7 +236,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
 void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept
 {
-    handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
+    handBack.scaledRecombinedPair = stereoOf (LanePair::both (handBackScale) * lanesOf (s.recombinedPair));
 
     auto& lineInputs = subAndBassCompressors.readEntries();
     (LaneQuad::load (lineInputs) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);
