@@ -77,7 +77,7 @@ const BandCompressor::Result& BandCompressor::process (const Pair& band, const D
     for (std::size_t c = 0; c < 2; ++c)
     {
         const auto pulseLevel = std::min (pulseLevelLimit, std::max (0.0, settings.pulseGain * st.pulseLevel[c]));
-        const auto q = std::min (pulseFlagLimit, std::max (0.0, pulseLevel / detector.pulseScale));
+        const auto q = pulseLevel * (1.0 / detector.pulseScale); // in [0, 2.93]: its limits to [0, 4] never act
         const auto r = limitTo (detector.pulseRamp - q, pulseWindowLow, pulseWindowHigh);
         const auto flag = r > pulseFlagThreshold ? pulseFlagOn : pulseFlagOff;
 
@@ -129,7 +129,7 @@ const BandCompressor::Result& BandCompressor::process (const Pair& band, const D
         const auto k = sm.reduction[c].lowPass (std::max (0.0, reductionScale * reductionDrive), smoother20Hz);
 
         latest.gain[c] = 1.0 / (1.0 + k);
-        latest.output[c] = delayed[c] / (1.0 + k);
+        latest.output[c] = delayed[c] * latest.gain[c];
     }
 
     return latest;

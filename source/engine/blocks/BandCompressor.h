@@ -41,10 +41,10 @@ public:
     {
         Pair reference {}; // bandReference
         double pulseRamp = 0.0;
-        double pulseScale = 0.0;
+        double pulseScale = 0.0; // from 0.13 to 0.17
     };
 
-    /** What one sample gives: the gain 1 / (1 + K) and the delayed band sample divided by 1 + K. */
+    /** What one sample gives: the gain 1 / (1 + K) and the delayed band sample times that gain. */
     struct Result
     {
         Pair gain { 1.0, 1.0 };

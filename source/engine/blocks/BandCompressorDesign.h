@@ -20,7 +20,6 @@ namespace bandCompressorDesign
     constexpr double overRatioThreshold = 5.01187; // +14 dB over the band level
     constexpr double channelCoupling = 1.35;
     constexpr double pulseLevelLimit = 0.38;
-    constexpr double pulseFlagLimit = 4.0;
     constexpr double pulseWindowLow = 0.07;
     constexpr double pulseWindowHigh = 0.10025;
     constexpr double pulseFlagThreshold = 0.1;

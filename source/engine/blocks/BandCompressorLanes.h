@@ -43,7 +43,6 @@ namespace bandCompressorLanes
         Quad overRatioThreshold = Quad::both (bandCompressorDesign::overRatioThreshold);
         Quad channelCoupling = Quad::both (bandCompressorDesign::channelCoupling);
         Quad pulseLevelLimit = Quad::both (bandCompressorDesign::pulseLevelLimit);
-        Quad pulseFlagLimit = Quad::both (bandCompressorDesign::pulseFlagLimit);
         Quad pulseFlagThreshold = Quad::both (bandCompressorDesign::pulseFlagThreshold);
         Quad pulseFlagOn = Quad::both (bandCompressorDesign::pulseFlagOn);
         Quad pulseFlagOff = Quad::both (bandCompressorDesign::pulseFlagOff);
@@ -168,10 +167,10 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     const auto overLevel = k.overRatioThreshold * bandLevel;
 
     // The flag is on where the ramp less q, limited to [0.07, 0.10025], exceeds 0.1: exactly where
-    // the ramp less q itself does.
+    // the ramp less q itself does. A pulse level in [0, 0.38] over a scale in [0.13, 0.17] gives a q
+    // in [0, 2.93], which its limits to [0, 4] leave as it is.
     const auto pulseLevel = min (k.pulseLevelLimit, max (zero, Quad::load (settings.pulseGain) * Quad::load (st.pulseLevel)));
-    const auto q = min (k.pulseFlagLimit, max (zero, pulseLevel / detector.pulseScale));
-    const auto flagOnAt = detector.pulseRamp - q;
+    const auto flagOnAt = detector.pulseRamp - pulseLevel * detector.pulseScaleReciprocal;
 
     // For the next sample: the pulse level from the output peak kept from the previous sample.
     ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
@@ -223,9 +222,9 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     const auto reductionDrive = max (max (k.averageWeight * averageFollower, followerWeight * fast), slow);
     const auto reduction = lowPass (sm.reduction, max (zero, k.reductionScale * reductionDrive), k.smoother20Hz);
 
-    const auto divisor = one + reduction;
-    (one / divisor).store (gain.lanes);
-    const auto reduced = Quad::load (st.lookAheadLine.oldest()) / divisor;
+    const auto reductionGain = one / (one + reduction);
+    reductionGain.store (gain.lanes);
+    const auto reduced = Quad::load (st.lookAheadLine.oldest()) * reductionGain;
     reduced.store (output.lanes);
 
     // For the next sample: the peak of this sample's outputs.

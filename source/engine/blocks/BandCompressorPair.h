@@ -92,12 +92,12 @@ public:
     template <typename Quad>
     struct LaneDetector
     {
-        Quad reference, pulseRamp, pulseScale;
+        Quad reference, pulseRamp, pulseScaleReciprocal;
 
         static LaneDetector of (const Detector& d) noexcept
         {
             const auto reference = LanePair::of (d.reference[0], d.reference[1]);
-            return { Quad::of (reference, reference), Quad::both (d.pulseRamp), Quad::both (d.pulseScale) };
+            return { Quad::of (reference, reference), Quad::both (d.pulseRamp), Quad::both (1.0 / d.pulseScale) };
         }
     };
 

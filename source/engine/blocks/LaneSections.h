@@ -91,6 +91,8 @@ public:
 
     void clearIfNotFinite() noexcept { clearNonFiniteLanes<Lanes> (w1); }
 
+    Lanes state() const noexcept { return w1; }
+
 private:
     Lanes w1 = Lanes::both (0.0);
 };

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/CheckedCube.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/InstructionSet.h"
@@ -22,7 +21,6 @@ namespace
     constexpr double densityDriveLowest = 1.0;
     constexpr double densityDriveHighest = 6.0;
     constexpr double densityDriveOffset = 1.2;
-    constexpr double densityDriveBelowOffset = 1.06; // 1.06^3 = 1.191016
     constexpr double driveScale = 5.62341;
     constexpr double band1DriveScale = 0.562341;
     constexpr double lowsDriveLowest = 1.0;
@@ -126,9 +124,40 @@ namespace
         const auto overloadRise = LanePair::both (tessaline::overloadRise);
         const auto overloadRates = LanePair::of (lowOverloadRate, highOverloadRate);
         const auto overloadReleaseGains = LanePair::of (lowOverloadReleaseGain, highOverloadReleaseGain);
-        const auto recombinationGain = LanePair::both (tessaline::recombinationGain);
-        const auto outputGain = LanePair::both (tessaline::outputGain);
     } // namespace lanes
+
+    /** A factor split into two halves of 26 bits, whose products with another's halves are exact. */
+    struct SplitFactor
+    {
+        double high, low;
+
+        static SplitFactor of (double x) noexcept
+        {
+            constexpr double splitter = 134217729.0; // 2^27 + 1
+            const auto scaled = splitter * x;
+            const auto high = scaled - (scaled - x);
+            return { high, x - high };
+        }
+    };
+
+    /** The rounding error of the product of a and b, exactly. */
+    double productError (double product, SplitFactor a, SplitFactor b) noexcept
+    {
+        return ((a.high * b.high - product) + a.high * b.low + a.low * b.high) + a.low * b.low;
+    }
+
+    /** The cube of a density drive, rounded once but for bases whose exact cube lies within about
+        2^-50 of a last place from a halfway point: the square's and the cube's rounding errors are
+        added back before the final rounding. */
+    double densityCube (double x) noexcept
+    {
+        const auto xHalves = SplitFactor::of (x);
+        const auto square = x * x;
+        const auto squareError = productError (square, xHalves, xHalves);
+        const auto cube = square * x;
+        const auto cubeError = productError (cube, SplitFactor::of (square), xHalves);
+        return cube + (cubeError + squareError * x);
+    }
 
     /** BandDrive::highsFactorFor, inlined into the step. */
     inline double highsFactorOf (double rampedHighs, double codec) noexcept
@@ -179,26 +208,8 @@ void BandDrive::initialise() noexcept
                           bandClipperFilters.stageTwoLowPass);
 }
 
-inline void BandDrive::updateDensityTerm (double densityControl) noexcept
-{
-    const auto densityDrive = limitTo (densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
-    densityPower.term = 0.0; // the cube's excess over 1.2, which a density drive up to 1.06 never reaches
-    if (densityDrive > densityDriveBelowOffset)
-    {
-        if (! (densityDrive == densityPower.base))
-        {
-            densityPower.base = densityDrive;
-            densityPower.power = checkedCube (densityDrive);
-        }
-        densityPower.term = std::max (0.0, densityPower.power - densityDriveOffset);
-    }
-}
-
 void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
 {
-    // The density term first: where the cube's rounding is not certain the library's pow is called,
-    // and a call inside the step would make it keep its registers across it every sample.
-    updateDensityTerm (s.densityControl);
     runInBestForm (*this, s, context);
 }
 
@@ -207,8 +218,11 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 {
     const auto& inputs = context.inputs;
 
-    // 1. Drive and highs (the density drive's term taken before the step).
-    s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityPower.term;
+    // 1. Drive and highs. The density drive's cube reaches 1.2 only above 1.0627, so below that the
+    //    term is 0 without a test.
+    const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
+    const auto densityTerm = std::max (0.0, densityCube (densityDrive) - densityDriveOffset);
+    s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityTerm;
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
     s.highsFactor = highsFactorOf (s.startupRamp * inputs.highsGain, inputs.codec);
 
@@ -289,10 +303,11 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
                                                        + lanes::upperBandX4 * lanesOf (bandsBack.x4)));
     const auto upper = state.upperBandLine.oldest();
 
+    // The recombination's gains and the overload's reduction in one factor.
     const auto gateLift = inputs.gateToZero > gateToZeroThreshold ? gateToZeroLift : 1.0;
     const auto overloadDivisor = 1.0 + overloadReduction * bassOverload;
-    s.p = stereoOf ((lanes::clippedBandWeight * clipped.output + upper) * lanes::recombinationGain / L::both (overloadDivisor)
-                    * L::both (gateLift) * lanes::outputGain);
+    const auto outputFactor = recombinationGain * outputGain * gateLift / overloadDivisor;
+    s.p = stereoOf ((lanes::clippedBandWeight * clipped.output + upper) * L::both (outputFactor));
 }
 
 void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <limits>
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DelayLine.h"
@@ -61,19 +60,5 @@ struct BandDrive
     QuadOnePoleSection overloadHighPasses;           // 120 Hz for the swing, then 100 Hz before the split
     OnePoleSection overloadSmoother8Hz;
     QuadOnePoleSection bandSwingHighPasses;          // 50 Hz, on the bands below and above 100 Hz
-
-    /** The density drive's power for the last density drive it was taken of: the same base gives the
-        same power, so it is taken again only when the base moves (NaN never matches). The term is
-        this sample's: the power's excess over 1.2. */
-    struct DensityPower
-    {
-        double base = std::numeric_limits<double>::quiet_NaN();
-        double power = 0.0;
-        double term = 0.0;
-    };
-    DensityPower densityPower;
-
-    /** The density term of this sample's drive sum, from the density control. */
-    void updateDensityTerm (double densityControl) noexcept;
 };
 } // namespace tessaline

@@ -98,6 +98,8 @@ namespace
 
     // The sections in lane pairs, designed once, at program start.
     const auto lowSplitPoint = lowSplitPointOf (lowSplitHz, lowSplitOrder);
+    const LaneOnePoleSection::Coefficients spreadRatioSmoothing { LanePair::of (smoother8Hz.b, smoother4Hz.b),
+                                                                  LanePair::of (smoother8Hz.p, smoother4Hz.p) };
     const auto highPassSections = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (kHighPass170Hz, spreadHighPass350Hz);
     const auto kWeightingShelf = LaneTransposedSection::Coefficients::of (kWeightingPreFilter);
     const auto kWeightingHighPassSection = LaneTransposedSection::Coefficients::of (kWeightingHighPass);
@@ -128,7 +130,7 @@ void LowBandCompressors::initialise() noexcept
     kWeighting = {};
     lowEqualiser = {};
     highEqualiser = {};
-    clearNonFiniteStates (highPasses, spreadRatio8Hz, spreadRatio4Hz, sumLevel200Hz, heldMaximum4Hz);
+    clearNonFiniteStates (highPasses, spreadRatioSmoothers, sumLevel200Hz, heldMaximum4Hz);
 }
 
 void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
@@ -162,8 +164,8 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     // 3. Stereo spread of the programme above 350 Hz.
     const auto spread = highPassed.second();
-    const auto spreadLeft = spread.lane0(), spreadRight = spread.lane1();
-    const auto peak = std::max (spreadPeakFloor, std::max (std::abs (spreadPeakGain * spreadLeft), std::abs (spreadPeakGain * spreadRight)));
+    const auto spreadPeaks = abs (LanePair::both (spreadPeakGain) * spread);
+    const auto peak = std::max (spreadPeakFloor, std::max (spreadPeaks.lane0(), spreadPeaks.lane1()));
 
     auto& envelope = state.spreadEnvelope;
     const auto envelopeRate = peak > envelope ? spreadEnvelopeAttack
@@ -177,8 +179,8 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     const auto ratio = limitTo (std::max (spreadRatioFloor, spreadDifferenceGain * std::abs (normalisedRight - normalisedLeft))
                                     / std::max (spreadRatioFloor, sumMagnitude),
                                 spreadRatioLowest, spreadRatioHighest);
-    const auto ratio8 = spreadRatio8Hz.lowPass (ratio, smoother8Hz);
-    const auto ratio4 = spreadRatio4Hz.lowPass (ratio, smoother4Hz);
+    const auto smoothedRatios = spreadRatioSmoothers.lowPass (LanePair::both (ratio), spreadRatioSmoothing);
+    const auto ratio8 = smoothedRatios.lane0(), ratio4 = smoothedRatios.lane1();
     const auto sumLevel = sumLevel200Hz.lowPass (std::max (spreadRatioFloor, sumMagnitude), smoother200Hz);
 
     // The ratio is held while the programme is quiet, so a fade does not read as width.
@@ -195,7 +197,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
     // 4. The 65 Hz pulse that paces the releases of all six band compressors.
     s.pulseRamp = pulseRampFrom (pulsePosition.of (timeOf (context.clock.sampleCounter)));
-    s.pulseScale = std::max (pulseScaleLowest, std::min (pulseScaleHighest, std::max (0.0, pulseScaleDensity * s.densityControl)));
+    s.pulseScale = std::max (pulseScaleLowest, std::min (pulseScaleHighest, pulseScaleDensity * s.densityControl));
 
     // 5. Band gains of controls 2 to 4 for the level-control bands; the fourth is limited where it is used.
     const auto& gr = s.gainReduction;
@@ -234,7 +236,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
 
 void LowBandCompressors::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept
 {
-    handBack.scaledRecombinedPair = { handBackScale * s.recombinedPair.left, handBackScale * s.recombinedPair.right };
+    handBack.scaledRecombinedPair = stereoOf (LanePair::both (handBackScale) * lanesOf (s.recombinedPair));
 
     auto& lineInputs = subAndBassCompressors.readEntries();
     (LaneQuad::load (lineInputs) * LaneQuad::both (s.bassScale)).store (lineInputs.lanes);

@@ -52,8 +52,7 @@ struct LowBandCompressors
 
     // Run on across initialise.
     DirectFormSectionLanes<LaneQuad> highPasses; // 170 Hz on the band-limited pair, 350 Hz on the programme for the spread
-    OnePoleSection spreadRatio8Hz;
-    OnePoleSection spreadRatio4Hz;
+    LaneOnePoleSection spreadRatioSmoothers; // 8 Hz in lane 0, 4 Hz in lane 1
     OnePoleSection sumLevel200Hz;
     OnePoleSection heldMaximum4Hz;
 

@@ -98,6 +98,7 @@ inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (cons
     {
         controls.density = s.densityControl;
         controls.drive = bandDriveGainFor (s.densityControl);
+        controls.bassScale = bassScaleGain * bassScaleTrim * controls.drive;
     }
 
     const Controls::Settings settings { inputs.presenceGain, inputs.brillianceGain, s.codecIndex };
@@ -139,7 +140,7 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
     s.highCompressorGain = stereoOf (highAndBrillianceGain.first());
     s.brillianceCompressorGain = stereoOf (highAndBrillianceGain.second());
 
-    s.bassScale = bassScaleGain * bassScaleTrim * c.drive;
+    s.bassScale = c.bassScale;
 
     // The line inputs, each band times its make-up gain and trim and the drive, in that order, take
     // the places of the entries just read from the look-ahead lines.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/blocks/CheckedCube.h"
 #include "engine/stages/BandDrive.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/stages/SteadyToneSupport.h"
@@ -96,6 +97,28 @@ namespace
         EXPECT_EQ (h.signals.bandGain1.right, 0.0);
         EXPECT_DOUBLE_EQ (h.signals.drivenQ1.left, 0.1 * 0.75 * 0.562341 * 5.62341 * 1.5);
         EXPECT_EQ (h.signals.drivenQ1.right, 0.0);
+    }
+
+    TEST (BandDrive, TheDensityTermTakesTheCubeRoundedOnce)
+    {
+        // Over the density drives above the cube's offset, wherever the exact cube's rounding is
+        // certain the term is that cube less 1.2, to the last bit.
+        Harness h;
+        h.inputs.driveGain = 0.0;
+        int compared = 0;
+        for (int i = 0; i <= 4000; ++i)
+        {
+            const auto density = 0.25 + 4.9 * i / 4000.0 + 1e-7 * std::sin (i);
+            h.signals.densityControl = density;
+            h.run();
+
+            double cube;
+            if (! cubeRoundedOnce (density + 0.85, cube))
+                continue;
+            ++compared;
+            ASSERT_EQ (h.signals.driveSum, cube - 1.2) << density;
+        }
+        EXPECT_GT (compared, 3500);
     }
 
     TEST (BandDrive, ALowBandBelowTheClipLevelPassesUnchanged226SamplesLate)

@@ -269,11 +269,11 @@ namespace
             h.signals.codecOut = { test::toneSample (800.0, n), 0.0 };
             h.run();
         }
-        const auto ratioSmoother = h.stage.spreadRatio8Hz.state();
+        const auto ratioSmoother = h.stage.spreadRatioSmoothers.state().lane0();
         h.stage.initialise();
         EXPECT_EQ (h.stage.state.spreadEnvelope, 0.0);
         EXPECT_EQ (h.stage.subAndBassCompressors.state.lookAheadLine.oldest().lanes[0], 0.0);
-        EXPECT_EQ (h.stage.spreadRatio8Hz.state(), ratioSmoother);
+        EXPECT_EQ (h.stage.spreadRatioSmoothers.state().lane0(), ratioSmoother);
 
         h.signals.secondSplit[0] = {};
         h.run();
