@@ -399,6 +399,9 @@ namespace
 
             EXPECT_LE (largest, tolerance) << all[s].name << ": " << describe (all[s], where - starts[s])
                                            << " is " << actual[where] << ", recorded " << reference[where];
+
+            // How much of the tolerance rounding has used so far, for whoever changes the chain next.
+            std::printf ("largest difference %.3g: %s\n", largest, all[s].name);
         }
 
         // A reference of silence would guard nothing: the output must carry programme in every run.
