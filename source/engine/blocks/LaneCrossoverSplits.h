@@ -7,6 +7,7 @@
 // order 4. For finite input the bands are those of the filter object (a zero may come out with the
 // other sign), at a fraction of the cost.
 
+#include "engine/blocks/AllPassSections.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/LaneSections.h"
 
@@ -142,7 +143,12 @@ private:
 };
 
 /** The five bands of CrossoverFilter<4> (lowest first), all four points of order 4. The design comes
-    with each sample, so an owner can keep several and switch between them while the filters run on. */
+    with each sample, so an owner can keep several and switch between them while the filters run on.
+    Where the tree passes a side through the first or second point's all-pass, that point's
+    low-plus-high sum runs as one all-pass section (the sum of a Linkwitz-Riley pair of order 4 is
+    the all-pass of its Butterworth section's denominator), so those bands are the filter object's
+    within rounding. The fourth point's all-pass runs as the object's sections: an owner switches
+    that point's design, and the sections' states answer a switch with the object's transient. */
 class LaneFiveBandSplit
 {
 public:
@@ -153,6 +159,8 @@ public:
     {
         std::array<Point, 4> points {};
         LanePair topPolarity; // of the highest band: the third point's polarity times the fourth's
+        SecondOrderAllPassSection<LanePair>::Coefficients firstAllPass;
+        SecondOrderAllPassSection<LaneQuad>::Coefficients secondAndFirstAllPasses; // side by side
 
         /** From a design's four points, lowest first. */
         static Design of (const std::array<CrossoverSections, 4>& design) noexcept
@@ -161,6 +169,11 @@ public:
             for (std::size_t k = 0; k < 4; ++k)
                 d.points[k] = Point::of (design[k]);
             d.topPolarity = LanePair::both (design[2].polarity * design[3].polarity);
+            // (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2) of each point's section.
+            const auto coefficient = [&] (std::size_t point, std::size_t i) { return LanePair::both (design[point].lowDenominators[0][i]); };
+            d.firstAllPass = { coefficient (0, 1), coefficient (0, 2) };
+            d.secondAndFirstAllPasses = { LaneQuad::of (coefficient (1, 1), coefficient (0, 1)),
+                                          LaneQuad::of (coefficient (1, 2), coefficient (0, 2)) };
             return d;
         }
     };
@@ -169,17 +182,17 @@ public:
     {
         // The filter object's tree: split at the third point, then the lower half at the second and
         // first, the upper half at the fourth, each side passed through the all-passes of the points
-        // it does not split at.
+        // it does not split at. The upper half's second all-pass and the middle band's run side by side.
         const auto& p = design.points;
         auto& s = states;
         const auto third = s.third.process (x, p[2]);
         const auto second = s.second.process (s.lowAllPass.allPass (third.first(), p[3]), p[1]);
+        const auto high = s.highAllPass0.process (third.second(), design.firstAllPass);
+        const auto passed = s.highAllPass1AndMiddle.process (LaneQuad::of (high, second.second()), design.secondAndFirstAllPasses);
         const auto first = s.first.process (second.first(), p[0]);
-        const auto high = s.highAllPass1.allPass (s.highAllPass0.allPass (third.second(), p[0]), p[1]);
-        const auto fourth = s.fourth.process (high, p[3]);
+        const auto fourth = s.fourth.process (passed.first(), p[3]);
 
-        return { first.first(), p[0].polarity * first.second(),
-                 p[1].polarity * s.middleAllPass.allPass (second.second(), p[0]),
+        return { first.first(), p[0].polarity * first.second(), p[1].polarity * passed.second(),
                  p[2].polarity * fourth.first(), design.topPolarity * fourth.second() };
     }
 
@@ -187,7 +200,9 @@ private:
     struct States
     {
         // Named for the point they split at, or the point whose all-pass they are.
-        LaneCrossoverPair<EvenNumeratorSectionLanes> third, lowAllPass, second, first, middleAllPass, highAllPass0, highAllPass1, fourth;
+        LaneCrossoverPair<EvenNumeratorSectionLanes> third, lowAllPass, second, first, fourth;
+        SecondOrderAllPassSection<LanePair> highAllPass0;
+        SecondOrderAllPassSection<LaneQuad> highAllPass1AndMiddle;
     };
 
     States states;
