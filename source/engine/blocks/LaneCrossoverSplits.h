@@ -4,8 +4,9 @@
 // vector. They run the trees of CrossoverFilter<2> and CrossoverFilter<4> over the same designs, but
 // only the sections that do something: a point of order 2 or 4 is one Butterworth section run twice
 // (its cascade slots 0 and 2, slots 1 and 3 the identity), first-order for order 2, second-order for
-// order 4. For finite input the bands are those of the filter object (a zero may come out with the
-// other sign), at a fraction of the cost.
+// order 4; where a point's low and high bands are only summed into its all-pass, that all-pass runs
+// as one section. For finite input the bands are those of the filter object within rounding, at a
+// fraction of the cost.
 
 #include "engine/blocks/AllPassSections.h"
 #include "engine/blocks/CrossoverSections.h"
@@ -107,7 +108,11 @@ private:
     Section<LaneQuad> first, second;
 };
 
-/** The three bands of CrossoverFilter<2> (lowest first) from a design's two points, both of order 2. */
+/** The three bands of CrossoverFilter<2> (lowest first) from a design's two points, both of order 2.
+    The lower point runs as its low-pass beside its all-pass, the low band minus the high being the
+    first-order all-pass of its section's denominator for a Linkwitz-Riley pair of order 2: the middle
+    band is the all-pass less the low band, and the all-pass also serves the upper band. So the bands
+    are the filter object's within rounding. */
 class LaneThreeBandSplit
 {
 public:
@@ -117,28 +122,37 @@ public:
     /** Takes the two points of a design (lower first) and clears the states. */
     void setUp (const std::array<CrossoverSections, 2>& design) noexcept
     {
-        for (std::size_t k = 0; k < 2; ++k)
-            points[k] = Point::of (design[k]);
+        upperPoint = Point::of (design[1]);
+        const auto& lower = design[0];
+        const auto a = lower.lowDenominators[0][1];
+        lowerSections = Sections::sideBySide ({ lower.lowNumerators[0], lower.lowDenominators[0] },
+                                              { { a, 1.0, 0.0 }, { 1.0, a, 0.0 } });
         states = {};
     }
 
     Bands process (LanePair x) noexcept
     {
-        // The filter object's tree: the upper point first, the lower one on both of its outputs.
+        // The filter object's tree: the upper point first; the lower one's low-pass twice on the
+        // upper point's low band, and its all-pass on both of the upper point's bands.
         auto& s = states;
-        const auto upper = s.upper.process (x, points[1]);
-        const auto belowUpper = s.belowUpper.process (upper.first(), points[0]);
-        return { belowUpper.first(), points[0].polarity * belowUpper.second(),
-                 points[1].polarity * s.aboveUpper.allPass (upper.second(), points[0]) };
+        const auto upper = s.upper.process (x, upperPoint);
+        const auto once = s.lowerOnce.process (LaneQuad::of (upper.first(), upper.first()), lowerSections);
+        const auto twice = s.lowerTwice.process (LaneQuad::of (once.first(), upper.second()), lowerSections);
+        const auto low = twice.first();
+        return { low, once.second() - low, upperPoint.polarity * twice.second() };
     }
 
 private:
+    using Sections = FirstOrderSectionLanes<LaneQuad>::Coefficients;
+
     struct States
     {
-        LaneCrossoverPair<FirstOrderSectionLanes> upper, belowUpper, aboveUpper;
+        LaneCrossoverPair<FirstOrderSectionLanes> upper;
+        FirstOrderSectionLanes<LaneQuad> lowerOnce, lowerTwice;
     };
 
-    std::array<Point, 2> points {};
+    Point upperPoint {};
+    Sections lowerSections {}; // the lower point's low-pass in the first pair of lanes, its all-pass in the second
     States states;
 };
 

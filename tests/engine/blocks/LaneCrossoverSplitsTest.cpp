@@ -13,9 +13,9 @@ namespace
         return LanePair::of (test::testInput (n, 0), test::testInput (n, 1));
     }
 
-    /** Bands within tolerance of the object's (0: bit for bit), for test input of amplitude about 1. */
+    /** Bands within tolerance of the object's, for test input of amplitude about 1. */
     template <typename Bands, typename LaneBands>
-    void expectSameBands (const Bands& expected, const LaneBands& actual, int n, double tolerance = 0.0)
+    void expectSameBands (const Bands& expected, const LaneBands& actual, int n, double tolerance)
     {
         for (std::size_t band = 0; band < expected.size(); ++band)
         {
@@ -26,8 +26,8 @@ namespace
 
     TEST (LaneCrossoverSplits, RunOnlyLinkwitzRileyPointsOfTheirOrder)
     {
-        // Order 0 passes both bands unchanged: identity sections, which the three-band lanes run as
-        // well. The five-band lanes run only second-order Butterworth sections, whose numerator ends
+        // Order 0 passes both bands unchanged: identity sections, which the three-band point runs as
+        // well (the split itself takes order 2 at its lower point). The five-band lanes run only second-order Butterworth sections, whose numerator ends
         // are equal.
         for (const auto order : { 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 0.0 })
         {
@@ -57,7 +57,7 @@ namespace
             {
                 CrossoverFilter<2>::Bands expected;
                 object.processSample ({ inputAt (n).lane0(), inputAt (n).lane1() }, expected);
-                expectSameBands (expected, split.process (inputAt (n)), n);
+                expectSameBands (expected, split.process (inputAt (n)), n, 1e-12);
             }
         }
     }
