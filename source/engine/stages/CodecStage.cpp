@@ -69,7 +69,7 @@ namespace
     /** The detector value e from the three-band sum: emphasis, 14.5 kHz band limit, the
         phase-spread peak over the all-pass chain, and the peak's weighting. */
     LanePair detectorValues (CodecStage::RunningFilters& f,
-                             std::array<LaneFirstOrderAllPass, CodecStage::numAllPasses>& allPasses, LanePair u) noexcept
+                             FirstOrderAllPassChain<LanePair, CodecStage::numAllPasses>& allPasses, LanePair u) noexcept
     {
         const auto v = emphasisV * f.emphasisHighPassV.highPass (u, lane::highPass10kHz) - u;
         const auto w = bandLimitGain * f.ellipticLowPass.process (v, lane::ellipticLowPass14k5Hz);
@@ -78,7 +78,7 @@ namespace
         auto x = w;
         for (std::size_t k = 1; k <= CodecStage::numAllPasses; ++k)
         {
-            x = allPasses[k - 1].process (x, allPassCoefficient);
+            x = allPasses.process (k - 1, x, allPassCoefficient);
             if (k == 12)
                 peak = max (peak, abs (twelfthWeight * x));
             else if (k % 2 == 0)

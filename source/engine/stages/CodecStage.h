@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/AllPassSections.h"
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DelayLine.h"
@@ -85,7 +86,7 @@ struct CodecStage
         double attackIndicator = 0.0;                     // r
         LanePair lowPass1 = LanePair::both (0.0), lowPass2 = LanePair::both (0.0); // s1, s2 of the two-pole low-pass
         DelayLine<LanePair, lookAhead> lookAheadLine;
-        std::array<LaneFirstOrderAllPass, numAllPasses> allPasses {};
+        FirstOrderAllPassChain<LanePair, numAllPasses> allPasses {};
         // The sections of the three weighting objects (cleared by their set-up) and the 25 Hz
         // elliptic (cleared on the first step after initialise).
         LaneTransposedSection weightingShelf, presencePeak, airPeak;
