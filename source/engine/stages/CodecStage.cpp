@@ -23,7 +23,8 @@ namespace
         const auto highPass10kHz = OnePole::of (CodecStage::highPass10kHz);
         const auto levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
             CodecStage::levelHighPass170Hz, CodecStage::weightingHighPass350Hz);
-        const auto ellipticLowPass14k5Hz = LaneDirectFormCascade<5>::of (CodecStage::ellipticLowPass14k5Hz);
+        constexpr double bandLimitGain = 9.44;
+        const auto ellipticLowPass14k5Hz = FoldedGainCascade<LanePair, 5>::Coefficients::of (CodecStage::ellipticLowPass14k5Hz, bandLimitGain);
         const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
             CodecStage::detectorHighPass800Hz, CodecStage::detectorHighPass10kHz);
         const auto detectorLowPass10kHz = Section::of (CodecStage::detectorLowPass10kHz);
@@ -44,7 +45,6 @@ namespace
     const auto weightingInputGain = both (2.0), weightingScale = both (0.0025);
     const auto emphasisT = both (7.0), emphasisV = both (11.0);
     const auto middleBandWeight = both (15.5), highBandWeight = both (30.0);
-    const auto bandLimitGain = both (9.44);
 
     const auto allPassCoefficient = both (limitTo (0.057, 0.0, 0.999999999));
     const auto directWeight = both (1.015), twelfthWeight = both (1.007);
@@ -72,7 +72,7 @@ namespace
                              FirstOrderAllPassChain<LanePair, CodecStage::numAllPasses>& allPasses, LanePair u) noexcept
     {
         const auto v = emphasisV * f.emphasisHighPassV.highPass (u, lane::highPass10kHz) - u;
-        const auto w = bandLimitGain * f.ellipticLowPass.process (v, lane::ellipticLowPass14k5Hz);
+        const auto w = f.ellipticLowPass.process (v, lane::ellipticLowPass14k5Hz); // the band limit times 9.44
 
         auto peak = abs (directWeight * w);
         auto x = w;

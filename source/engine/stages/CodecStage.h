@@ -8,6 +8,7 @@
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/FoldedGainCascade.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
@@ -125,7 +126,7 @@ struct CodecStage
         LaneOnePoleSection tiltHighPass;
         DirectFormSectionLanes<LaneQuad> levelAndWeightingHighPass; // 170 Hz on L2/R2 beside 350 Hz on 2 X + n
         LaneOnePoleSection emphasisHighPassT, emphasisHighPassV;
-        LaneDirectFormCascade<5> ellipticLowPass;
+        FoldedGainCascade<LanePair, 5> ellipticLowPass; // with the band limit's gain
         DirectFormSectionLanes<LaneQuad> detectorHighPasses; // 800 Hz beside 10 kHz, both on the peak
         LaneDirectFormSection bandLowPass;
         LaneOnePoleSection peakSmoother;
