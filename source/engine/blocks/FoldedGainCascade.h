@@ -2,11 +2,13 @@
 
 // DirectFormCascade in each lane with its sections' input gains multiplied together and applied once,
 // at the cascade's input: the sections are linear, so the result is the same within rounding, at
-// one multiply a section less. A gain that follows the cascade can be folded in as well.
+// one multiply a section less. A gain that follows the cascade can be folded in as well. The same
+// holds for transposed sections whose numerator ends are equal.
 
 #include <array>
 #include <cstddef>
 
+#include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LaneSections.h"
 
@@ -50,6 +52,38 @@ public:
 private:
     Lanes w1 = Lanes::both (0.0);
     Lanes w2 = Lanes::both (0.0);
+};
+
+/** The transposed-direct-form-II step of a section whose numerator is [1, b1, 1] once its gain is
+    taken out: y = x + z1, z1 := b1 x + z2 - a1 y, z2 := x - a2 y; three multiplies where the general
+    section takes five. */
+template <typename Lanes>
+class UnitEndsTransposedSectionLanes
+{
+public:
+    struct Coefficients
+    {
+        Lanes b1, a1, a2;
+
+        /** The section with its numerator divided by b0, which the caller applies as a gain; the
+            section must have b2 = b0 within rounding (the difference is dropped) and a0 = 1. */
+        static Coefficients of (const SectionCoefficients& section) noexcept
+        {
+            return { Lanes::both (section.b[1] / section.b[0]), Lanes::both (section.a[1]), Lanes::both (section.a[2]) };
+        }
+    };
+
+    Lanes process (Lanes x, const Coefficients& c) noexcept
+    {
+        const auto y = x + z1;
+        z1 = c.b1 * x + z2 - c.a1 * y;
+        z2 = x - c.a2 * y;
+        return y;
+    }
+
+private:
+    Lanes z1 = Lanes::both (0.0);
+    Lanes z2 = Lanes::both (0.0);
 };
 
 /** The product of a cascade's section gains, times a gain that follows it. */

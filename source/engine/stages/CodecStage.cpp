@@ -30,11 +30,13 @@ namespace
         const auto detectorLowPass10kHz = Section::of (CodecStage::detectorLowPass10kHz);
         const auto smoother2Hz = OnePole::of (CodecStage::smoother2Hz);
         const auto highPass100Hz = OnePole::of (CodecStage::highPass100Hz);
-        const std::array<LaneTransposedSection::Coefficients, 3> ellipticLowPass25Hz {
-            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[0]),
-            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[1]),
-            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[2])
-        };
+        // Each section's numerator ends are equal: its b0 is taken out, and all three go first.
+        using UnitEnds = UnitEndsTransposedSectionLanes<LanePair>::Coefficients;
+        const std::array<UnitEnds, 3> ellipticLowPass25Hz { UnitEnds::of (CodecStage::ellipticLowPass25Hz[0]),
+                                                            UnitEnds::of (CodecStage::ellipticLowPass25Hz[1]),
+                                                            UnitEnds::of (CodecStage::ellipticLowPass25Hz[2]) };
+        const auto ellipticLowPass25HzGain = LanePair::both (CodecStage::ellipticLowPass25Hz[0].b[0] * CodecStage::ellipticLowPass25Hz[1].b[0]
+                                                             * CodecStage::ellipticLowPass25Hz[2].b[0]);
     } // namespace lane
 
     const auto zero = both (0.0), one = both (1.0);
@@ -176,7 +178,7 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     const auto q = weighted / both (state.agcDivisor);
     const auto t = emphasisT * f.emphasisHighPassT.highPass (q, lane::highPass10kHz) - q;
 
-    auto low = t;
+    auto low = lane::ellipticLowPass25HzGain * t;
     for (std::size_t i = 0; i < ellipticLowPass25Hz.size(); ++i)
         low = state.ellipticLowPass25Hz[i].process (low, lane::ellipticLowPass25Hz[i]);
 

@@ -91,7 +91,7 @@ struct CodecStage
         // The sections of the three weighting objects (cleared by their set-up) and the 25 Hz
         // elliptic (cleared on the first step after initialise).
         LaneTransposedSection weightingShelf, presencePeak, airPeak;
-        std::array<LaneTransposedSection, 3> ellipticLowPass25Hz {};
+        std::array<UnitEndsTransposedSectionLanes<LanePair>, 3> ellipticLowPass25Hz {}; // their gains taken first
     };
 
     void initialise() noexcept;

@@ -50,5 +50,32 @@ namespace
             ASSERT_NEAR (q.second().lane0(), expected, 1e-13 * (1.0 + std::abs (expected))) << n;
         }
     }
+
+    TEST (FoldedGainCascade, UnitEndSectionsWithTheirGainFirstAreTheGeneralSections)
+    {
+        // A 25 Hz elliptic low-pass: poles close to 1 and zeros on the unit circle, the case where the
+        // form's rounding shows most (the two forms part by up to 7e-13 on an output of 0.02 over a
+        // second). The numerator ends differ by one rounding in the later sections.
+        const std::array<SectionCoefficients, 3> sections {
+            SectionCoefficients { { 0.00099742650487488, -0.0019945763274228, 0.00099742650487488 }, { 1.0, -1.996966921746864, 0.9969703848303482 } },
+            SectionCoefficients { { 1.0, -1.9999582534324, 0.999999999999999 }, { 1.0, -1.998230761471499, 0.9982385159591015 } },
+            SectionCoefficients { { 1.0, -1.99997504089545, 0.9999999999999999 }, { 1.0, -1.999468743777663, 0.9994796034101068 } }
+        };
+        std::array<LaneTransposedSection, 3> general;
+        std::array<UnitEndsTransposedSectionLanes<LanePair>, 3> unitEnds;
+        const auto gain = LanePair::both (sections[0].b[0]);
+        for (int n = 0; n < 48000; ++n)
+        {
+            auto expected = LanePair::of (test::testInput (n, 0), test::testInput (n, 1));
+            auto actual = gain * expected;
+            for (std::size_t i = 0; i < sections.size(); ++i)
+            {
+                expected = general[i].process (expected, LaneTransposedSection::Coefficients::of (sections[i]));
+                actual = unitEnds[i].process (actual, UnitEndsTransposedSectionLanes<LanePair>::Coefficients::of (sections[i]));
+            }
+            ASSERT_NEAR (actual.lane0(), expected.lane0(), 1e-11) << n;
+            ASSERT_NEAR (actual.lane1(), expected.lane1(), 1e-11) << n;
+        }
+    }
 } // namespace
 } // namespace tessaline
