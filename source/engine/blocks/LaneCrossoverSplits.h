@@ -97,11 +97,11 @@ public:
         return second.process (first.process (LaneQuad::of (x, x), point.sections), point.sections);
     }
 
-    /** The point's all-pass: the high band times the polarity, added to the low band. */
-    LanePair allPass (LanePair x, const Point& point) noexcept
+    /** The point's all-pass for a point of order 4, whose polarity is +1: the low band plus the high. */
+    LanePair allPassOfOrderFour (LanePair x, const Point& point) noexcept
     {
         const auto bands = process (x, point);
-        return bands.first() + point.polarity * bands.second();
+        return bands.first() + bands.second();
     }
 
 private:
@@ -172,7 +172,6 @@ public:
     struct Design
     {
         std::array<Point, 4> points {};
-        LanePair topPolarity; // of the highest band: the third point's polarity times the fourth's
         SecondOrderAllPassSection<LanePair>::Coefficients firstAllPass;
         SecondOrderAllPassSection<LaneQuad>::Coefficients secondAndFirstAllPasses; // side by side
 
@@ -182,7 +181,6 @@ public:
             Design d;
             for (std::size_t k = 0; k < 4; ++k)
                 d.points[k] = Point::of (design[k]);
-            d.topPolarity = LanePair::both (design[2].polarity * design[3].polarity);
             // (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2) of each point's section.
             const auto coefficient = [&] (std::size_t point, std::size_t i) { return LanePair::both (design[point].lowDenominators[0][i]); };
             d.firstAllPass = { coefficient (0, 1), coefficient (0, 2) };
@@ -200,14 +198,14 @@ public:
         const auto& p = design.points;
         auto& s = states;
         const auto third = s.third.process (x, p[2]);
-        const auto second = s.second.process (s.lowAllPass.allPass (third.first(), p[3]), p[1]);
+        const auto second = s.second.process (s.lowAllPass.allPassOfOrderFour (third.first(), p[3]), p[1]);
         const auto high = s.highAllPass0.process (third.second(), design.firstAllPass);
         const auto passed = s.highAllPass1AndMiddle.process (LaneQuad::of (high, second.second()), design.secondAndFirstAllPasses);
         const auto first = s.first.process (second.first(), p[0]);
         const auto fourth = s.fourth.process (passed.first(), p[3]);
 
-        return { first.first(), p[0].polarity * first.second(), p[1].polarity * passed.second(),
-                 p[2].polarity * fourth.first(), design.topPolarity * fourth.second() };
+        // Every point of order 4 has polarity +1: no band is turned over.
+        return { first.first(), first.second(), passed.second(), fourth.first(), fourth.second() };
     }
 
 private:
