@@ -4,9 +4,11 @@
 // vector. They run the trees of CrossoverFilter<2> and CrossoverFilter<4> over the same designs, but
 // only the sections that do something: a point of order 2 or 4 is one Butterworth section run twice
 // (its cascade slots 0 and 2, slots 1 and 3 the identity), first-order for order 2, second-order for
-// order 4. For finite input the bands are those of the filter object (a zero may come out with the
-// other sign), at a fraction of the cost.
+// order 4; where a point's low and high bands are only summed into its all-pass, that all-pass runs
+// as one section. For finite input the bands are those of the filter object within rounding, at a
+// fraction of the cost.
 
+#include "engine/blocks/AllPassSections.h"
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/LaneSections.h"
 
@@ -95,18 +97,22 @@ public:
         return second.process (first.process (LaneQuad::of (x, x), point.sections), point.sections);
     }
 
-    /** The point's all-pass: the high band times the polarity, added to the low band. */
-    LanePair allPass (LanePair x, const Point& point) noexcept
+    /** The point's all-pass for a point of order 4, whose polarity is +1: the low band plus the high. */
+    LanePair allPassOfOrderFour (LanePair x, const Point& point) noexcept
     {
         const auto bands = process (x, point);
-        return bands.first() + point.polarity * bands.second();
+        return bands.first() + bands.second();
     }
 
 private:
     Section<LaneQuad> first, second;
 };
 
-/** The three bands of CrossoverFilter<2> (lowest first) from a design's two points, both of order 2. */
+/** The three bands of CrossoverFilter<2> (lowest first) from a design's two points, both of order 2.
+    The lower point runs as its low-pass beside its all-pass, the low band minus the high being the
+    first-order all-pass of its section's denominator for a Linkwitz-Riley pair of order 2: the middle
+    band is the all-pass less the low band, and the all-pass also serves the upper band. So the bands
+    are the filter object's within rounding. */
 class LaneThreeBandSplit
 {
 public:
@@ -116,33 +122,47 @@ public:
     /** Takes the two points of a design (lower first) and clears the states. */
     void setUp (const std::array<CrossoverSections, 2>& design) noexcept
     {
-        for (std::size_t k = 0; k < 2; ++k)
-            points[k] = Point::of (design[k]);
+        upperPoint = Point::of (design[1]);
+        const auto& lower = design[0];
+        const auto a = lower.lowDenominators[0][1];
+        lowerSections = Sections::sideBySide ({ lower.lowNumerators[0], lower.lowDenominators[0] },
+                                              { { a, 1.0, 0.0 }, { 1.0, a, 0.0 } });
         states = {};
     }
 
     Bands process (LanePair x) noexcept
     {
-        // The filter object's tree: the upper point first, the lower one on both of its outputs.
+        // The filter object's tree: the upper point first; the lower one's low-pass twice on the
+        // upper point's low band, and its all-pass on both of the upper point's bands.
         auto& s = states;
-        const auto upper = s.upper.process (x, points[1]);
-        const auto belowUpper = s.belowUpper.process (upper.first(), points[0]);
-        return { belowUpper.first(), points[0].polarity * belowUpper.second(),
-                 points[1].polarity * s.aboveUpper.allPass (upper.second(), points[0]) };
+        const auto upper = s.upper.process (x, upperPoint);
+        const auto once = s.lowerOnce.process (LaneQuad::of (upper.first(), upper.first()), lowerSections);
+        const auto twice = s.lowerTwice.process (LaneQuad::of (once.first(), upper.second()), lowerSections);
+        const auto low = twice.first();
+        return { low, once.second() - low, upperPoint.polarity * twice.second() };
     }
 
 private:
+    using Sections = FirstOrderSectionLanes<LaneQuad>::Coefficients;
+
     struct States
     {
-        LaneCrossoverPair<FirstOrderSectionLanes> upper, belowUpper, aboveUpper;
+        LaneCrossoverPair<FirstOrderSectionLanes> upper;
+        FirstOrderSectionLanes<LaneQuad> lowerOnce, lowerTwice;
     };
 
-    std::array<Point, 2> points {};
+    Point upperPoint {};
+    Sections lowerSections {}; // the lower point's low-pass in the first pair of lanes, its all-pass in the second
     States states;
 };
 
 /** The five bands of CrossoverFilter<4> (lowest first), all four points of order 4. The design comes
-    with each sample, so an owner can keep several and switch between them while the filters run on. */
+    with each sample, so an owner can keep several and switch between them while the filters run on.
+    Where the tree passes a side through the first or second point's all-pass, that point's
+    low-plus-high sum runs as one all-pass section (the sum of a Linkwitz-Riley pair of order 4 is
+    the all-pass of its Butterworth section's denominator), so those bands are the filter object's
+    within rounding. The fourth point's all-pass runs as the object's sections: an owner switches
+    that point's design, and the sections' states answer a switch with the object's transient. */
 class LaneFiveBandSplit
 {
 public:
@@ -152,7 +172,8 @@ public:
     struct Design
     {
         std::array<Point, 4> points {};
-        LanePair topPolarity; // of the highest band: the third point's polarity times the fourth's
+        SecondOrderAllPassSection<LanePair>::Coefficients firstAllPass;
+        SecondOrderAllPassSection<LaneQuad>::Coefficients secondAndFirstAllPasses; // side by side
 
         /** From a design's four points, lowest first. */
         static Design of (const std::array<CrossoverSections, 4>& design) noexcept
@@ -160,7 +181,11 @@ public:
             Design d;
             for (std::size_t k = 0; k < 4; ++k)
                 d.points[k] = Point::of (design[k]);
-            d.topPolarity = LanePair::both (design[2].polarity * design[3].polarity);
+            // (a2 + a1 z^-1 + z^-2) / (1 + a1 z^-1 + a2 z^-2) of each point's section.
+            const auto coefficient = [&] (std::size_t point, std::size_t i) { return LanePair::both (design[point].lowDenominators[0][i]); };
+            d.firstAllPass = { coefficient (0, 1), coefficient (0, 2) };
+            d.secondAndFirstAllPasses = { LaneQuad::of (coefficient (1, 1), coefficient (0, 1)),
+                                          LaneQuad::of (coefficient (1, 2), coefficient (0, 2)) };
             return d;
         }
     };
@@ -169,25 +194,27 @@ public:
     {
         // The filter object's tree: split at the third point, then the lower half at the second and
         // first, the upper half at the fourth, each side passed through the all-passes of the points
-        // it does not split at.
+        // it does not split at. The upper half's second all-pass and the middle band's run side by side.
         const auto& p = design.points;
         auto& s = states;
         const auto third = s.third.process (x, p[2]);
-        const auto second = s.second.process (s.lowAllPass.allPass (third.first(), p[3]), p[1]);
+        const auto second = s.second.process (s.lowAllPass.allPassOfOrderFour (third.first(), p[3]), p[1]);
+        const auto high = s.highAllPass0.process (third.second(), design.firstAllPass);
+        const auto passed = s.highAllPass1AndMiddle.process (LaneQuad::of (high, second.second()), design.secondAndFirstAllPasses);
         const auto first = s.first.process (second.first(), p[0]);
-        const auto high = s.highAllPass1.allPass (s.highAllPass0.allPass (third.second(), p[0]), p[1]);
-        const auto fourth = s.fourth.process (high, p[3]);
+        const auto fourth = s.fourth.process (passed.first(), p[3]);
 
-        return { first.first(), p[0].polarity * first.second(),
-                 p[1].polarity * s.middleAllPass.allPass (second.second(), p[0]),
-                 p[2].polarity * fourth.first(), design.topPolarity * fourth.second() };
+        // Every point of order 4 has polarity +1: no band is turned over.
+        return { first.first(), first.second(), passed.second(), fourth.first(), fourth.second() };
     }
 
 private:
     struct States
     {
         // Named for the point they split at, or the point whose all-pass they are.
-        LaneCrossoverPair<EvenNumeratorSectionLanes> third, lowAllPass, second, first, middleAllPass, highAllPass0, highAllPass1, fourth;
+        LaneCrossoverPair<EvenNumeratorSectionLanes> third, lowAllPass, second, first, fourth;
+        SecondOrderAllPassSection<LanePair> highAllPass0;
+        SecondOrderAllPassSection<LaneQuad> highAllPass1AndMiddle;
     };
 
     States states;

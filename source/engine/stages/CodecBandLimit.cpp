@@ -57,13 +57,14 @@ namespace
     {
         const auto bandLimits = []
         {
-            std::array<DirectFormSectionLanes<LaneQuad>::Coefficients, 5> sections;
-            for (std::size_t i = 0; i < sections.size(); ++i)
-                sections[i] = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (lowPass17k5Sections[i], lowPass15kSections[i]);
-            return sections;
+            DirectFormCascade<5>::Coefficients lowPass15kFirst;
+            for (std::size_t i = 0; i < lowPass15kFirst.size(); ++i)
+                lowPass15kFirst[i] = lowPass15kSections[i];
+            return FoldedGainCascade<LaneQuad, 5>::Coefficients::sideBySide (lowPass17k5Sections, foldedGainOf<5> (lowPass17k5Sections),
+                                                                            lowPass15kFirst, foldedGainOf<6> (lowPass15kSections));
         }();
-        const auto lowPass15kLast = LaneDirectFormSection::Coefficients::of (lowPass15kSections[5]);
-        const auto lowPass16k = LaneDirectFormCascade<5>::of (lowPass16kSections);
+        const auto lowPass15kLast = UnscaledDirectFormSectionLanes<LanePair>::Coefficients::of (lowPass15kSections[5]);
+        const auto lowPass16k = FoldedGainCascade<LanePair, 5>::Coefficients::of (lowPass16kSections);
         const auto emphasisBandPass = LaneDirectFormBandPass::Coefficients::of (tessaline::emphasisBandPass);
         const auto emphasisHighPass = LaneOnePoleSection::Coefficients::of (tessaline::emphasisHighPass);
         const auto emphasisWeight = LanePair::both (tessaline::emphasisWeight);
@@ -125,9 +126,7 @@ inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) n
 
     // An index above the last codec (only an out-of-range input gives one) takes the last codec's path.
     const auto input = LanePair::of (s.p.left, s.p.right);
-    auto limits = LaneQuad::of (input, input);
-    for (std::size_t i = 0; i < bandLimits.size(); ++i)
-        limits = bandLimits[i].process (limits, lane::bandLimits[i]);
+    const auto limits = bandLimits.process (LaneQuad::of (input, input), lane::bandLimits);
     const auto e1 = limits.first();
     const auto e2 = lowPass15kLast.process (limits.second(), lane::lowPass15kLast);
     const auto z = c == wideCodec ? e1 : (c >= narrowCodec ? e2 : input);

@@ -4,6 +4,7 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/FoldedGainCascade.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LaneSections.h"
 
@@ -47,10 +48,11 @@ struct CodecBandLimit
     // Run on across initialise, both channels in the lanes: the three elliptic low-passes and the
     // band-pass and high-pass of the emphasis.
     // The 17.5 and 15 kHz band limits run on the same signal: their first five sections side by
-    // side (17.5 kHz in the first pair of lanes), then the sixth of the 15 kHz one on its own.
-    std::array<DirectFormSectionLanes<LaneQuad>, 5> bandLimits;
-    LaneDirectFormSection lowPass15kLast;
-    LaneDirectFormCascade<5> lowPass16k; // after the emphasis
+    // side (17.5 kHz in the first pair of lanes), then the sixth of the 15 kHz one on its own, its
+    // gain taken in the first five's.
+    FoldedGainCascade<LaneQuad, 5> bandLimits;
+    UnscaledDirectFormSectionLanes<LanePair> lowPass15kLast;
+    FoldedGainCascade<LanePair, 5> lowPass16k; // after the emphasis
     LaneDirectFormBandPass emphasisBandPass;
     LaneOnePoleSection emphasisHighPass;
 };

@@ -16,24 +16,39 @@ namespace
     // starts, so the step reads them straight from memory.
     LanePair both (double x) noexcept { return LanePair::both (x); }
 
+    // Factors that follow a linear filter are taken into its input gain.
+    constexpr DirectFormCoefficients withGain (DirectFormCoefficients c, double gain) noexcept { return { gain * c.g, c.a1, c.a2, c.b1 }; }
+    constexpr OnePoleCoefficients withGain (OnePoleCoefficients c, double gain) noexcept { return { gain * c.b, c.p }; }
+
+    // The weighting's input 2 X + n, taken as X + n / 2 with the 2 in the high-pass's gain, beside
+    // its scale of 0.0025.
+    constexpr double weightingInputGain = 2.0, weightingScale = 0.0025;
+    constexpr double emphasisT = 7.0, emphasisV = 11.0;
+    constexpr double bandWeight = 68.0, highWeight = 87.0;
+
     namespace lane
     {
         using OnePole = LaneOnePoleSection::Coefficients;
         using Section = LaneDirectFormSection::Coefficients;
         const auto highPass10kHz = OnePole::of (CodecStage::highPass10kHz);
+        const auto emphasisHighPassT = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisT));
+        const auto emphasisHighPassV = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisV));
         const auto levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            CodecStage::levelHighPass170Hz, CodecStage::weightingHighPass350Hz);
-        const auto ellipticLowPass14k5Hz = LaneDirectFormCascade<5>::of (CodecStage::ellipticLowPass14k5Hz);
+            CodecStage::levelHighPass170Hz, withGain (CodecStage::weightingHighPass350Hz, weightingInputGain * weightingScale));
+        constexpr double bandLimitGain = 9.44;
+        const auto ellipticLowPass14k5Hz = FoldedGainCascade<LanePair, 5>::Coefficients::of (CodecStage::ellipticLowPass14k5Hz, bandLimitGain);
         const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            CodecStage::detectorHighPass800Hz, CodecStage::detectorHighPass10kHz);
-        const auto detectorLowPass10kHz = Section::of (CodecStage::detectorLowPass10kHz);
+            CodecStage::detectorHighPass800Hz, withGain (CodecStage::detectorHighPass10kHz, highWeight));
+        const auto detectorLowPass10kHz = Section::of (withGain (CodecStage::detectorLowPass10kHz, bandWeight));
         const auto smoother2Hz = OnePole::of (CodecStage::smoother2Hz);
         const auto highPass100Hz = OnePole::of (CodecStage::highPass100Hz);
-        const std::array<LaneTransposedSection::Coefficients, 3> ellipticLowPass25Hz {
-            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[0]),
-            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[1]),
-            LaneTransposedSection::Coefficients::of (CodecStage::ellipticLowPass25Hz[2])
-        };
+        // Each section's numerator ends are equal: its b0 is taken out, and all three go first.
+        using UnitEnds = UnitEndsTransposedSectionLanes<LanePair>::Coefficients;
+        const std::array<UnitEnds, 3> ellipticLowPass25Hz { UnitEnds::of (CodecStage::ellipticLowPass25Hz[0]),
+                                                            UnitEnds::of (CodecStage::ellipticLowPass25Hz[1]),
+                                                            UnitEnds::of (CodecStage::ellipticLowPass25Hz[2]) };
+        const auto ellipticLowPass25HzGain = LanePair::both (CodecStage::ellipticLowPass25Hz[0].b[0] * CodecStage::ellipticLowPass25Hz[1].b[0]
+                                                             * CodecStage::ellipticLowPass25Hz[2].b[0]);
     } // namespace lane
 
     const auto zero = both (0.0), one = both (1.0);
@@ -41,14 +56,11 @@ namespace
     // 2.5 h - 0.5 x, written as 1.5 h + (h - 0.5 x): -0.5 x at low frequencies, +0.75 x at high.
     const auto tiltHalf = both (0.5), tiltHighShare = both (1.5);
 
-    const auto weightingInputGain = both (2.0), weightingScale = both (0.0025);
-    const auto emphasisT = both (7.0), emphasisV = both (11.0);
     const auto middleBandWeight = both (15.5), highBandWeight = both (30.0);
-    const auto bandLimitGain = both (9.44);
 
     const auto allPassCoefficient = both (limitTo (0.057, 0.0, 0.999999999));
     const auto directWeight = both (1.015), twelfthWeight = both (1.007);
-    const auto bandWeight = both (68.0), peakWeight = both (0.5), highWeight = both (87.0);
+    const auto peakWeight = both (0.5);
     const auto directShare = both (0.25);
 
     const auto attackScale = both (15.0);
@@ -69,27 +81,28 @@ namespace
     /** The detector value e from the three-band sum: emphasis, 14.5 kHz band limit, the
         phase-spread peak over the all-pass chain, and the peak's weighting. */
     LanePair detectorValues (CodecStage::RunningFilters& f,
-                             std::array<LaneFirstOrderAllPass, CodecStage::numAllPasses>& allPasses, LanePair u) noexcept
+                             FirstOrderAllPassChain<LanePair, CodecStage::numAllPasses>& allPasses, LanePair u) noexcept
     {
-        const auto v = emphasisV * f.emphasisHighPassV.highPass (u, lane::highPass10kHz) - u;
-        const auto w = bandLimitGain * f.ellipticLowPass.process (v, lane::ellipticLowPass14k5Hz);
+        const auto v = f.emphasisHighPassV.highPass (u, lane::emphasisHighPassV) - u; // 11 times the high-pass
+        const auto w = f.ellipticLowPass.process (v, lane::ellipticLowPass14k5Hz); // the band limit times 9.44
 
         auto peak = abs (directWeight * w);
         auto x = w;
         for (std::size_t k = 1; k <= CodecStage::numAllPasses; ++k)
         {
-            x = allPasses[k - 1].process (x, allPassCoefficient);
+            x = allPasses.process (k - 1, x, allPassCoefficient);
             if (k == 12)
                 peak = max (peak, abs (twelfthWeight * x));
             else if (k % 2 == 0)
                 peak = max (peak, abs (x));
         }
 
+        // The band and the high part carry their weights of 68 and 87 in their filters' gains.
         const auto highPassed = f.detectorHighPasses.process (LaneQuad::of (peak, peak), lane::detectorHighPasses);
         const auto band = f.bandLowPass.process (highPassed.first(), lane::detectorLowPass10kHz);
         const auto high = highPassed.second();
         const auto smoothed = f.peakSmoother.lowPass (peak, lane::smoother2Hz);
-        const auto d = (bandWeight * band + peakWeight * peak + highWeight * high) * smoothed;
+        const auto d = (band + peakWeight * peak + high) * smoothed;
 
         return max (zero, f.detectorHighPass.highPass (d, lane::highPass100Hz) + directShare * d);
     }
@@ -138,8 +151,8 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
 
     // The level envelope's high-pass and the weighting's, side by side.
     constexpr double noiseScale = 1e-6;
-    const auto noise = both (context.noise.inputNoise.value * noiseScale);
-    const auto highPassed = f.levelAndWeightingHighPass.process (LaneQuad::of (in, weightingInputGain * x + noise),
+    const auto noise = both (context.noise.inputNoise.value * (noiseScale / weightingInputGain));
+    const auto highPassed = f.levelAndWeightingHighPass.process (LaneQuad::of (in, x + noise),
                                                                  lane::levelAndWeightingHighPass);
 
     constexpr double gateReferenceScale = 7.943;
@@ -167,16 +180,16 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     state.agcDivisor = std::max (agcDivisorFloor, divisor);
 
     // High-frequency weighting.
-    auto weighted = highPassed.second() * weightingScale;
+    auto weighted = highPassed.second();
     weighted = state.weightingShelf.process (weighted, sections.weightingShelf);
     weighted = state.presencePeak.process (weighted, sections.presencePeak);
     weighted = state.airPeak.process (weighted, sections.airPeak);
 
     // Normalised, emphasised above 10 kHz, and freed of its lowest frequencies.
     const auto q = weighted / both (state.agcDivisor);
-    const auto t = emphasisT * f.emphasisHighPassT.highPass (q, lane::highPass10kHz) - q;
+    const auto t = f.emphasisHighPassT.highPass (q, lane::emphasisHighPassT) - q; // 7 times the high-pass
 
-    auto low = t;
+    auto low = lane::ellipticLowPass25HzGain * t;
     for (std::size_t i = 0; i < ellipticLowPass25Hz.size(); ++i)
         low = state.ellipticLowPass25Hz[i].process (low, lane::ellipticLowPass25Hz[i]);
 

@@ -3,10 +3,12 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/AllPassSections.h"
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/FoldedGainCascade.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
@@ -85,11 +87,11 @@ struct CodecStage
         double attackIndicator = 0.0;                     // r
         LanePair lowPass1 = LanePair::both (0.0), lowPass2 = LanePair::both (0.0); // s1, s2 of the two-pole low-pass
         DelayLine<LanePair, lookAhead> lookAheadLine;
-        std::array<LaneFirstOrderAllPass, numAllPasses> allPasses {};
+        FirstOrderAllPassChain<LanePair, numAllPasses> allPasses {};
         // The sections of the three weighting objects (cleared by their set-up) and the 25 Hz
         // elliptic (cleared on the first step after initialise).
         LaneTransposedSection weightingShelf, presencePeak, airPeak;
-        std::array<LaneTransposedSection, 3> ellipticLowPass25Hz {};
+        std::array<UnitEndsTransposedSectionLanes<LanePair>, 3> ellipticLowPass25Hz {}; // their gains taken first
     };
 
     void initialise() noexcept;
@@ -124,7 +126,7 @@ struct CodecStage
         LaneOnePoleSection tiltHighPass;
         DirectFormSectionLanes<LaneQuad> levelAndWeightingHighPass; // 170 Hz on L2/R2 beside 350 Hz on 2 X + n
         LaneOnePoleSection emphasisHighPassT, emphasisHighPassV;
-        LaneDirectFormCascade<5> ellipticLowPass;
+        FoldedGainCascade<LanePair, 5> ellipticLowPass; // with the band limit's gain
         DirectFormSectionLanes<LaneQuad> detectorHighPasses; // 800 Hz beside 10 kHz, both on the peak
         LaneDirectFormSection bandLowPass;
         LaneOnePoleSection peakSmoother;

@@ -25,6 +25,35 @@ namespace
         }
     }
 
+    TEST (AllPassSections, ChainIsTheFirstOrderSectionsInSeriesInEachLane)
+    {
+        // Every stage's output, against separate sections within rounding; the lanes of a pair bit
+        // for bit against the plain chain of each channel.
+        constexpr std::size_t stages = 5;
+        for (const auto c : { 0.057, -0.6, 0.95 })
+        {
+            std::array<FirstOrderAllPass, stages> sections;
+            std::array<FirstOrderAllPassChain<double, stages>, 2> plain;
+            FirstOrderAllPassChain<LanePair, stages> lanes;
+            for (int n = 0; n < 3000; ++n)
+            {
+                double section = test::testInput (n, 0);
+                double channel[2] = { test::testInput (n, 0), test::testInput (n, 1) };
+                auto pair = LanePair::of (channel[0], channel[1]);
+                for (std::size_t k = 0; k < stages; ++k)
+                {
+                    section = sections[k].process (section, c);
+                    for (int ch = 0; ch < 2; ++ch)
+                        channel[ch] = plain[(std::size_t) ch].process (k, channel[ch], c);
+                    pair = lanes.process (k, pair, LanePair::both (c));
+                    ASSERT_NEAR (channel[0], section, 1e-13) << c << " stage " << k << " at " << n;
+                    ASSERT_EQ (pair.lane0(), channel[0]) << c << " stage " << k << " at " << n;
+                    ASSERT_EQ (pair.lane1(), channel[1]) << c << " stage " << k << " at " << n;
+                }
+            }
+        }
+    }
+
     TEST (AllPassSections, EveryLaneIsBitIdenticalToThePlainSection)
     {
         // Two different sections side by side in a quad, as the crossover splits run them; the

@@ -13,20 +13,21 @@ namespace
         return LanePair::of (test::testInput (n, 0), test::testInput (n, 1));
     }
 
+    /** Bands within tolerance of the object's, for test input of amplitude about 1. */
     template <typename Bands, typename LaneBands>
-    void expectSameBands (const Bands& expected, const LaneBands& actual, int n)
+    void expectSameBands (const Bands& expected, const LaneBands& actual, int n, double tolerance)
     {
         for (std::size_t band = 0; band < expected.size(); ++band)
         {
-            ASSERT_EQ (actual[band].lane0(), expected[band][0]) << "band " << band << " sample " << n;
-            ASSERT_EQ (actual[band].lane1(), expected[band][1]) << "band " << band << " sample " << n;
+            ASSERT_NEAR (actual[band].lane0(), expected[band][0], tolerance) << "band " << band << " sample " << n;
+            ASSERT_NEAR (actual[band].lane1(), expected[band][1], tolerance) << "band " << band << " sample " << n;
         }
     }
 
     TEST (LaneCrossoverSplits, RunOnlyLinkwitzRileyPointsOfTheirOrder)
     {
-        // Order 0 passes both bands unchanged: identity sections, which the three-band lanes run as
-        // well. The five-band lanes run only second-order Butterworth sections, whose numerator ends
+        // Order 0 passes both bands unchanged: identity sections, which the three-band point runs as
+        // well (the split itself takes order 2 at its lower point). The five-band lanes run only second-order Butterworth sections, whose numerator ends
         // are equal.
         for (const auto order : { 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 0.0 })
         {
@@ -56,7 +57,7 @@ namespace
             {
                 CrossoverFilter<2>::Bands expected;
                 object.processSample ({ inputAt (n).lane0(), inputAt (n).lane1() }, expected);
-                expectSameBands (expected, split.process (inputAt (n)), n);
+                expectSameBands (expected, split.process (inputAt (n)), n, 1e-12);
             }
         }
     }
@@ -64,7 +65,9 @@ namespace
     TEST (LaneCrossoverSplits, FiveBandsFollowTheFilterObjectThroughADesignSwitch)
     {
         // The object is handed a new highest crossover and redesigns with its states running on;
-        // the lane split switches design at the same sample.
+        // the lane split switches design at the same sample. Its all-pass sections round their own
+        // way, but a switch must bring the object's transient, not a different one (which would
+        // differ by up to 0.1 here).
         const auto designOf = [] (double highest)
         {
             CrossoverFilter<4> object;
@@ -83,7 +86,7 @@ namespace
             object.setCrossoverFrequency (4, useUpper ? 13000.0 : 10000.0);
             CrossoverFilter<4>::Bands expected;
             object.processSample ({ inputAt (n).lane0(), inputAt (n).lane1() }, expected);
-            expectSameBands (expected, split.process (inputAt (n), useUpper ? upper : lower), n);
+            expectSameBands (expected, split.process (inputAt (n), useUpper ? upper : lower), n, 1e-12);
         }
     }
 } // namespace

@@ -96,8 +96,8 @@ namespace
 
     TEST (CodecBandLimit, WithoutCodecTheSplitSeesTheUnchangedPairTimes1_2)
     {
-        // A split set up directly at the stage's frequencies, fed 1.2 P, gives the same bands bit
-        // for bit: S = P for codec 0.
+        // A split set up directly at the stage's frequencies, fed 1.2 P, gives the same bands within
+        // rounding (the stage runs some all-passes in another form): S = P for codec 0.
         StageHarness<CodecBandLimit> h;
         CrossoverFilter<4> reference;
         reference.setUp ({ 180.0, 650.0, 3500.0, 10000.0 }, { 4.0, 4.0, 4.0, 4.0 });
@@ -112,8 +112,8 @@ namespace
             reference.processSample ({ splitInputGain * p.left, splitInputGain * p.right }, bands);
             for (std::size_t b = 0; b < bands.size(); ++b)
             {
-                ASSERT_EQ (h.signals.secondSplit[b].left, bands[b][0]) << n << " band " << b;
-                ASSERT_EQ (h.signals.secondSplit[b].right, bands[b][1]) << n << " band " << b;
+                ASSERT_NEAR (h.signals.secondSplit[b].left, bands[b][0], 1e-12) << n << " band " << b;
+                ASSERT_NEAR (h.signals.secondSplit[b].right, bands[b][1], 1e-12) << n << " band " << b;
             }
             ASSERT_EQ (h.signals.bandLimited.left, p.left);
         }
