@@ -150,7 +150,4 @@ inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) n
         s.secondSplit[band] = stereoOf (bands[band]);
 }
 
-void CodecBandLimit::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
-}
 } // namespace tessaline

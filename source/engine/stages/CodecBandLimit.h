@@ -26,7 +26,7 @@ struct CodecBandLimit
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
     /** The codec index from the engine input: limited to [0, 4] and truncated (the limited value
         is never negative, so the conversion truncates it toward zero). */

@@ -228,7 +228,4 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     s.codecOut = stereoOf (out);
 }
 
-void CodecStage::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
-}
 } // namespace tessaline

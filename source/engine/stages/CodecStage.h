@@ -99,7 +99,7 @@ struct CodecStage
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
     /** Marks the embedded filter objects released; frees nothing. */
     void release() noexcept;

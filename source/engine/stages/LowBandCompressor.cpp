@@ -160,8 +160,4 @@ inline void LowBandCompressor::run (ChainSignals& s, const StageContext& context
         s.bassStageOut = s.levelledPair;
 }
 
-void LowBandCompressor::endOfSample (const ChainSignals&, const StageContext&, RandomSource& bassDither) noexcept
-{
-    bassDither.draw();
-}
 } // namespace tessaline

@@ -30,7 +30,7 @@ struct LowBandCompressor
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bassDither) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&, RandomSource& bassDither) noexcept { bassDither.draw(); }
 
     State state;
 

@@ -77,8 +77,4 @@ inline void LowFrequencyClippers::run (ChainSignals& s, const StageContext& cont
     s.limiterInput = { clipped.output.lane0(), clipped.output.lane1() };
 }
 
-void LowFrequencyClippers::endOfSample (const ChainSignals&, const StageContext&, RandomSource& clipperDither) noexcept
-{
-    clipperDither.draw();
-}
 } // namespace tessaline

@@ -35,7 +35,7 @@ struct LowFrequencyClippers
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& clipperDither) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&, RandomSource& clipperDither) noexcept { clipperDither.draw(); }
 
     State state;
 

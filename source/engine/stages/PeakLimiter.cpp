@@ -249,8 +249,4 @@ std::array<double, 2> PeakLimiter::windowedOvershootDecibels (LanePair overshoot
     return overshootDb;
 }
 
-void PeakLimiter::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
-    // The three dithers the limiter used to draw are drawn by the stages that use them.
-}
 } // namespace tessaline
