@@ -198,9 +198,9 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     }
 
     CrossoverFilter<4>::Bands bands;
-    fiveBandSplit.processWithParameters<splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, splitHighestOrder> (
-        toPair (boosted), splitFrequency1For (analysis.crossoverControl1), splitFrequency2For (analysis.crossoverControl2),
-        splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, bands);
+    // The 120 and 7,500 Hz points are set up once and never move.
+    fiveBandSplit.processWithFixedOuterPoints<splitMiddleOrder, splitMiddleOrder, splitHighestOrder> (
+        toPair (boosted), splitFrequency1For (analysis.crossoverControl1), splitFrequency2For (analysis.crossoverControl2), bands);
     for (std::size_t b = 0; b < bands.size(); ++b)
         s.firstSplit[b] = fromPair (bands[b]);
 
