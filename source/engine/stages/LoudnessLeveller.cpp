@@ -122,6 +122,7 @@ namespace
         const auto one = LanePair::both (1.0);
         const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
         const auto detectorBandLimit = LaneDirectFormCascade<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
+        const auto smoother500Hz = QuadOnePoleSection::Coefficients::of (tessaline::smoother500Hz);
         const auto driveBoost = LanePair::both (tessaline::driveBoost);
         const auto detectorScale = LanePair::both (tessaline::detectorScale);
         const auto normalisedScale = LanePair::both (tessaline::normalisedScale);
@@ -159,8 +160,8 @@ void LoudnessLeveller::initialise() noexcept
     state = {};
     state.kWeighting.setUp (modelRate);
     state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
-    clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, sideLevelSmoother,
-                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoothers8And4Hz, spreadSmoother10Hz,
+    clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, levelSmoothers500Hz,
+                          spreadSmoothers8And4Hz, spreadSmoother10Hz,
                           lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz, excessSmoother20Hz);
 }
 
@@ -195,11 +196,16 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto nL = s.levellerNormalisedPair.left;
     const auto nR = s.levellerNormalisedPair.right;
 
+    // The side, mid and peak levels and the ITU Compliance setting share one 500 Hz smoother, a lane each.
     const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
-    const auto sideLevel = sideLevelSmoother.lowPass (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), smoother500Hz);
-    const auto midLevel = midLevelSmoother.lowPass (std::max (std::abs (nL + nR), levelFloor), smoother500Hz);
     const auto peaks = abs (lanes::peakScale * normalised);
-    const auto peakLevel = peakLevelSmoother.lowPass (std::max (peaks.lane0(), peaks.lane1()), smoother500Hz);
+    const auto levels = levelSmoothers500Hz.lowPass (
+        LaneQuad::of (L::of (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), std::max (std::abs (nL + nR), levelFloor)),
+                      L::of (std::max (peaks.lane0(), peaks.lane1()), limitTo (inputs.ituCompliance, 0.0, 1.0))),
+        lanes::smoother500Hz);
+    const auto sideLevel = levels.first().lane0();
+    const auto midLevel = levels.first().lane1();
+    const auto peakLevel = levels.second().lane0();
 
     state.sideFollower = sideFollow (state.sideFollower, std::max (0.0, sideLevel));
     const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
@@ -217,7 +223,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     s.stereoSpread = stereoSpread;
 
     // ITU Compliance
-    const auto itu = ituSmoother.lowPass (limitTo (inputs.ituCompliance, 0.0, 1.0), smoother500Hz);
+    const auto itu = levels.second().lane1();
     if (! (itu == ituFactorMemo.itu))
         ituFactorMemo = { itu, 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0)))) };
     const auto ituFactor = ituFactorMemo.factor;

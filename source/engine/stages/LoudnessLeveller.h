@@ -55,10 +55,7 @@ struct LoudnessLeveller
     OnePoleSection levelTrimSmoother; // 0.2 Hz
     LaneDirectFormCascade<subSonicSections> subSonicHighPass;
     LaneDirectFormCascade<bandLimitSections> detectorBandLimit;
-    OnePoleSection sideLevelSmoother; // 500 Hz
-    OnePoleSection midLevelSmoother;
-    OnePoleSection peakLevelSmoother;
-    OnePoleSection ituSmoother;
+    QuadOnePoleSection levelSmoothers500Hz; // side, mid, peak, ITU Compliance
     LaneOnePoleSection spreadSmoothers8And4Hz;
     OnePoleSection spreadSmoother10Hz;
     LaneOnePoleSection lowContent60Hz;
