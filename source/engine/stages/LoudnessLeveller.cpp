@@ -121,7 +121,7 @@ namespace
         const auto zero = LanePair::both (0.0);
         const auto one = LanePair::both (1.0);
         const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
-        const auto detectorBandLimit = LaneDirectFormCascade<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
+        const auto detectorBandLimit = LaneDirectFormChain<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
         const auto smoother500Hz = QuadOnePoleSection::Coefficients::of (tessaline::smoother500Hz);
         const auto driveBoost = LanePair::both (tessaline::driveBoost);
         const auto detectorScale = LanePair::both (tessaline::detectorScale);

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/DirectFormChain.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
@@ -54,7 +55,7 @@ struct LoudnessLeveller
     OnePoleSection driveSmoother;    // 0.05 Hz
     OnePoleSection levelTrimSmoother; // 0.2 Hz
     LaneDirectFormCascade<subSonicSections> subSonicHighPass;
-    LaneDirectFormCascade<bandLimitSections> detectorBandLimit;
+    LaneDirectFormChain<bandLimitSections> detectorBandLimit;
     QuadOnePoleSection levelSmoothers500Hz; // side, mid, peak, ITU Compliance
     LaneOnePoleSection spreadSmoothers8And4Hz;
     OnePoleSection spreadSmoother10Hz;
