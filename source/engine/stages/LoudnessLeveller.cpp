@@ -122,6 +122,8 @@ namespace
         const auto one = LanePair::both (1.0);
         const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
         const auto detectorBandLimit = LaneDirectFormChain<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
+        const LaneOnePoleSection::Coefficients smoothers0_05And0_2Hz { LanePair::of (smoother0_05Hz.b, smoother0_2Hz.b),
+                                                                       LanePair::of (smoother0_05Hz.p, smoother0_2Hz.p) };
         const auto smoother500Hz = QuadOnePoleSection::Coefficients::of (tessaline::smoother500Hz);
         const auto driveBoost = LanePair::both (tessaline::driveBoost);
         const auto detectorScale = LanePair::both (tessaline::detectorScale);
@@ -140,7 +142,6 @@ namespace
         const auto fastSwingThreshold = LanePair::both (tessaline::fastSwingThreshold);
         const auto fastSwingFactor = LanePair::both (tessaline::fastSwingFactor);
         const auto smoother20Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother20Hz);
-        const auto outputScale = LanePair::both (tessaline::outputScale);
     } // namespace lanes
 
     /** The side followers: rise at attack, hold while the input stays above 0.89 of the follower,
@@ -160,7 +161,7 @@ void LoudnessLeveller::initialise() noexcept
     state = {};
     state.kWeighting.setUp (modelRate);
     state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
-    clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, levelSmoothers500Hz,
+    clearNonFiniteStates (driveAndTrimSmoothers, subSonicHighPass, detectorBandLimit, levelSmoothers500Hz,
                           spreadSmoothers8And4Hz, spreadSmoother10Hz,
                           lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz, excessSmoother20Hz);
 }
@@ -177,8 +178,11 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto windowOn = inputs.sixtySecondWindow > switchThreshold;
     const auto zero = lanes::zero;
 
-    // Main path, both channels side by side.
-    const auto driveSmoothed = std::max (driveSmoother.lowPass (s.rampedLufsDrive, smoother0_05Hz), driveFloor);
+    // Main path, both channels side by side; the drive and the trim smoothed side by side too.
+    const auto driveAndTrim = driveAndTrimSmoothers.lowPass (L::of (s.rampedLufsDrive, levelTrimTarget), lanes::smoothers0_05And0_2Hz);
+    const auto driveSmoothed = std::max (driveAndTrim.lane0(), driveFloor);
+    const auto levelTrim = driveAndTrim.lane1();
+    const auto target = s.levelTargetRatio * targetScale;
     const auto main = subSonicHighPass.process (lanesOf (s.levellerInput), lanes::subSonicHighPass)
                     * lanes::driveBoost * L::both (driveSmoothed);
     const auto detector = detectorBandLimit.process (main, lanes::detectorBandLimit);
@@ -288,12 +292,10 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * (windowOn ? tracker1WindowWeight : 1.0), tracker2Weight * t[1]),
                                               std::max (t[2] * (windowOn ? tracker3WindowWeight : 1.0), windowOn ? t[3] : 0.0));
     const auto reduction = std::max (0.0, k);
-    const auto gain = 1.0 / (1.0 + reduction);
     s.levellerReduction = reduction;
 
-    const auto levelTrim = levelTrimSmoother.lowPass (levelTrimTarget, smoother0_2Hz);
-    const auto target = s.levelTargetRatio * targetScale;
-    const auto levelled = L::both (gain) * main * L::both (target) * L::both (levelTrim) * lanes::outputScale;
+    // The pair waits only for the division by 1 + reduction at the end of the detector's chain.
+    const auto levelled = main * L::both (target * levelTrim * outputScale) / L::both (1.0 + reduction);
     s.levelledPair = stereoOf (levelled);
 
     state.previousWeighted = { kL, kR }; // only this stage reads it, in the next sample

@@ -52,8 +52,7 @@ struct LoudnessLeveller
 
     // Runs on across initialise: the fixed filter sections and smoothers; both channels run side by
     // side in each pair (left in lane 0), the spread smoothers at 8 and 4 Hz likewise.
-    OnePoleSection driveSmoother;    // 0.05 Hz
-    OnePoleSection levelTrimSmoother; // 0.2 Hz
+    LaneOnePoleSection driveAndTrimSmoothers; // 0.05 Hz and 0.2 Hz
     LaneDirectFormCascade<subSonicSections> subSonicHighPass;
     LaneDirectFormChain<bandLimitSections> detectorBandLimit;
     QuadOnePoleSection levelSmoothers500Hz; // side, mid, peak, ITU Compliance
