@@ -243,9 +243,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto weighted = L::of (kL, kR);
     const auto z = lanesOf (state.previousWeighted) - lanes::lowContentShare * lowContent60Hz.lowPass (weighted, lanes::smoother60Hz);
 
-    double equalisedLeft, equalisedRight;
-    state.presenceEqualiser.processSample (z.lane0(), z.lane1(), equalisedLeft, equalisedRight);
-    const auto v = L::of (equalisedLeft, equalisedRight);
+    const auto v = state.presenceEqualiser.process (z);
 
     const auto positive = gatedFollower (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - lanes::asymmetryOffset),
                                          lanes::asymmetryFollowerRate);
