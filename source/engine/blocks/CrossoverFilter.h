@@ -219,11 +219,7 @@ public:
     template <int... SettledOrders>
     void processSample (const Pair& input, Bands& bands) noexcept
     {
-        // Sections a redesign left with states to run out have settled by now.
-        if (samplesToSettle > 0 && --samplesToSettle == 0)
-            planCascades();
-
-        updateDesign();
+        prepareSplit();
 
         if constexpr (sizeof...(SettledOrders) > 0)
         {
@@ -353,10 +349,7 @@ public:
         setCrossoverOrder (2, MiddleOrder, CrossoverCompare::nanTolerant);
         setCrossoverOrder (3, MiddleOrder, CrossoverCompare::nanTolerant);
 
-        if (samplesToSettle > 0 && --samplesToSettle == 0)
-            planCascades();
-
-        updateDesign();
+        prepareSplit();
 
         if (plannedShapes == Shapes::signature)
             return splitWithOuterAllPasses<Shapes> (input, bands);
@@ -430,6 +423,26 @@ private:
             frequencies[i] = limitedFrequency (writtenFrequencies[index[i]]);
             orders[i] = writtenOrders[index[i]];
         }
+    }
+
+    /** Brings the split up to date before a sample: in the usual sample nothing waits (no write to
+        take, no design to make, no section settling), which one test tells. */
+    void prepareSplit() noexcept
+    {
+        if (samplesToSettle > 0 || propertiesChanged || design.isInitialized != 1 || design.designChanged)
+            catchUp();
+    }
+
+#if defined(__GNUC__)
+    __attribute__ ((noinline))
+#endif
+    void catchUp() noexcept
+    {
+        // Sections a redesign left with states to run out have settled by now.
+        if (samplesToSettle > 0 && --samplesToSettle == 0)
+            planCascades();
+
+        updateDesign();
     }
 
     /** The factor of crossover k's high band: the design's, or where the orders are named, the
