@@ -238,9 +238,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
 
     // Loudness detector
     const auto gained = L::both (detectorGain) * main;
-    double kL, kR;
-    state.kWeighting.process (gained.lane0(), gained.lane1(), modelRate, kL, kR);
-    const auto weighted = L::of (kL, kR);
+    const auto weighted = state.kWeighting.process (gained);
     const auto z = lanesOf (state.previousWeighted) - lanes::lowContentShare * lowContent60Hz.lowPass (weighted, lanes::smoother60Hz);
 
     const auto v = state.presenceEqualiser.process (z);
@@ -296,7 +294,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto levelled = main * L::both (target * levelTrim * outputScale) / L::both (1.0 + reduction);
     s.levelledPair = stereoOf (levelled);
 
-    state.previousWeighted = { kL, kR }; // only this stage reads it, in the next sample
+    state.previousWeighted = stereoOf (weighted); // only this stage reads it, in the next sample
 }
 
 void LoudnessLeveller::endOfSample (const ChainSignals&, const StageContext&, RandomSource& levellerDither) noexcept

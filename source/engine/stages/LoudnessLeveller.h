@@ -37,7 +37,7 @@ struct LoudnessLeveller
         double slowLevel = 0.0;
         std::array<double, 4> gainTracker {};
 
-        RateTrackingKWeightingFilter kWeighting;
+        KWeightingFilter kWeighting; // at the model rate
         ParametricEqFilter presenceEqualiser;
     };
 
