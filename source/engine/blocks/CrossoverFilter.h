@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace tessaline
@@ -546,7 +547,7 @@ private:
         for (auto& p : pairs)
             p.clear();
 
-        outerAllPasses = OuterAllPasses {};
+        outerAllPasses = {};
 
         plannedShapes = 0;
     }
@@ -585,7 +586,12 @@ private:
     Design design;
     std::array<CrossoverCascadePair, (size_t) numPairs> pairs {};
     std::uint64_t plannedShapes = 0; // the pairs' plannedShape, one byte each
-    OuterAllPasses outerAllPasses; // used by processWithFixedOuterPoints only
     int samplesToSettle = 0;
+
+    struct NoOuterAllPasses
+    {
+    };
+    // Only the four-crossover split has outer points; processWithFixedOuterPoints runs them.
+    std::conditional_t<NumCrossovers == 4, OuterAllPasses, NoOuterAllPasses> outerAllPasses;
 };
 } // namespace tessaline
