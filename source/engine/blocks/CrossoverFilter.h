@@ -1,12 +1,15 @@
 #pragma once
 
+#include "engine/blocks/AllPassSections.h"
 #include "engine/blocks/CrossoverCascadePair.h"
 #include "engine/blocks/CrossoverDesign.h"
+#include "engine/blocks/LaneQuad.h"
 
 #include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace tessaline
@@ -217,11 +220,7 @@ public:
     template <int... SettledOrders>
     void processSample (const Pair& input, Bands& bands) noexcept
     {
-        // Sections a redesign left with states to run out have settled by now.
-        if (samplesToSettle > 0 && --samplesToSettle == 0)
-            planCascades();
-
-        updateDesign();
+        prepareSplit();
 
         if constexpr (sizeof...(SettledOrders) > 0)
         {
@@ -331,6 +330,34 @@ public:
         processSample<SettledOrders...> (input, bands);
     }
 
+    /** The four-crossover entry for an owner whose lowest and highest points are set up once at
+        orders 3 and 6 and never move, and who writes the middle orders as 3: the all-pass branches of
+        those two points run as the all-pass sections their bands sum to instead of as a pair of
+        cascades (a Butterworth pair of order 3 adds up to its second-order section's all-pass, a
+        Linkwitz-Riley pair of order 6 subtracts to its prototype's all-pass). The same transfer,
+        rounded differently; only while the split runs its settled plan, which it does from the
+        first sample on for such an owner (the all-pass states start with setUp). */
+    template <int LowestOrder, int MiddleOrder, int HighestOrder>
+    void processWithFixedOuterPoints (const Pair& input, double frequency2, double frequency3, Bands& bands) noexcept
+    {
+        static_assert (NumCrossovers == 4, "the four-crossover entry");
+        static_assert (LowestOrder == 3 && MiddleOrder == 3 && HighestOrder == 6, "the orders whose all-pass forms are known");
+        using Shapes = SettledShapes<LowestOrder, MiddleOrder, MiddleOrder, HighestOrder>;
+
+        setCrossoverFrequency (2, frequency2);
+        setCrossoverFrequency (3, frequency3);
+        setCrossoverOrder (1, LowestOrder, CrossoverCompare::nanTolerant);
+        setCrossoverOrder (2, MiddleOrder, CrossoverCompare::nanTolerant);
+        setCrossoverOrder (3, MiddleOrder, CrossoverCompare::nanTolerant);
+
+        prepareSplit();
+
+        if (plannedShapes == Shapes::signature)
+            return splitWithOuterAllPasses<Shapes> (input, bands);
+
+        splitInBestForm (*this, input, bands);
+    }
+
     /** Whether every pair runs the plan these orders (lowest crossover first) settle on, so that
         processSample<Orders...> writes the steps out in place. */
     template <int... Orders>
@@ -399,6 +426,26 @@ private:
         }
     }
 
+    /** Brings the split up to date before a sample: in the usual sample nothing waits (no write to
+        take, no design to make, no section settling), which one test tells. */
+    void prepareSplit() noexcept
+    {
+        if (samplesToSettle > 0 || propertiesChanged || design.isInitialized != 1 || design.designChanged)
+            catchUp();
+    }
+
+#if defined(__GNUC__)
+    __attribute__ ((noinline))
+#endif
+    void catchUp() noexcept
+    {
+        // Sections a redesign left with states to run out have settled by now.
+        if (samplesToSettle > 0 && --samplesToSettle == 0)
+            planCascades();
+
+        updateDesign();
+    }
+
     /** The factor of crossover k's high band: the design's, or where the orders are named, the
         same value known in place (a factor of 1 then costs nothing, -1 a sign). */
     template <typename Shapes>
@@ -437,10 +484,70 @@ private:
     }
 
 
+    /** The settled four-crossover split with the outer points' all-pass branches as all-pass
+        sections: the highest point on the outer low half and the lowest on the outer high half side
+        by side in one quad, the highest point's first-order section after it in a pair. */
+    template <typename Shapes>
+    void splitWithOuterAllPasses (const Pair& input, Bands& bands) noexcept
+    {
+        auto& a = outerAllPasses;
+        const auto x = LanePair::of (input[0], input[1]);
+        const auto outer = splitAt<false, Shapes, 0> (2, x);
+        const auto branches = a.outerSecondOrder.process (LaneQuad::of (outer.low, outer.high), a.outerSecondOrderCoefficients);
+        const auto low = a.highestFirstOrder.process (branches.first(), a.highestFirstOrderCoefficient);
+        const auto lowSplit = splitAt<false, Shapes, 2> (1, low);
+        const auto bottom = splitAt<false, Shapes, 3> (0, lowSplit.low);
+        store (bands[0], bottom.low);
+        store (bands[1], scaled (polarity<Shapes> (0), bottom.high));
+        store (bands[2], scaled (polarity<Shapes> (1), a.lowest.process (lowSplit.high, a.lowestCoefficients)));
+
+        const auto high = allPass<false, Shapes, 6> (1, branches.second());
+        const auto top = splitAt<false, Shapes, 7> (3, high);
+        store (bands[3], scaled (polarity<Shapes> (2), top.low));
+        store (bands[4], scaled (polarity<Shapes> (2) * polarity<Shapes> (3), top.high));
+    }
+
+    /** First-order all-pass (c + z^-1) / (1 + c z^-1) in the transposed direct form, both channels. */
+    struct FirstOrderAllPassLanes
+    {
+        LanePair s {};
+
+        LanePair process (LanePair x, LanePair c) noexcept
+        {
+            const auto y = c * x + s;
+            s = x - c * y;
+            return y;
+        }
+    };
+
+    /** The outer points' all-pass sections, taken from their designed denominators at every plan
+        (the sections of orders 3 and 6: a first-order one, then the second-order one). */
+    struct OuterAllPasses
+    {
+        SecondOrderAllPassSection<LaneQuad> outerSecondOrder;
+        SecondOrderAllPassSection<LaneQuad>::Coefficients outerSecondOrderCoefficients { LaneQuad::both (0.0), LaneQuad::both (0.0) };
+        FirstOrderAllPassLanes highestFirstOrder;
+        LanePair highestFirstOrderCoefficient = LanePair::both (0.0);
+        SecondOrderAllPassSection<LanePair> lowest;
+        SecondOrderAllPassSection<LanePair>::Coefficients lowestCoefficients { LanePair::both (0.0), LanePair::both (0.0) };
+
+        void takeDesign (const CrossoverSections& lowestPoint, const CrossoverSections& highestPoint) noexcept
+        {
+            const auto& l = lowestPoint.lowDenominators[1];
+            const auto& h = highestPoint.lowDenominators[1];
+            outerSecondOrderCoefficients = { LaneQuad::of (LanePair::both (h[1]), LanePair::both (l[1])),
+                                             LaneQuad::of (LanePair::both (h[2]), LanePair::both (l[2])) };
+            highestFirstOrderCoefficient = LanePair::both (highestPoint.lowDenominators[0][1]);
+            lowestCoefficients = { LanePair::both (l[1]), LanePair::both (l[2]) };
+        }
+    };
+
     void clearCascades() noexcept
     {
         for (auto& p : pairs)
             p.clear();
+
+        outerAllPasses = {};
 
         plannedShapes = 0;
     }
@@ -461,6 +568,9 @@ private:
             polarities[k] = design.sections[k].polarity;
 
         plannedShapes = signatureOf (shapes, polarities);
+
+        if constexpr (NumCrossovers == 4)
+            outerAllPasses.takeDesign (design.sections[0], design.sections[3]);
     }
 
     /** Samples a section needs to run out the states a redesign left it (z2, then z1). */
@@ -477,5 +587,11 @@ private:
     std::array<CrossoverCascadePair, (size_t) numPairs> pairs {};
     std::uint64_t plannedShapes = 0; // the pairs' plannedShape, one byte each
     int samplesToSettle = 0;
+
+    struct NoOuterAllPasses
+    {
+    };
+    // Only the four-crossover split has outer points; processWithFixedOuterPoints runs them.
+    std::conditional_t<NumCrossovers == 4, OuterAllPasses, NoOuterAllPasses> outerAllPasses;
 };
 } // namespace tessaline

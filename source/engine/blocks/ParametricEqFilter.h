@@ -35,29 +35,45 @@ public:
     void processSample (double inLeft, double inRight, double& outLeft, double& outRight,
                         double centreHz, double bandwidthHz, double newGainDb) noexcept
     {
-        // Values equal to the stored ones change nothing, whatever the kind.
-        if (centreHz != centreFrequency || bandwidthHz != bandwidth || newGainDb != gainDb || filterInitialised != 1)
-            takeValues (centreHz, bandwidthHz, newGainDb);
-
-        filter (inLeft, inRight, outLeft, outRight);
+        fromLanes (process (lanesOf (inLeft, inRight), centreHz, bandwidthHz, newGainDb), outLeft, outRight);
     }
 
     /** processSample with the stored centre and bandwidth, for owners that only ever move the gain. */
     void processSample (double inLeft, double inRight, double& outLeft, double& outRight, double newGainDb) noexcept
     {
-        if (newGainDb != gainDb || filterInitialised != 1)
-            takeValues (centreFrequency, bandwidth, newGainDb);
-
-        filter (inLeft, inRight, outLeft, outRight);
+        fromLanes (process (lanesOf (inLeft, inRight), newGainDb), outLeft, outRight);
     }
 
     /** processSample with the stored values, for owners that never move them. */
     void processSample (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
     {
+        fromLanes (process (lanesOf (inLeft, inRight)), outLeft, outRight);
+    }
+
+    // The three processSample forms for a pair already in lanes (left in lane 0).
+    LanePair process (LanePair x, double centreHz, double bandwidthHz, double newGainDb) noexcept
+    {
+        // Values equal to the stored ones change nothing, whatever the kind.
+        if (centreHz != centreFrequency || bandwidthHz != bandwidth || newGainDb != gainDb || filterInitialised != 1)
+            takeValues (centreHz, bandwidthHz, newGainDb);
+
+        return filter (x);
+    }
+
+    LanePair process (LanePair x, double newGainDb) noexcept
+    {
+        if (newGainDb != gainDb || filterInitialised != 1)
+            takeValues (centreFrequency, bandwidth, newGainDb);
+
+        return filter (x);
+    }
+
+    LanePair process (LanePair x) noexcept
+    {
         if (filterInitialised != 1)
             takeValues (centreFrequency, bandwidth, gainDb);
 
-        filter (inLeft, inRight, outLeft, outRight);
+        return filter (x);
     }
 
     /** Marks the object released; it is not meant to be stepped again. */
@@ -75,20 +91,18 @@ private:
     /** One stereo sample through the section. An identity design (a gain of 0) whose states are zero
         passes a finite input unchanged (signed zeros aside), so the section is left out then; the
         states of an identity design run out to zero within two samples. */
-    void filter (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
+    LanePair filter (LanePair x) noexcept
     {
         if (passesInput)
-        {
-            outLeft = inLeft;
-            outRight = inRight;
-            return;
-        }
+            return x;
 
         // The design always stores a0 = 1, so the section rule's normalisation never divides here.
-        fromLanes (stereoSectionStep (prepared, state, lanesOf (inLeft, inRight)), outLeft, outRight);
+        const auto y = stereoSectionStep (prepared, state, x);
 
         if (prepared.identity)
             passesInput = state.isZero();
+
+        return y;
     }
 
     /** The writes of processSample, the redesign they call for, and the first sample's state reset. */

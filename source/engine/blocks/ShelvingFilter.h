@@ -47,10 +47,16 @@ public:
     /** Redesigns if a write changed a value, then filters one stereo sample. */
     void processSample (double inLeft, double inRight, double& outLeft, double& outRight) noexcept
     {
+        fromLanes (process (lanesOf (inLeft, inRight)), outLeft, outRight);
+    }
+
+    /** processSample for a pair already in lanes (left in lane 0). */
+    LanePair process (LanePair x) noexcept
+    {
         if (propertiesChanged)
             takeChanges();
 
-        fromLanes (stereoSectionStep (prepared, state, lanesOf (inLeft, inRight)), outLeft, outRight);
+        return stereoSectionStep (prepared, state, x);
     }
 
     void release() noexcept;

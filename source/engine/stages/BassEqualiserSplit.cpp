@@ -4,6 +4,7 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
+#include "engine/stages/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,17 +170,17 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     const auto& analysis = context.feedback.bandAnalysis;
     const auto bassOn = inputs.tessalineBass > switchOn;
 
-    const StereoPair y { inputScale * s.codecOut.left, inputScale * s.codecOut.right };
+    const auto y = LanePair::both (inputScale) * lanesOf (s.codecOut);
 
     // The equaliser runs every sample, so its sections are settled whenever Tessaline Bass comes on.
-    StereoPair equalised;
-    lowShelf.processSample (y.left, y.right, s.lowShelved.left, s.lowShelved.right);
-    peak45.processSample (s.lowShelved.left, s.lowShelved.right, equalised.left, equalised.right, -analysis.bassEqGainDb);
-    peak90.processSample (equalised.left, equalised.right, s.peak90Out.left, s.peak90Out.right,
-                          limitTo (analysis.bassEqGainDb, peak90MinGainDb, peak90MaxGainDb));
-    peak180.processSample (s.peak90Out.left, s.peak90Out.right, equalised.left, equalised.right);
+    const auto lowShelved = lowShelf.process (y);
+    s.lowShelved = stereoOf (lowShelved);
+    const auto peak90Out = peak90.process (peak45.process (lowShelved, -analysis.bassEqGainDb),
+                                           limitTo (analysis.bassEqGainDb, peak90MinGainDb, peak90MaxGainDb));
+    s.peak90Out = stereoOf (peak90Out);
 
-    const auto shaped = bassOn ? equalised : y;
+    const auto equalised = peak180.process (peak90Out);
+    const auto shaped = stereoOf (bassOn ? equalised : y);
 
     const auto frequencyA = crossoverAFrequencyFor (analysis.crossoverControlA);
     CrossoverFilter<1>::Bands bandsA, bandsB;
@@ -198,9 +199,9 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     }
 
     CrossoverFilter<4>::Bands bands;
-    fiveBandSplit.processWithParameters<splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, splitHighestOrder> (
-        toPair (boosted), splitFrequency1For (analysis.crossoverControl1), splitFrequency2For (analysis.crossoverControl2),
-        splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, bands);
+    // The 120 and 7,500 Hz points are set up once and never move.
+    fiveBandSplit.processWithFixedOuterPoints<splitMiddleOrder, splitMiddleOrder, splitHighestOrder> (
+        toPair (boosted), splitFrequency1For (analysis.crossoverControl1), splitFrequency2For (analysis.crossoverControl2), bands);
     for (std::size_t b = 0; b < bands.size(); ++b)
         s.firstSplit[b] = fromPair (bands[b]);
 

@@ -19,13 +19,15 @@ namespace
         const auto lowPass12 = Quad::sideBySide (lowPass[0], lowPass[1]);
         const auto lowPass34 = Quad::sideBySide (lowPass[2], lowPass[3]);
         const auto lowPass5 = LaneDirectFormSection::Coefficients::of (lowPass[4]);
+        const auto controlSmoothers = QuadOnePoleSection::Coefficients::eachLane (
+            { InputConditioning::smoother0p65Hz, InputConditioning::smoother1Hz, InputConditioning::smoother0p2Hz, InputConditioning::smoother1Hz });
     } // namespace lanes
 } // namespace
 
 void InputConditioning::initialise() noexcept
 {
     state = {};
-    clearNonFiniteStates (densitySmoother, startupSmoother, targetRatioSmoother, highPass, lowPass12, lowPass34, lowPass5, pipeline);
+    clearNonFiniteStates (controlSmoothers, highPass, lowPass12, lowPass34, lowPass5, pipeline);
 }
 
 void InputConditioning::step (ChainSignals& s, const StageContext& context) noexcept
@@ -37,15 +39,18 @@ inline void InputConditioning::run (ChainSignals& s, const StageContext& context
 {
     const auto& inputs = context.inputs;
 
+    // The three control smoothers run side by side, a lane each. The ramp's target is a constant;
+    // the smoother makes it rise once, after construction.
     constexpr double densityLow = 0.1, densityHigh = 2.0;
-    s.densitySmoothed = densitySmoother.lowPass (limitTo (inputs.density, densityLow, densityHigh), smoother0p65Hz);
-
-    // The ramp's target is a constant; the smoother makes it rise once, after construction.
     constexpr double rampTarget = limitTo (1.0, 0.000316228, 1.0);
-    s.startupRamp = startupSmoother.lowPass (rampTarget, smoother1Hz);
+    const auto smoothed = controlSmoothers.lowPass (
+        LaneQuad::of (LanePair::of (limitTo (inputs.density, densityLow, densityHigh), rampTarget),
+                      LanePair::of (inputs.lufsTargetGain / inputs.truePeakGain, 0.0)),
+        lanes::controlSmoothers);
+    s.densitySmoothed = smoothed.first().lane0();
+    s.startupRamp = smoothed.first().lane1();
     s.rampedLufsDrive = s.startupRamp * inputs.lufsDriveGain;
-
-    s.levelTargetRatio = targetRatioSmoother.lowPass (inputs.lufsTargetGain / inputs.truePeakGain, smoother0p2Hz);
+    s.levelTargetRatio = smoothed.second().lane0();
 
     // About -124 dBFS of noise keeps the filters below out of the denormal range in silence.
     constexpr double noiseScale = 1e-6;

@@ -64,9 +64,7 @@ struct InputConditioning
     State state;
 
     // Runs on across initialise, from zero at construction only.
-    OnePoleSection densitySmoother;
-    OnePoleSection startupSmoother;
-    OnePoleSection targetRatioSmoother;
+    QuadOnePoleSection controlSmoothers; // Density, the start-up ramp, the target ratio; the last lane idle
     // Both channels side by side, left first: the two high-pass sections, the first four low-pass
     // sections two by two, the last one on its own; and the outputs the pairs gave in the last sample.
     DirectFormSectionLanes<LaneQuad> highPass;

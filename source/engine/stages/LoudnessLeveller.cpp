@@ -121,7 +121,10 @@ namespace
         const auto zero = LanePair::both (0.0);
         const auto one = LanePair::both (1.0);
         const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
-        const auto detectorBandLimit = LaneDirectFormCascade<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
+        const auto detectorBandLimit = LaneDirectFormChain<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
+        const LaneOnePoleSection::Coefficients smoothers0_05And0_2Hz { LanePair::of (smoother0_05Hz.b, smoother0_2Hz.b),
+                                                                       LanePair::of (smoother0_05Hz.p, smoother0_2Hz.p) };
+        const auto smoother500Hz = QuadOnePoleSection::Coefficients::of (tessaline::smoother500Hz);
         const auto driveBoost = LanePair::both (tessaline::driveBoost);
         const auto detectorScale = LanePair::both (tessaline::detectorScale);
         const auto normalisedScale = LanePair::both (tessaline::normalisedScale);
@@ -139,7 +142,6 @@ namespace
         const auto fastSwingThreshold = LanePair::both (tessaline::fastSwingThreshold);
         const auto fastSwingFactor = LanePair::both (tessaline::fastSwingFactor);
         const auto smoother20Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother20Hz);
-        const auto outputScale = LanePair::both (tessaline::outputScale);
     } // namespace lanes
 
     /** The side followers: rise at attack, hold while the input stays above 0.89 of the follower,
@@ -159,8 +161,8 @@ void LoudnessLeveller::initialise() noexcept
     state = {};
     state.kWeighting.setUp (modelRate);
     state.presenceEqualiser.setUp (ParametricEqFilter::Kind::full, equaliserCentreHz, equaliserBandwidthHz, equaliserGainDb);
-    clearNonFiniteStates (driveSmoother, levelTrimSmoother, subSonicHighPass, detectorBandLimit, sideLevelSmoother,
-                          midLevelSmoother, peakLevelSmoother, ituSmoother, spreadSmoothers8And4Hz, spreadSmoother10Hz,
+    clearNonFiniteStates (driveAndTrimSmoothers, subSonicHighPass, detectorBandLimit, levelSmoothers500Hz,
+                          spreadSmoothers8And4Hz, spreadSmoother10Hz,
                           lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz, excessSmoother20Hz);
 }
 
@@ -176,8 +178,11 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto windowOn = inputs.sixtySecondWindow > switchThreshold;
     const auto zero = lanes::zero;
 
-    // Main path, both channels side by side.
-    const auto driveSmoothed = std::max (driveSmoother.lowPass (s.rampedLufsDrive, smoother0_05Hz), driveFloor);
+    // Main path, both channels side by side; the drive and the trim smoothed side by side too.
+    const auto driveAndTrim = driveAndTrimSmoothers.lowPass (L::of (s.rampedLufsDrive, levelTrimTarget), lanes::smoothers0_05And0_2Hz);
+    const auto driveSmoothed = std::max (driveAndTrim.lane0(), driveFloor);
+    const auto levelTrim = driveAndTrim.lane1();
+    const auto target = s.levelTargetRatio * targetScale;
     const auto main = subSonicHighPass.process (lanesOf (s.levellerInput), lanes::subSonicHighPass)
                     * lanes::driveBoost * L::both (driveSmoothed);
     const auto detector = detectorBandLimit.process (main, lanes::detectorBandLimit);
@@ -195,11 +200,16 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto nL = s.levellerNormalisedPair.left;
     const auto nR = s.levellerNormalisedPair.right;
 
+    // The side, mid and peak levels and the ITU Compliance setting share one 500 Hz smoother, a lane each.
     const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
-    const auto sideLevel = sideLevelSmoother.lowPass (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), smoother500Hz);
-    const auto midLevel = midLevelSmoother.lowPass (std::max (std::abs (nL + nR), levelFloor), smoother500Hz);
     const auto peaks = abs (lanes::peakScale * normalised);
-    const auto peakLevel = peakLevelSmoother.lowPass (std::max (peaks.lane0(), peaks.lane1()), smoother500Hz);
+    const auto levels = levelSmoothers500Hz.lowPass (
+        LaneQuad::of (L::of (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), std::max (std::abs (nL + nR), levelFloor)),
+                      L::of (std::max (peaks.lane0(), peaks.lane1()), limitTo (inputs.ituCompliance, 0.0, 1.0))),
+        lanes::smoother500Hz);
+    const auto sideLevel = levels.first().lane0();
+    const auto midLevel = levels.first().lane1();
+    const auto peakLevel = levels.second().lane0();
 
     state.sideFollower = sideFollow (state.sideFollower, std::max (0.0, sideLevel));
     const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
@@ -217,7 +227,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     s.stereoSpread = stereoSpread;
 
     // ITU Compliance
-    const auto itu = ituSmoother.lowPass (limitTo (inputs.ituCompliance, 0.0, 1.0), smoother500Hz);
+    const auto itu = levels.second().lane1();
     if (! (itu == ituFactorMemo.itu))
         ituFactorMemo = { itu, 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0)))) };
     const auto ituFactor = ituFactorMemo.factor;
@@ -228,14 +238,10 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
 
     // Loudness detector
     const auto gained = L::both (detectorGain) * main;
-    double kL, kR;
-    state.kWeighting.process (gained.lane0(), gained.lane1(), modelRate, kL, kR);
-    const auto weighted = L::of (kL, kR);
+    const auto weighted = state.kWeighting.process (gained);
     const auto z = lanesOf (state.previousWeighted) - lanes::lowContentShare * lowContent60Hz.lowPass (weighted, lanes::smoother60Hz);
 
-    double equalisedLeft, equalisedRight;
-    state.presenceEqualiser.processSample (z.lane0(), z.lane1(), equalisedLeft, equalisedRight);
-    const auto v = L::of (equalisedLeft, equalisedRight);
+    const auto v = state.presenceEqualiser.process (z);
 
     const auto positive = gatedFollower (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - lanes::asymmetryOffset),
                                          lanes::asymmetryFollowerRate);
@@ -282,15 +288,13 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * (windowOn ? tracker1WindowWeight : 1.0), tracker2Weight * t[1]),
                                               std::max (t[2] * (windowOn ? tracker3WindowWeight : 1.0), windowOn ? t[3] : 0.0));
     const auto reduction = std::max (0.0, k);
-    const auto gain = 1.0 / (1.0 + reduction);
     s.levellerReduction = reduction;
 
-    const auto levelTrim = levelTrimSmoother.lowPass (levelTrimTarget, smoother0_2Hz);
-    const auto target = s.levelTargetRatio * targetScale;
-    const auto levelled = L::both (gain) * main * L::both (target) * L::both (levelTrim) * lanes::outputScale;
+    // The pair waits only for the division by 1 + reduction at the end of the detector's chain.
+    const auto levelled = main * L::both (target * levelTrim * outputScale) / L::both (1.0 + reduction);
     s.levelledPair = stereoOf (levelled);
 
-    state.previousWeighted = { kL, kR }; // only this stage reads it, in the next sample
+    state.previousWeighted = stereoOf (weighted); // only this stage reads it, in the next sample
 }
 
 void LoudnessLeveller::endOfSample (const ChainSignals&, const StageContext&, RandomSource& levellerDither) noexcept

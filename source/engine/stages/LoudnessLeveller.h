@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/DirectFormChain.h"
 #include "engine/blocks/KWeightingFilter.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
@@ -36,7 +37,7 @@ struct LoudnessLeveller
         double slowLevel = 0.0;
         std::array<double, 4> gainTracker {};
 
-        RateTrackingKWeightingFilter kWeighting;
+        KWeightingFilter kWeighting; // at the model rate
         ParametricEqFilter presenceEqualiser;
     };
 
@@ -51,14 +52,10 @@ struct LoudnessLeveller
 
     // Runs on across initialise: the fixed filter sections and smoothers; both channels run side by
     // side in each pair (left in lane 0), the spread smoothers at 8 and 4 Hz likewise.
-    OnePoleSection driveSmoother;    // 0.05 Hz
-    OnePoleSection levelTrimSmoother; // 0.2 Hz
+    LaneOnePoleSection driveAndTrimSmoothers; // 0.05 Hz and 0.2 Hz
     LaneDirectFormCascade<subSonicSections> subSonicHighPass;
-    LaneDirectFormCascade<bandLimitSections> detectorBandLimit;
-    OnePoleSection sideLevelSmoother; // 500 Hz
-    OnePoleSection midLevelSmoother;
-    OnePoleSection peakLevelSmoother;
-    OnePoleSection ituSmoother;
+    LaneDirectFormChain<bandLimitSections> detectorBandLimit;
+    QuadOnePoleSection levelSmoothers500Hz; // side, mid, peak, ITU Compliance
     LaneOnePoleSection spreadSmoothers8And4Hz;
     OnePoleSection spreadSmoother10Hz;
     LaneOnePoleSection lowContent60Hz;

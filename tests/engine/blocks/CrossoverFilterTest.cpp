@@ -551,6 +551,31 @@ TEST (CrossoverFilter, NamedOrdersGiveTheBitsOfThePlainSplit)
     enableAvxForms (true);
 }
 
+TEST (CrossoverFilter, FixedOuterPointsRunTheSameTransferAsAllPassSections)
+{
+    // The owner's start: the middle points and every order but the highest written by the first
+    // sample, then the middle points moving (each move a redesign with the states running on).
+    const auto x = noise (4000);
+    auto plain = makeFilter<4> ({ 120.0, 0.0, 0.0, 7500.0 }, { 0.0, 0.0, 0.0, 6.0 });
+    auto fixed = makeFilter<4> ({ 120.0, 0.0, 0.0, 7500.0 }, { 0.0, 0.0, 0.0, 6.0 });
+    for (const auto avx : { true, false })
+    {
+        enableAvxForms (avx);
+        for (size_t n = 0; n < x.size() / 2; ++n)
+        {
+            const auto f2 = 280.0 + (double) ((n / 150) % 7) * 50.0;
+            const auto f3 = 4500.0 - (double) ((n / 230) % 5) * 800.0;
+            typename CrossoverFilter<4>::Bands a, b;
+            plain.processWithParameters<3, 3, 3, 6> (x[n], f2, f3, 3.0, 3.0, 3.0, a);
+            fixed.processWithFixedOuterPoints<3, 3, 6> (x[n], f2, f3, b);
+            for (size_t band = 0; band < a.size(); ++band)
+                for (size_t channel = 0; channel < 2; ++channel)
+                    ASSERT_NEAR (b[band][channel], a[band][channel], 1e-13) << "band " << band << ", sample " << n;
+        }
+    }
+    enableAvxForms (true);
+}
+
 TEST (CrossoverFilter, RewritingTheSameValuesChangesNothing)
 {
     const auto x = noise (500);

@@ -119,8 +119,9 @@ namespace
             reference.processSample ({ 2.0 * x.left, 2.0 * x.right }, expected);
             for (std::size_t b = 0; b < 5; ++b)
             {
-                ASSERT_EQ (h.signals.firstSplit[b].left, expected[b][0]) << "band " << b << " sample " << n;
-                ASSERT_EQ (h.signals.firstSplit[b].right, expected[b][1]) << "band " << b << " sample " << n;
+                // The stage runs the outer points' all-pass branches as all-pass sections: rounding only.
+                ASSERT_NEAR (h.signals.firstSplit[b].left, expected[b][0], 1e-14) << "band " << b << " sample " << n;
+                ASSERT_NEAR (h.signals.firstSplit[b].right, expected[b][1], 1e-14) << "band " << b << " sample " << n;
             }
         }
         const double frequencies[] = { 120.0, 600.0, 2365.0, 7500.0 };
