@@ -177,6 +177,36 @@ namespace
         }
     }
 
+    TEST (LaneSections, FullDirectFormRunsADirectFormSectionBitForBitBesideAnyOtherSection)
+    {
+        // An unlike numerator beside the direct-form section; the second section starts again half-way.
+        const SectionCoefficients shelf { { 1.53512485958697, -2.69169618940638, 1.19839281085285 }, { 1.0, -1.69065929318241, 0.73248077421585 } };
+        constexpr DirectFormCoefficients elliptic { 1.06667310718509, 1.20810912100526, 0.892060433382478, 1.55554325102316 };
+        const auto lanes = FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (elliptic, shelf);
+        FullDirectFormSectionLanes<LaneQuad> quad;
+        std::array<DirectFormSection, 2> plainDirectForm;
+        std::array<TransposedSectionLanes<LanePair>, 2> plainShelf; // the section's own step, one channel per lane
+        const auto shelfLanes = TransposedSectionLanes<LanePair>::Coefficients::of (shelf);
+
+        for (int n = 0; n < 2000; ++n)
+        {
+            if (n == 1000)
+            {
+                quad.clearSecondPair();
+                plainShelf = {};
+            }
+            const std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 3, 1), laneInput (n + 5, 0) };
+            double out[4];
+            quad.process (LaneQuad::load (in.data()), lanes).store (out);
+            for (std::size_t lane = 0; lane < 2; ++lane)
+            {
+                ASSERT_TRUE (sameBits (out[lane], plainDirectForm[lane].process (in[lane], elliptic))) << "lane " << lane << ", sample " << n;
+                const auto shelved = plainShelf[lane].process (LanePair::both (in[lane + 2]), shelfLanes).lane0();
+                ASSERT_NEAR (out[lane + 2], shelved, 1e-13 * (1.0 + std::abs (shelved))) << "lane " << lane + 2 << ", sample " << n;
+            }
+        }
+    }
+
     TEST (LaneSections, ClearingNonFiniteStatesGoesLaneByLaneAsThePlainSectionsDo)
     {
         // An infinity into one lane only: the lane forms, cleared, go on exactly as four plain
