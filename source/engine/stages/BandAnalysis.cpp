@@ -295,11 +295,19 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
                                              max (LanePair::both (meanInputFloor), highBassLevel), LanePair::both (rate83ms),
                                              LanePair::both (boostDifferenceFloor));
 
+    // Bands 2 to 5 four at a time, the lanes in the order 2, 4, 3, 5: each band's magnitudes summed
+    // over the channels, and its louder channel.
+    const auto bands23 = Quad::load (&b[1].left), bands45 = Quad::load (&b[3].left);
+    const auto leftMagnitudes = abs (firstLanesOf (bands23, bands45));
+    const auto rightMagnitudes = abs (secondLanesOf (bands23, bands45));
+    double summed[4], louder[4];
+    (leftMagnitudes + rightMagnitudes).store (summed);
+    max (leftMagnitudes, rightMagnitudes).store (louder);
+    const auto band1Magnitude = abs (lanes (b[0]));
+
     // Band measurements: band 2 against band 1 beside band 4 against band 2, slower.
-    const auto band21Level = scale * maxMagnitudes (lanes (b[1]), lanes (b[0]));
-    const auto band4Magnitude = abs (lanes (b[3]));
-    const auto band42Level = LanePair::of (levelScale * std::max (band4Magnitude.lane0(), band4Magnitude.lane1()), band21Level.lane0());
-    const auto bandLevels = Quad::of (band21Level, band42Level);
+    const auto bandLevels = Quad::both (levelScale)
+                          * quadOf<Quad> (louder[0], std::max (band1Magnitude.lane0(), band1Magnitude.lane1()), louder[1], louder[0]);
     const auto bandFollowers = meanAndDifference (st.bandMean.data(), st.bandDifference.data(), bandLevels, bandLevels,
                                           fromLaneQuad<Quad> (quads::bandRates), fromLaneQuad<Quad> (quads::bandDifferenceFloor));
     const auto controlLevels = max (fromLaneQuad<Quad> (quads::controlFloor), bandFollowers);
@@ -312,15 +320,14 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // side, then band 5.
     const auto band1HighMagnitude = abs (band1High);
     const auto h1 = (band1HighMagnitude.lane0() + band1HighMagnitude.lane1()) * band1HighPassScale;
-    const auto m23 = sumMagnitudes (lanes (b[1]), lanes (b[2]));
-    const auto m45 = sumMagnitudes (lanes (b[3]), lanes (b[4]));
-    const auto m2 = m23.lane0(), m3 = m23.lane1(), m4 = m45.lane0(), m5 = m45.lane1();
+    const auto m2 = summed[0], m4 = summed[1], m3 = summed[2], m5 = summed[3];
 
-    const auto lift = LanePair::both (mostLift);
+    const auto inverseLift = 1.0 / mostLift;
+    const auto lift = LanePair::both (inverseLift);
     const auto rest12 = (LanePair::of (m2, m3) + LanePair::of (m3, h1) + LanePair::both (m4) + LanePair::both (m5))
-                      * LanePair::of (s.lowsRamped, restWeight[0]) / lift;
+                      * LanePair::of (s.lowsRamped, restWeight[0]) * lift;
     const auto rest34 = (LanePair::both (m2) + LanePair::both (h1) + LanePair::of (m4, m3) + LanePair::both (m5))
-                      * LanePair::of (restWeight[1], restWeight[2]) / lift;
+                      * LanePair::of (restWeight[1], restWeight[2]) * lift;
     {
         const auto rate = fromLaneQuad<Quad> (quads::rate83ms);
         const auto rest = max (fromLaneQuad<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34));
@@ -335,10 +342,14 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
         marginFollower (Quad::load (st.detailGain.data()), ratio, Quad::load (gainRate.data())).store (st.detailGain.data());
     }
 
-    const auto rest5 = (m2 + h1 + m3 + m4) * restWeight[3] / mostLift;
-    st.restFollower[4] = marginFollower (st.restFollower[4], std::max (restLevelFloor, rest5), rate83ms);
-    st.ownFollower[4] = marginFollower (st.ownFollower[4], m5, rate83ms);
-    auto ratio5 = std::max (0.0, std::max (ratioFloor, st.restFollower[4]) / std::max (ratioFloor, st.ownFollower[4]));
+    // Band 5's rest and own followers side by side.
+    const auto rest5 = (m2 + h1 + m3 + m4) * restWeight[3] * inverseLift;
+    const auto followers5 = marginFollower (LanePair::of (st.restFollower[4], st.ownFollower[4]),
+                                            LanePair::of (std::max (restLevelFloor, rest5), m5), LanePair::both (rate83ms));
+    st.restFollower[4] = followers5.lane0();
+    st.ownFollower[4] = followers5.lane1();
+    const auto flooredFollowers5 = max (LanePair::both (ratioFloor), followers5);
+    auto ratio5 = std::max (0.0, flooredFollowers5.lane0() / flooredFollowers5.lane1());
     ratio5 = std::max (limitTo (ratio5, unityGain, mostLift), unityGain);
     st.detailGain[4] = marginFollower (st.detailGain[4], ratio5, gainRate[4]);
 
