@@ -187,14 +187,15 @@ namespace
 // could be replaced at load time, so the compiler does not inline it).
 namespace
 {
-    double splitFrequencyAFor (double splitControlA) noexcept
+    /** The split frequencies fa and fb side by side (fa in lane 0), each a whole number of hertz: the
+        nearest, halves away from zero (the limited values are at least 90, so adding one half and
+        dropping the fraction gives it, as for nearestWholeOfPositive). */
+    LanePair splitFrequenciesABFor (LanePair splitControls) noexcept
     {
-        return nearestWholeOfPositive (limitTo (splitShrink * (splitAScale * splitControlA + splitAOffsetHz), splitAMinHz, splitAMaxHz));
-    }
-
-    double splitFrequencyBFor (double splitControlB) noexcept
-    {
-        return nearestWholeOfPositive (limitTo (splitShrink * (splitBScale * splitControlB + splitBOffsetHz), splitBMinHz, splitBMaxHz));
+        const auto hertz = LanePair::both (splitShrink)
+                         * (LanePair::of (splitAScale, splitBScale) * splitControls + LanePair::of (splitAOffsetHz, splitBOffsetHz));
+        const auto limited = limitTo (hertz, LanePair::of (splitAMinHz, splitBMinHz), LanePair::of (splitAMaxHz, splitBMaxHz));
+        return wholePartOfSmall (limited + LanePair::both (0.5));
     }
 
     double splitFrequencyCFor (double splitControlC) noexcept
@@ -206,12 +207,12 @@ namespace
 
 double BandAnalysis::splitFrequencyA (double splitControlA) noexcept
 {
-    return splitFrequencyAFor (splitControlA);
+    return splitFrequenciesABFor (LanePair::both (splitControlA)).lane0();
 }
 
 double BandAnalysis::splitFrequencyB (double splitControlB) noexcept
 {
-    return splitFrequencyBFor (splitControlB);
+    return splitFrequenciesABFor (LanePair::both (splitControlB)).lane1();
 }
 
 double BandAnalysis::splitFrequencyC (double splitControlC) noexcept
@@ -380,8 +381,9 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // Four-band split of the detail sum, at last sample's split frequencies. They move in whole
     // hertz (fc in steps of 100 Hz), so most samples write none of them.
     const auto& split = context.feedback.bandGates;
-    s.crossoverFrequencyA = splitFrequencyAFor (split.splitControlA);
-    s.crossoverFrequencyB = splitFrequencyBFor (split.splitControlB);
+    const auto frequenciesAB = splitFrequenciesABFor (LanePair::of (split.splitControlA, split.splitControlB));
+    s.crossoverFrequencyA = frequenciesAB.lane0();
+    s.crossoverFrequencyB = frequenciesAB.lane1();
     const auto fc = splitFrequencyCFor (split.splitControlC);
     const auto& written = st.splitFrequencies;
     if (s.crossoverFrequencyA != written[0] || s.crossoverFrequencyB != written[1] || fc != written[2])
