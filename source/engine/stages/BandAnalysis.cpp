@@ -247,10 +247,11 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto d = std::max (detailRootFloor, std::sqrt (s.detailRamped + detailOffset));
     const auto mostLift = detailMaxScale * d; // M
 
-    // The detail gains of the previous sample, applied.
-    std::array<double, numDetailBands> applied {};
-    for (std::size_t k = 0; k < numDetailBands; ++k)
-        applied[k] = limitTo (st.detailGain[k], unityGain, std::max (unityGain, mostLift));
+    // The detail gains of the previous sample, applied: bands 1 to 4 side by side, then band 5.
+    const auto mostApplied = std::max (unityGain, mostLift);
+    double applied[numDetailBands];
+    limitLanes (Quad::load (st.detailGain.data()), fromLaneQuad<Quad> (quads::unity), Quad::both (mostApplied)).store (applied);
+    applied[4] = limitTo (st.detailGain[4], unityGain, mostApplied);
 
     const auto roots45 = sqrt (LanePair::of (applied[3], applied[4]));
     const auto detailSum = LanePair::both (applied[1]) * lanes (b[1]) + LanePair::both (applied[0]) * lanes (b[0])
