@@ -219,6 +219,11 @@ namespace
         const auto onePoleLanes = LaneOnePoleSection::Coefficients::of (onePole);
 
         DirectFormSectionLanes<LaneQuad> quad;
+        // The same high-pass beside a section of its own numerator: its first pair is bit for bit
+        // the high-pass's, its poisoned third lane is cleared.
+        FullDirectFormSectionLanes<LaneQuad> full;
+        const auto fullLanes = FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
+            highPass, { { highPass.g, highPass.g * highPass.b1, highPass.g }, { 1.0, highPass.a1, highPass.a2 } });
         LaneDirectFormBandPass pair;
         LaneOnePoleSection onePoleLane;
         std::array<DirectFormSection, 4> plainQuad;
@@ -231,6 +236,7 @@ namespace
             if (n == 300)
             {
                 quad.clearIfNotFinite();
+                full.clearIfNotFinite();
                 pair.clearIfNotFinite();
                 onePoleLane.clearIfNotFinite();
                 clearNonFiniteStates (plainQuad, plainPair, plainOnePole);
@@ -240,6 +246,8 @@ namespace
             if (n == 200)
                 in[2] = inf;
             const auto quadOut = quad.process (LaneQuad::load (in.data()), quadLanes);
+            double fullOut[4];
+            full.process (LaneQuad::load (in.data()), fullLanes).store (fullOut);
             const auto pairOut = pair.process (LanePair::load (in.data() + 1), bandPassLanes);
             const auto onePoleOut = onePoleLane.lowPass (LanePair::load (in.data() + 2), onePoleLanes);
             if (n < 200 || n >= 300)
@@ -247,7 +255,14 @@ namespace
                 double q[4];
                 quadOut.store (q);
                 for (std::size_t lane = 0; lane < 4; ++lane)
-                    ASSERT_TRUE (sameBits (q[lane], plainQuad[lane].process (in[lane], highPass))) << "quad lane " << lane << ", sample " << n;
+                {
+                    const auto plain = plainQuad[lane].process (in[lane], highPass);
+                    ASSERT_TRUE (sameBits (q[lane], plain)) << "quad lane " << lane << ", sample " << n;
+                    if (lane < 2)
+                        ASSERT_TRUE (sameBits (fullOut[lane], plain)) << "full lane " << lane << ", sample " << n;
+                    else
+                        ASSERT_NEAR (fullOut[lane], plain, 1e-12) << "full lane " << lane << ", sample " << n;
+                }
                 ASSERT_TRUE (sameBits (pairOut.lane0(), plainPair[0].process (in[1], bandPass))) << n;
                 ASSERT_TRUE (sameBits (pairOut.lane1(), plainPair[1].process (in[2], bandPass))) << n;
                 ASSERT_TRUE (sameBits (onePoleOut.lane0(), plainOnePole[0].lowPass (in[2], onePole))) << n;
