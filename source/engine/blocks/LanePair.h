@@ -64,6 +64,9 @@ struct LanePair
     friend LanePair sqrt (LanePair a) noexcept { return { _mm_sqrt_pd (a.v) }; }
     friend LanePair abs (LanePair a) noexcept { return { _mm_andnot_pd (_mm_set1_pd (-0.0), a.v) }; }
 
+    /** Each lane's whole part (rounded towards zero), for lanes of magnitude below 2^31. */
+    friend LanePair wholePartOfSmall (LanePair a) noexcept { return { _mm_cvtepi32_pd (_mm_cvttpd_epi32 (a.v)) }; }
+
     /** Lane by lane: whenTrue's lane where a < b, otherwise whenFalse's (also where either is NaN). */
     friend LanePair selectLess (LanePair a, LanePair b, LanePair whenTrue, LanePair whenFalse) noexcept
     {
@@ -108,6 +111,10 @@ struct LanePair
     friend LanePair min (LanePair a, LanePair b) noexcept { return { { b.v[0] < a.v[0] ? b.v[0] : a.v[0], b.v[1] < a.v[1] ? b.v[1] : a.v[1] } }; }
     friend LanePair sqrt (LanePair a) noexcept { return { { std::sqrt (a.v[0]), std::sqrt (a.v[1]) } }; }
     friend LanePair abs (LanePair a) noexcept { return { { std::fabs (a.v[0]), std::fabs (a.v[1]) } }; }
+    friend LanePair wholePartOfSmall (LanePair a) noexcept
+    {
+        return { { static_cast<double> (static_cast<int> (a.v[0])), static_cast<double> (static_cast<int> (a.v[1])) } };
+    }
 
     friend LanePair selectLess (LanePair a, LanePair b, LanePair whenTrue, LanePair whenFalse) noexcept
     {

@@ -95,6 +95,14 @@ struct SplitLaneQuad
         return of (LanePair::both (a.pairs[0].lane0()), LanePair::both (a.pairs[1].lane0()));
     }
     friend SplitLaneQuad firstPairTwice (SplitLaneQuad a) noexcept { return of (a.pairs[0], a.pairs[0]); }
+    friend SplitLaneQuad firstLanesOf (SplitLaneQuad a, SplitLaneQuad b) noexcept
+    {
+        return of (LanePair::of (a.pairs[0].lane0(), b.pairs[0].lane0()), LanePair::of (a.pairs[1].lane0(), b.pairs[1].lane0()));
+    }
+    friend SplitLaneQuad secondLanesOf (SplitLaneQuad a, SplitLaneQuad b) noexcept
+    {
+        return of (LanePair::of (a.pairs[0].lane1(), b.pairs[0].lane1()), LanePair::of (a.pairs[1].lane1(), b.pairs[1].lane1()));
+    }
 };
 
 #if defined(__GNUC__) && defined(__SSE2__)
@@ -169,6 +177,13 @@ struct LaneQuad
 
     /** Each pair's first lane in both of its places: lanes 0, 0, 2, 2. */
     friend LaneQuad firstOfEachPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 0, 2, 2 }) }; }
+
+    /** The first lane of each pair of a and of b, interleaved: a0, b0, a2, b2 (the left channels of
+        four stereo pairs loaded as two quads). */
+    friend LaneQuad firstLanesOf (LaneQuad a, LaneQuad b) noexcept { return { __builtin_shuffle (a.v, b.v, Mask { 0, 4, 2, 6 }) }; }
+
+    /** The second lane of each pair of a and of b, interleaved: a1, b1, a3, b3. */
+    friend LaneQuad secondLanesOf (LaneQuad a, LaneQuad b) noexcept { return { __builtin_shuffle (a.v, b.v, Mask { 1, 5, 3, 7 }) }; }
 };
 #else
 using LaneQuad = SplitLaneQuad;

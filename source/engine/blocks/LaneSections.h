@@ -141,6 +141,55 @@ private:
 
 using LaneDirectFormSection = DirectFormSectionLanes<LanePair>;
 
+/** A direct-form section with a full numerator in each lane: w = g x - a1 w1 - a2 w2,
+    y = w + b1 w1 + b2 w2. Lanes whose b2 is 1 run DirectFormSectionLanes bit for bit (1 w2 is w2), so
+    a section with an unlike numerator can run beside such a section in one quad. A section
+    b0 + b1 z^-1 + b2 z^-2 over a runs with g = b0 and its numerator divided by b0 (its states carry
+    the factor b0), which gives its values within rounding. */
+template <typename Lanes>
+class FullDirectFormSectionLanes
+{
+public:
+    struct Coefficients
+    {
+        Lanes g, a1, a2, b1, b2;
+
+        /** In a quad: the first pair of lanes runs the direct-form `first`, the second the section
+            `second` (normalised as the section rule normalises it; its b0 must not be 0). */
+        static Coefficients sideBySide (const DirectFormCoefficients& first, const SectionCoefficients& second) noexcept
+        {
+            const auto p = prepareSection (second.b, second.a);
+            const auto b0 = p.b0.value[0];
+            const auto pair = [] (double a, double b) { return Lanes::of (LanePair::both (a), LanePair::both (b)); };
+            return { pair (first.g, b0), pair (first.a1, p.a1.value[0]), pair (first.a2, p.a2.value[0]),
+                     pair (first.b1, p.b1.value[0] / b0), pair (1.0, p.b2.value[0] / b0) };
+        }
+    };
+
+    Lanes process (Lanes x, const Coefficients& c) noexcept
+    {
+        const auto w = c.g * x - c.a1 * w1 - c.a2 * w2;
+        const auto y = w + c.b1 * w1 + c.b2 * w2;
+        w2 = w1;
+        w1 = w;
+        return y;
+    }
+
+    void clearIfNotFinite() noexcept { clearNonFiniteLanes<Lanes> (w1, w2); }
+
+    /** In a quad: clears the states of the second pair of lanes only (its filter starts again while
+        the first runs on). */
+    void clearSecondPair() noexcept
+    {
+        w1 = Lanes::of (w1.first(), LanePair::both (0.0));
+        w2 = Lanes::of (w2.first(), LanePair::both (0.0));
+    }
+
+private:
+    Lanes w1 = Lanes::both (0.0);
+    Lanes w2 = Lanes::both (0.0);
+};
+
 /** DirectFormCascade in each lane. */
 template <std::size_t NumSections>
 class LaneDirectFormCascade

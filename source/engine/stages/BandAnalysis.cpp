@@ -187,14 +187,15 @@ namespace
 // could be replaced at load time, so the compiler does not inline it).
 namespace
 {
-    double splitFrequencyAFor (double splitControlA) noexcept
+    /** The split frequencies fa and fb side by side (fa in lane 0), each a whole number of hertz: the
+        nearest, halves away from zero (the limited values are at least 90, so adding one half and
+        dropping the fraction gives it, as for nearestWholeOfPositive). */
+    LanePair splitFrequenciesABFor (LanePair splitControls) noexcept
     {
-        return nearestWholeOfPositive (limitTo (splitShrink * (splitAScale * splitControlA + splitAOffsetHz), splitAMinHz, splitAMaxHz));
-    }
-
-    double splitFrequencyBFor (double splitControlB) noexcept
-    {
-        return nearestWholeOfPositive (limitTo (splitShrink * (splitBScale * splitControlB + splitBOffsetHz), splitBMinHz, splitBMaxHz));
+        const auto hertz = LanePair::both (splitShrink)
+                         * (LanePair::of (splitAScale, splitBScale) * splitControls + LanePair::of (splitAOffsetHz, splitBOffsetHz));
+        const auto limited = limitTo (hertz, LanePair::of (splitAMinHz, splitBMinHz), LanePair::of (splitAMaxHz, splitBMaxHz));
+        return wholePartOfSmall (limited + LanePair::both (0.5));
     }
 
     double splitFrequencyCFor (double splitControlC) noexcept
@@ -206,12 +207,12 @@ namespace
 
 double BandAnalysis::splitFrequencyA (double splitControlA) noexcept
 {
-    return splitFrequencyAFor (splitControlA);
+    return splitFrequenciesABFor (LanePair::both (splitControlA)).lane0();
 }
 
 double BandAnalysis::splitFrequencyB (double splitControlB) noexcept
 {
-    return splitFrequencyBFor (splitControlB);
+    return splitFrequenciesABFor (LanePair::both (splitControlB)).lane1();
 }
 
 double BandAnalysis::splitFrequencyC (double splitControlC) noexcept
@@ -246,10 +247,11 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto d = std::max (detailRootFloor, std::sqrt (s.detailRamped + detailOffset));
     const auto mostLift = detailMaxScale * d; // M
 
-    // The detail gains of the previous sample, applied.
-    std::array<double, numDetailBands> applied {};
-    for (std::size_t k = 0; k < numDetailBands; ++k)
-        applied[k] = limitTo (st.detailGain[k], unityGain, std::max (unityGain, mostLift));
+    // The detail gains of the previous sample, applied: bands 1 to 4 side by side, then band 5.
+    const auto mostApplied = std::max (unityGain, mostLift);
+    double applied[numDetailBands];
+    limitLanes (Quad::load (st.detailGain.data()), fromLaneQuad<Quad> (quads::unity), Quad::both (mostApplied)).store (applied);
+    applied[4] = limitTo (st.detailGain[4], unityGain, mostApplied);
 
     const auto roots45 = sqrt (LanePair::of (applied[3], applied[4]));
     const auto detailSum = LanePair::both (applied[1]) * lanes (b[1]) + LanePair::both (applied[0]) * lanes (b[0])
@@ -295,11 +297,19 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
                                              max (LanePair::both (meanInputFloor), highBassLevel), LanePair::both (rate83ms),
                                              LanePair::both (boostDifferenceFloor));
 
+    // Bands 2 to 5 four at a time, the lanes in the order 2, 4, 3, 5: each band's magnitudes summed
+    // over the channels, and its louder channel.
+    const auto bands23 = Quad::load (&b[1].left), bands45 = Quad::load (&b[3].left);
+    const auto leftMagnitudes = abs (firstLanesOf (bands23, bands45));
+    const auto rightMagnitudes = abs (secondLanesOf (bands23, bands45));
+    double summed[4], louder[4];
+    (leftMagnitudes + rightMagnitudes).store (summed);
+    max (leftMagnitudes, rightMagnitudes).store (louder);
+    const auto band1Magnitude = abs (lanes (b[0]));
+
     // Band measurements: band 2 against band 1 beside band 4 against band 2, slower.
-    const auto band21Level = scale * maxMagnitudes (lanes (b[1]), lanes (b[0]));
-    const auto band4Magnitude = abs (lanes (b[3]));
-    const auto band42Level = LanePair::of (levelScale * std::max (band4Magnitude.lane0(), band4Magnitude.lane1()), band21Level.lane0());
-    const auto bandLevels = Quad::of (band21Level, band42Level);
+    const auto bandLevels = Quad::both (levelScale)
+                          * quadOf<Quad> (louder[0], std::max (band1Magnitude.lane0(), band1Magnitude.lane1()), louder[1], louder[0]);
     const auto bandFollowers = meanAndDifference (st.bandMean.data(), st.bandDifference.data(), bandLevels, bandLevels,
                                           fromLaneQuad<Quad> (quads::bandRates), fromLaneQuad<Quad> (quads::bandDifferenceFloor));
     const auto controlLevels = max (fromLaneQuad<Quad> (quads::controlFloor), bandFollowers);
@@ -312,15 +322,14 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // side, then band 5.
     const auto band1HighMagnitude = abs (band1High);
     const auto h1 = (band1HighMagnitude.lane0() + band1HighMagnitude.lane1()) * band1HighPassScale;
-    const auto m23 = sumMagnitudes (lanes (b[1]), lanes (b[2]));
-    const auto m45 = sumMagnitudes (lanes (b[3]), lanes (b[4]));
-    const auto m2 = m23.lane0(), m3 = m23.lane1(), m4 = m45.lane0(), m5 = m45.lane1();
+    const auto m2 = summed[0], m4 = summed[1], m3 = summed[2], m5 = summed[3];
 
-    const auto lift = LanePair::both (mostLift);
+    const auto inverseLift = 1.0 / mostLift;
+    const auto lift = LanePair::both (inverseLift);
     const auto rest12 = (LanePair::of (m2, m3) + LanePair::of (m3, h1) + LanePair::both (m4) + LanePair::both (m5))
-                      * LanePair::of (s.lowsRamped, restWeight[0]) / lift;
+                      * LanePair::of (s.lowsRamped, restWeight[0]) * lift;
     const auto rest34 = (LanePair::both (m2) + LanePair::both (h1) + LanePair::of (m4, m3) + LanePair::both (m5))
-                      * LanePair::of (restWeight[1], restWeight[2]) / lift;
+                      * LanePair::of (restWeight[1], restWeight[2]) * lift;
     {
         const auto rate = fromLaneQuad<Quad> (quads::rate83ms);
         const auto rest = max (fromLaneQuad<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34));
@@ -335,10 +344,14 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
         marginFollower (Quad::load (st.detailGain.data()), ratio, Quad::load (gainRate.data())).store (st.detailGain.data());
     }
 
-    const auto rest5 = (m2 + h1 + m3 + m4) * restWeight[3] / mostLift;
-    st.restFollower[4] = marginFollower (st.restFollower[4], std::max (restLevelFloor, rest5), rate83ms);
-    st.ownFollower[4] = marginFollower (st.ownFollower[4], m5, rate83ms);
-    auto ratio5 = std::max (0.0, std::max (ratioFloor, st.restFollower[4]) / std::max (ratioFloor, st.ownFollower[4]));
+    // Band 5's rest and own followers side by side.
+    const auto rest5 = (m2 + h1 + m3 + m4) * restWeight[3] * inverseLift;
+    const auto followers5 = marginFollower (LanePair::of (st.restFollower[4], st.ownFollower[4]),
+                                            LanePair::of (std::max (restLevelFloor, rest5), m5), LanePair::both (rate83ms));
+    st.restFollower[4] = followers5.lane0();
+    st.ownFollower[4] = followers5.lane1();
+    const auto flooredFollowers5 = max (LanePair::both (ratioFloor), followers5);
+    auto ratio5 = std::max (0.0, flooredFollowers5.lane0() / flooredFollowers5.lane1());
     ratio5 = std::max (limitTo (ratio5, unityGain, mostLift), unityGain);
     st.detailGain[4] = marginFollower (st.detailGain[4], ratio5, gainRate[4]);
 
@@ -369,8 +382,9 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // Four-band split of the detail sum, at last sample's split frequencies. They move in whole
     // hertz (fc in steps of 100 Hz), so most samples write none of them.
     const auto& split = context.feedback.bandGates;
-    s.crossoverFrequencyA = splitFrequencyAFor (split.splitControlA);
-    s.crossoverFrequencyB = splitFrequencyBFor (split.splitControlB);
+    const auto frequenciesAB = splitFrequenciesABFor (LanePair::of (split.splitControlA, split.splitControlB));
+    s.crossoverFrequencyA = frequenciesAB.lane0();
+    s.crossoverFrequencyB = frequenciesAB.lane1();
     const auto fc = splitFrequencyCFor (split.splitControlC);
     const auto& written = st.splitFrequencies;
     if (s.crossoverFrequencyA != written[0] || s.crossoverFrequencyB != written[1] || fc != written[2])

@@ -78,7 +78,12 @@ namespace
     // The constants of the lane operations, kept in memory for the operations to read.
     namespace lanes
     {
-        const auto band1HighPass = LaneDirectFormCascade<BandGates::numHighPassSections>::of (band1HighPassSections);
+        const std::array<FullDirectFormSectionLanes<LaneQuad>::Coefficients, BandGates::numWeightingSections> bandFilters {
+            FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassSections[0], kWeightingPreFilter),
+            FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassSections[1], kWeightingHighPass)
+        };
+        const auto band1HighPassRest = LaneDirectFormCascade<BandGates::numHighPassSections - BandGates::numWeightingSections>::of (
+            { band1HighPassSections[2], band1HighPassSections[3], band1HighPassSections[4] });
         const auto smoother50Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother50Hz, tessaline::smoother50Hz);
         const auto smoothers3HzAnd1Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother3Hz, tessaline::smoother1Hz);
         const auto smoother3Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::smoother3Hz, tessaline::smoother3Hz);
@@ -142,7 +147,9 @@ void BandGates::initialise() noexcept
 {
     state = {};
     band3Weighting.setUp (kWeightingDesignRate);
-    clearNonFiniteStates (band1HighPass, level50Hz, slowLevels, ownDominance, restDominance, dominance, overallFollower, splitSmoothers);
+    for (auto& section : bandFilters)
+        section.clearSecondPair(); // the weighting starts from rest as its object does
+    clearNonFiniteStates (bandFilters[0], bandFilters[1], band1HighPassRest, level50Hz, slowLevels, ownDominance, restDominance, dominance, overallFollower, splitSmoothers);
 }
 
 void BandGates::terminate() noexcept
@@ -198,10 +205,13 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     // Band levels against the Freeze Gate Threshold.
     const auto kd = detectorNumerator / s.gateReference * densityFactorFor (s.densityControl);
 
-    const auto band1High = band1HighPass.process (lanesOf (q[0]), lanes::band1HighPass) * LanePair::both (band1HighPassGain)
+    auto filtered = LaneQuad::of (lanesOf (q[0]), lanesOf (q[2]));
+    for (std::size_t i = 0; i < numWeightingSections; ++i)
+        filtered = bandFilters[i].process (filtered, lanes::bandFilters[i]);
+    const auto band1High = band1HighPassRest.process (filtered.first(), lanes::band1HighPassRest) * LanePair::both (band1HighPassGain)
                          * LanePair::both (band1Lift);
     const auto m = LaneQuad::of (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd),
-                                 magnitudes (band3Weighting.process (lanesOf (q[2])), lanesOf (q[3]), kd));
+                                 magnitudes (filtered.second(), lanesOf (q[3]), kd));
     double fast[numBands], slow[numBands];
     level50Hz.lowPass (m, lanes::smoother50Hz).store (fast);
     slowLevels.lowPass (LaneQuad::of (m.second(), LanePair::both (m.second().lane1())), lanes::smoothers3HzAnd1Hz).store (slow);

@@ -17,6 +17,7 @@ struct BandGates
 {
     static constexpr std::size_t numBands = 4;
     static constexpr std::size_t numHighPassSections = 5;
+    static constexpr std::size_t numWeightingSections = 2;
 
     /** Everything initialise resets. */
     struct State
@@ -47,13 +48,17 @@ struct BandGates
 
     State state;
 
-    // Set up by initialise.
+    // Set up by initialise and released by terminate: band 3's weighting filter object. Its two
+    // sections run beside band 1's first two high-pass sections (bandFilters), so its own states
+    // stay at rest.
     KWeightingFilter band3Weighting;
 
     // Runs on across initialise: the band filters, the level and dominance smoothers, the follower
     // behind the overall level and the split-control smoothers. Quads run four bands side by side
-    // (band 1 in lane 0); band 1's high-pass runs both channels (left in lane 0).
-    LaneDirectFormCascade<numHighPassSections> band1HighPass;
+    // (band 1 in lane 0); band 1's high-pass runs both channels (left in lane 0), its first two
+    // sections in bandFilters beside band 3's weighting sections (lanes 2 and 3).
+    std::array<FullDirectFormSectionLanes<LaneQuad>, numWeightingSections> bandFilters;
+    LaneDirectFormCascade<numHighPassSections - numWeightingSections> band1HighPassRest;
     OnePoleSectionLanes<LaneQuad> level50Hz;         // L1, L2, L3 (fast), L4's 50 Hz part
     OnePoleSectionLanes<LaneQuad> slowLevels;        // L3 and L4's 3 Hz parts, L4's 1 Hz part (twice)
     OnePoleSectionLanes<LaneQuad> ownDominance;      // 0.75 Hz

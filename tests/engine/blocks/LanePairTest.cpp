@@ -53,6 +53,19 @@ namespace
             }
     }
 
+    TEST (LanePair, WholePartOfSmallValuesRoundsTowardsZero)
+    {
+        const double values[] { 0.0, -0.0, 0.49999999999999994, 0.5, 1.0, 180.5, 1600.4999999999998, -2.5, -7.999999999999999,
+                                2147483647.0, -2147483647.5, 4.9e-324 };
+        for (const auto a : values)
+            for (const auto b : { 3.75, -a })
+            {
+                const auto whole = wholePartOfSmall (LanePair::of (a, b));
+                EXPECT_EQ (whole.lane0(), std::trunc (a)) << a;
+                EXPECT_EQ (whole.lane1(), std::trunc (b)) << b;
+            }
+    }
+
     // Comparisons give each lane what C++ gives (false with a NaN, except !=), and select, the mask
     // operations and any() act lane by lane.
     TEST (LanePair, ComparisonsAndSelectsMatchTheScalarForms)

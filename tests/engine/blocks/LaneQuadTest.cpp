@@ -105,6 +105,18 @@ namespace
             EXPECT_EQ (valuesOf (Quad::both (4.0)).lanes[lane], 4.0);
         }
 
+        // Two quads' lanes interleaved: the first lanes of their pairs, then the second lanes.
+        const auto other = Quad::load (LaneQuadValues { { 5.0, 6.0, 7.0, -8.0 } });
+        const auto firstLanes = valuesOf (firstLanesOf (q, other));
+        const auto secondLanes = valuesOf (secondLanesOf (q, other));
+        const double expectedFirstLanes[4] { 1.0, 5.0, 3.5, 7.0 };
+        const double expectedSecondLanes[4] { -2.0, 6.0, -0.0, -8.0 };
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            EXPECT_TRUE (sameBits (firstLanes.lanes[lane], expectedFirstLanes[lane])) << lane;
+            EXPECT_TRUE (sameBits (secondLanes.lanes[lane], expectedSecondLanes[lane])) << lane;
+        }
+
         // Through the vector form, as a lane section takes and gives them, and back.
         const auto roundTrip = valuesOf (fromLaneQuad<Quad> (asLaneQuad (q)));
         for (int lane = 0; lane < 4; ++lane)

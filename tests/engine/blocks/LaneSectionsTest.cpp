@@ -177,6 +177,36 @@ namespace
         }
     }
 
+    TEST (LaneSections, FullDirectFormRunsADirectFormSectionBitForBitBesideAnyOtherSection)
+    {
+        // An unlike numerator beside the direct-form section; the second section starts again half-way.
+        const SectionCoefficients shelf { { 1.53512485958697, -2.69169618940638, 1.19839281085285 }, { 1.0, -1.69065929318241, 0.73248077421585 } };
+        constexpr DirectFormCoefficients elliptic { 1.06667310718509, 1.20810912100526, 0.892060433382478, 1.55554325102316 };
+        const auto lanes = FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (elliptic, shelf);
+        FullDirectFormSectionLanes<LaneQuad> quad;
+        std::array<DirectFormSection, 2> plainDirectForm;
+        std::array<TransposedSectionLanes<LanePair>, 2> plainShelf; // the section's own step, one channel per lane
+        const auto shelfLanes = TransposedSectionLanes<LanePair>::Coefficients::of (shelf);
+
+        for (int n = 0; n < 2000; ++n)
+        {
+            if (n == 1000)
+            {
+                quad.clearSecondPair();
+                plainShelf = {};
+            }
+            const std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 3, 1), laneInput (n + 5, 0) };
+            double out[4];
+            quad.process (LaneQuad::load (in.data()), lanes).store (out);
+            for (std::size_t lane = 0; lane < 2; ++lane)
+            {
+                ASSERT_TRUE (sameBits (out[lane], plainDirectForm[lane].process (in[lane], elliptic))) << "lane " << lane << ", sample " << n;
+                const auto shelved = plainShelf[lane].process (LanePair::both (in[lane + 2]), shelfLanes).lane0();
+                ASSERT_NEAR (out[lane + 2], shelved, 1e-13 * (1.0 + std::abs (shelved))) << "lane " << lane + 2 << ", sample " << n;
+            }
+        }
+    }
+
     TEST (LaneSections, ClearingNonFiniteStatesGoesLaneByLaneAsThePlainSectionsDo)
     {
         // An infinity into one lane only: the lane forms, cleared, go on exactly as four plain
@@ -189,6 +219,11 @@ namespace
         const auto onePoleLanes = LaneOnePoleSection::Coefficients::of (onePole);
 
         DirectFormSectionLanes<LaneQuad> quad;
+        // The same high-pass beside a section of its own numerator: its first pair is bit for bit
+        // the high-pass's, its poisoned third lane is cleared.
+        FullDirectFormSectionLanes<LaneQuad> full;
+        const auto fullLanes = FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
+            highPass, { { highPass.g, highPass.g * highPass.b1, highPass.g }, { 1.0, highPass.a1, highPass.a2 } });
         LaneDirectFormBandPass pair;
         LaneOnePoleSection onePoleLane;
         std::array<DirectFormSection, 4> plainQuad;
@@ -201,6 +236,7 @@ namespace
             if (n == 300)
             {
                 quad.clearIfNotFinite();
+                full.clearIfNotFinite();
                 pair.clearIfNotFinite();
                 onePoleLane.clearIfNotFinite();
                 clearNonFiniteStates (plainQuad, plainPair, plainOnePole);
@@ -210,6 +246,8 @@ namespace
             if (n == 200)
                 in[2] = inf;
             const auto quadOut = quad.process (LaneQuad::load (in.data()), quadLanes);
+            double fullOut[4];
+            full.process (LaneQuad::load (in.data()), fullLanes).store (fullOut);
             const auto pairOut = pair.process (LanePair::load (in.data() + 1), bandPassLanes);
             const auto onePoleOut = onePoleLane.lowPass (LanePair::load (in.data() + 2), onePoleLanes);
             if (n < 200 || n >= 300)
@@ -217,7 +255,14 @@ namespace
                 double q[4];
                 quadOut.store (q);
                 for (std::size_t lane = 0; lane < 4; ++lane)
-                    ASSERT_TRUE (sameBits (q[lane], plainQuad[lane].process (in[lane], highPass))) << "quad lane " << lane << ", sample " << n;
+                {
+                    const auto plain = plainQuad[lane].process (in[lane], highPass);
+                    ASSERT_TRUE (sameBits (q[lane], plain)) << "quad lane " << lane << ", sample " << n;
+                    if (lane < 2)
+                        ASSERT_TRUE (sameBits (fullOut[lane], plain)) << "full lane " << lane << ", sample " << n;
+                    else
+                        ASSERT_NEAR (fullOut[lane], plain, 1e-12) << "full lane " << lane << ", sample " << n;
+                }
                 ASSERT_TRUE (sameBits (pairOut.lane0(), plainPair[0].process (in[1], bandPass))) << n;
                 ASSERT_TRUE (sameBits (pairOut.lane1(), plainPair[1].process (in[2], bandPass))) << n;
                 ASSERT_TRUE (sameBits (onePoleOut.lane0(), plainOnePole[0].lowPass (in[2], onePole))) << n;
