@@ -407,8 +407,4 @@ TESSALINE_OUT_OF_LINE void BandAnalysis::moveSplit (const std::array<double, 3>&
     fourBandSplitLanes.takeDesign (fourBandSplit.getDesign());
 }
 
-void BandAnalysis::endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromBandAnalysis& handBack) noexcept
-{
-    handBack = state.next;
-}
 } // namespace tessaline

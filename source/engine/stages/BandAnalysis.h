@@ -62,7 +62,7 @@ struct BandAnalysis
         (in LaneQuad) where the processor has it, otherwise in SplitLaneQuad. */
     template <typename Quad = LaneQuad>
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandAnalysis& handBack) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromBandAnalysis& handBack) noexcept { handBack = state.next; }
 
 
     /** Marks the filter objects released (the model's terminate); nothing is freed. */

@@ -210,7 +210,4 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     s.lowsRamped = s.startupRamp * inputs.lowsGain;
 }
 
-void BassEqualiserSplit::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
-}
 } // namespace tessaline

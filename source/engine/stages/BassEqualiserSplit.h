@@ -23,7 +23,7 @@ struct BassEqualiserSplit
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
     /** Marks the filter objects released (the model's terminate); nothing is freed. */
     void terminate() noexcept;

@@ -74,7 +74,4 @@ inline void GateDetector::run (ChainSignals& s, const StageContext&) noexcept
     s.signalPresent = openSmoother.lowPass (s.gateOpen, smoother10Hz) > presentAbove ? 1.0 : 0.0;
 }
 
-void GateDetector::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
-}
 } // namespace tessaline

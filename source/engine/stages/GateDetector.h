@@ -37,7 +37,7 @@ struct GateDetector
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
     /** Marks the K-weighting filter released; frees nothing. */
     void release() noexcept;

@@ -78,8 +78,4 @@ inline void InputConditioning::run (ChainSignals& s, const StageContext& context
     state.frame.push (fromThisRun ? stereoOf (lowPassed) : StereoPair {});
 }
 
-void InputConditioning::endOfSample (const ChainSignals&, const StageContext&, RandomSource& inputNoise) noexcept
-{
-    inputNoise.draw();
-}
 } // namespace tessaline

@@ -59,7 +59,7 @@ struct InputConditioning
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& inputNoise) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&, RandomSource& inputNoise) noexcept { inputNoise.draw(); }
 
     State state;
 

@@ -297,8 +297,4 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     state.previousWeighted = stereoOf (weighted); // only this stage reads it, in the next sample
 }
 
-void LoudnessLeveller::endOfSample (const ChainSignals&, const StageContext&, RandomSource& levellerDither) noexcept
-{
-    levellerDither.draw();
-}
 } // namespace tessaline

@@ -46,7 +46,7 @@ struct LoudnessLeveller
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& levellerDither) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&, RandomSource& levellerDither) noexcept { levellerDither.draw(); }
 
     State state;
 
