@@ -173,17 +173,21 @@ struct LevelControlLanes
         const auto inverse = 1.0 / overdrive;
         const auto densityScale = tessaline::limitTo (densityOverdriveScale * in.density, densityScaleMinimum, densityScaleMaximum);
 
-        // Each channel's excess switch and drive: the decibels of the mix only where its level leaves
-        // them open.
+        // Each channel's excess switch and drive from its mix level; the decibels of the mix only
+        // where the level leaves them open.
+        const auto& gains = bank.excessSwitchGains;
+        bank.excessSwitchGains.setFor (densityScale);
         Quad switched[2];
         Mask driving[2];
         #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
-            const auto above = mix[c] > all (excessSwitchLevels.alwaysAbove);
-            switched[c] = select (above, all (excessSwitchOn), all (excessSwitchOff));
-            driving[c] = above;
-            if ((((mix[c] > all (excessSwitchLevels.neverBelow)) & ! above) | (mix[c] != mix[c])).any())
+            const auto switches = mix[c] > all (gains.switchesAbove);
+            switched[c] = select (switches, all (excessSwitchOn), all (excessSwitchOff));
+            driving[c] = mix[c] > all (gains.drivesAbove);
+            if ((((mix[c] > all (gains.switchesNotAtOrBelow)) & ! switches) | ((mix[c] > all (gains.drivesNotAtOrBelow)) & ! driving[c])
+                 | (mix[c] != mix[c]))
+                    .any())
             {
                 const auto limited = max (mix[c], all (unityLevel));
                 const auto db = select (limited != all (unityLevel), all (decibelsPerDecade) * log10Of (limited), zero);

@@ -15,9 +15,8 @@ namespace tessaline
     channel is held here per channel and band, so that vector operations move the four bands of a
     channel together, and every value it keeps once is held per band. Each band and channel gets
     exactly the arithmetic of its own BandLevelControl, to the last bit, but for the excess switches:
-    those are told from the mix levels where they can be (levelControl::AverageExcessLevels and
-    ExcessSwitchLevels), the same answer but within a rounding of a switching point, and the mix's
-    decibels are worked out only where they decide. Band 1 (the lowest) comes first; channels are
+    those are told from the mix levels (levelControl::AverageExcessLevels and ExcessSwitchGains), the
+    same answer but within a rounding of a switching point, without the mix's decibels. Band 1 (the lowest) comes first; channels are
     left, right.
 
     Every band is handed the same cross-band reference, so the reference's gated smoother, which
@@ -135,5 +134,6 @@ private:
     };
     FilterStates filters;
     levelControl::FloorGains floorGains;
+    levelControl::ExcessSwitchGains excessSwitchGains;
 };
 } // namespace tessaline
