@@ -32,6 +32,8 @@ struct BandQuadMask
     friend BandQuadMask operator| (BandQuadMask a, BandQuadMask b) noexcept { return { a.low | b.low, a.high | b.high }; }
     friend BandQuadMask operator! (BandQuadMask a) noexcept { return { ! a.low, ! a.high }; }
     bool any() const noexcept { return low.any() || high.any(); }
+    /** The lanes that are set as bits, lane 0 the lowest. */
+    int lanesSet() const noexcept { return (low.lane0() ? 1 : 0) | (low.lane1() ? 2 : 0) | (high.lane0() ? 4 : 0) | (high.lane1() ? 8 : 0); }
 };
 
 struct BandQuad
@@ -108,6 +110,13 @@ struct WideBandQuad
             int signs;
             asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
             return signs != 0;
+        }
+        /** The lanes that are set as bits, lane 0 the lowest. */
+        TESSALINE_WIDE_INLINE int lanesSet() const noexcept
+        {
+            int signs;
+            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
+            return signs;
         }
     };
 

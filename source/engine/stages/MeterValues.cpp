@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace tessaline
@@ -212,6 +213,17 @@ namespace
         return rounded;
     }
 
+    /** The four bands' gate flags for each set of gated bands (band 1 the lowest bit). */
+    constexpr auto bandGateFlags = []
+    {
+        std::array<std::array<std::uint8_t, BandLevelControls::numBands>, 1u << BandLevelControls::numBands> flags {};
+        for (std::size_t gated = 0; gated < flags.size(); ++gated)
+            for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
+                flags[gated][band] = (gated >> band) & 1u;
+        return flags;
+    }();
+    static_assert (std::tuple_size_v<GateFlags> == 1 + BandLevelControls::numBands);
+
     double lowerGain (const StereoPair& gain) noexcept { return std::min (gain.left, gain.right); }
 
 
@@ -377,8 +389,8 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     const auto held = select (Quad::load (s.bandOpen.data()) != Quad::all (0.0), Quad::all (1.0), Quad::all (0.0));
     (s.gateOpen != 0.0 ? held : Quad::all (0.0)).store (st.bandHold.data());
     st.gateFlags[0] = s.levelPresent == 0.0 ? 1 : 0;
-    for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
-        st.gateFlags[band + 1] = s.gateIntermediate[band] == 0.0 ? 1 : 0;
+    const auto gated = Quad::load (s.gateIntermediate.data()) == Quad::all (0.0);
+    std::memcpy (&st.gateFlags[1], bandGateFlags[(std::size_t) gated.lanesSet()].data(), BandLevelControls::numBands);
 
     // The level controls' detector updates, for the next sample's gain step.
     const auto lowsRamped = s.lowsRamped;
