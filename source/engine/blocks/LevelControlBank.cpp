@@ -224,8 +224,8 @@ struct LevelControlLanes
 
             put (results.increment[c], inc);
             put (results.reduction[c], red);
-            put (results.smoothedReduction[c], sm);
-            put (results.floor[c], floor);
+            put (st.reductionMemory[c], sm);
+            put (st.floorTracker[c], floor);
             put (results.holdAboveThreshold[c], oneWhere (all (std::max (st.flagThreshold[c], flagThresholdFloor)) < hold));
         }
 
@@ -235,7 +235,7 @@ struct LevelControlLanes
         target = select (risesAbove (target, at (st.gateFollowerMemory), lanes.gateRise), target, zero);
 
         const auto gf = lowPass (f.gateFollowerSmoother, target, lanes.smoother008Hz);
-        put (results.gateFollower, gf);
+        put (st.gateFollowerMemory, gf);
 
         const auto gateGain = gateToZero > switchOn ? at (lanes.fixedGateGain) : limitTo (gf - at (lanes.gateGainOffset), at (lanes.gateGainMinimum), at (lanes.gateGainMaximum));
         #pragma GCC unroll 2
@@ -397,15 +397,12 @@ struct LevelControlLanes
                                              decay (boost, all (boostRate0))));
 
             // Hand-over to the next sample.
-            st.floorTracker[c] = gain.floor[c];
-            st.reductionMemory[c] = gain.smoothedReduction[c];
             st.lastReduction[c] = gain.reduction[c];
             put (st.aboveFlag[c], oneWhere (peakScaled > levelWeight * all (in.levelReference[c])));
         }
 
         crossRef.store (st.crossRefMemory.data());
         ((gateToZero ? z : crossRef) - LanePair::both (thresholdOffset)).store (st.flagThreshold.data());
-        st.gateFollowerMemory = gain.gateFollower;
         st.reductionInput = in.ownGain;
         const auto driven = driving[0] | driving[1];
         put (st.driveScale, select (driven, at (lanes.driveScaleHigh), at (lanes.driveScaleLow)));

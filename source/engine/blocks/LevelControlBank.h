@@ -16,8 +16,11 @@ namespace tessaline
     channel together, and every value it keeps once is held per band. Each band and channel gets
     exactly the arithmetic of its own BandLevelControl, to the last bit, but for the excess switches:
     those are told from the mix levels (levelControl::AverageExcessLevels and ExcessSwitchGains), the
-    same answer but within a rounding of a switching point, without the mix's decibels. Band 1 (the lowest) comes first; channels are
-    left, right.
+    same answer but within a rounding of a switching point, mostly without the mix's decibels. Band 1
+    (the lowest) comes first; channels are left, right.
+
+    The values only the gain step reads are kept by the gain step itself rather than handed over by
+    the detector update: after each pair of steps the state is the plain controls' all the same.
 
     Every band is handed the same cross-band reference, so the reference's gated smoother, which
     each BandLevelControl runs for itself on identical input, is run once per channel. */
@@ -37,13 +40,13 @@ public:
         LaneValues excessTracker {};
         LaneValues holdTracker {};
         LaneValues boostTracker {};
-        LaneValues floorTracker {};
-        LaneValues reductionMemory {};
+        LaneValues floorTracker {};    // only the gain step reads it: it keeps its own
+        LaneValues reductionMemory {}; // the same
         LaneValues lastReduction {};
         std::array<double, 2> crossRefMemory {};
         std::array<double, 2> flagThreshold {};
         LaneValues aboveFlag {};
-        BandValues gateFollowerMemory {};
+        BandValues gateFollowerMemory {}; // the same
         BandValues peakMemory {};
         BandValues peakFastMemory {};
         BandValues peakSlowMemory {};
@@ -64,10 +67,7 @@ public:
     {
         LaneValues increment {};
         LaneValues reduction {};
-        LaneValues smoothedReduction {};
-        LaneValues floor {};
         LaneValues holdAboveThreshold {}; // 0.0 or 1.0
-        BandValues gateFollower {};
     };
 
     /** The inputs of one detector update of all four bands (see BandLevelControl::DetectorInputs). */
