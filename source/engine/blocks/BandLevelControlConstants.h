@@ -170,7 +170,7 @@ inline const AverageExcessLevels averageExcessLevels;
     and both gains above unity). That gain falls as the density scale rises, so for every scale within
     a narrow range around the one these were worked out for, a mix above the range's upper gain passes
     and one at or below its lower gain does not (the same answer as the decibels' but within a
-    rounding of a switching point); only a mix between the two, or NaN, needs the decibels. The range
+    rounding of a switching point); only a mix between the two needs the decibels. The range
     is worked out again only when the density scale leaves it. */
 struct ExcessSwitchGains
 {

@@ -299,12 +299,12 @@ struct LevelControlLanes
         #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
+            // Open only between a range's two gains, where the one comparison holds and the other
+            // does not (a NaN mix neither switches nor drives either way).
             const auto switches = mix[c] > all (gains.switchesAbove);
             switched[c] = select (switches, at (lanes.excessSwitchOn), at (lanes.excessSwitchOff));
             driving[c] = mix[c] > all (gains.drivesAbove);
-            if ((((mix[c] > all (gains.switchesNotAtOrBelow)) & ! switches) | ((mix[c] > all (gains.drivesNotAtOrBelow)) & ! driving[c])
-                 | (mix[c] != mix[c]))
-                    .any())
+            if (((switches ^ (mix[c] > all (gains.switchesNotAtOrBelow))) | (driving[c] ^ (mix[c] > all (gains.drivesNotAtOrBelow)))).any())
             {
                 const auto limited = max (mix[c], at (lanes.unityLevel));
                 const auto db = select (limited != at (lanes.unityLevel), at (lanes.decibelsPerDecade) * log10Of (limited), zero);
