@@ -67,6 +67,8 @@ constexpr double gateGainMaximum = 1.0;
 constexpr double ratioScale1 = 0.5623413252;
 constexpr double ratioScale2 = 0.6;
 constexpr double ratioScale3 = 1.25893;
+/** The three scales of the band's ratio as one factor (within a rounding of applying them in turn). */
+constexpr double ratioScale = ratioScale1 * ratioScale2 * ratioScale3;
 constexpr double referenceScale = 1.5;
 // The reference is at least 0.316 in the chain; the floor only keeps the division defined should
 // it ever arrive as 0.

@@ -30,7 +30,7 @@ namespace
         BandValues halfWaveOffset, followerRest, followerRate, holdShare, floorSlowFall, floorFall, floorRise,
                    floorShare, reductionDecay, reductionOffset, reductionShare, reductionFloor, switchOn,
                    openGateTarget, fixedGateGain, gateGainOffset, gateGainMinimum, gateGainMaximum, referenceScale,
-                   ratioScale1, ratioScale2, ratioScale3, referenceFloor, peakOvershoot, allPassCoefficient,
+                   ratioScale, referenceFloor, peakOvershoot, allPassCoefficient,
                    crossScale, excessSwitchOn, excessSwitchOff, unityLevel, decibelsPerDecade, excessLevelOffset,
                    excessSwitchFloor, excessSwitchLevel, driveScaleSwitch, peakDecay, peakFastDecay, peakSlowDecay,
                    hangSwitch, attackScale, holdRateScale, hangingHoldRate, tinyRate, hangLift, weightMinimum,
@@ -64,9 +64,7 @@ namespace
             gateGainMinimum = every (levelControl::gateGainMinimum);
             gateGainMaximum = every (levelControl::gateGainMaximum);
             referenceScale = every (levelControl::referenceScale);
-            ratioScale1 = every (levelControl::ratioScale1);
-            ratioScale2 = every (levelControl::ratioScale2);
-            ratioScale3 = every (levelControl::ratioScale3);
+            ratioScale = every (levelControl::ratioScale);
             referenceFloor = every (levelControl::referenceFloor);
             peakOvershoot = every (levelControl::peakOvershoot);
             allPassCoefficient = every (levelControl::allPassCoefficient);
@@ -259,7 +257,7 @@ struct LevelControlLanes
         {
             const auto h = highPass (f.bandHighPass[c], at (in.band[c]), lanes.highPass5Hz);
             const auto reference = at (lanes.referenceScale) * levelWeight * all (in.levelReference[c]);
-            const auto ratio = (h * at (lanes.ratioScale1) * at (lanes.ratioScale2) * at (lanes.ratioScale3)) / max (max (reference, zero), at (lanes.referenceFloor));
+            const auto ratio = (h * at (lanes.ratioScale)) / max (max (reference, zero), at (lanes.referenceFloor));
 
             const auto pos = follow (st.posFollower[c], ratio);
             const auto neg = follow (st.negFollower[c], zero - ratio);
