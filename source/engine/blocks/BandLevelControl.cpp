@@ -78,7 +78,7 @@ void BandLevelControl::detectorUpdate (const DetectorInputs& in) noexcept
     for (std::size_t c = 0; c < 2; ++c)
     {
         const auto h = bandHighPass[c].highPass (in.band[c], highPass5Hz);
-        ratio[c] = (h * ratioScale1 * ratioScale2 * ratioScale3)
+        ratio[c] = (h * ratioScale)
                    / std::max (std::max (referenceScale * in.levelWeight * in.levelReference[c], 0.0), referenceFloor);
 
         const auto pos = std::max (ratio[c], 0.0);

@@ -67,6 +67,8 @@ constexpr double gateGainMaximum = 1.0;
 constexpr double ratioScale1 = 0.5623413252;
 constexpr double ratioScale2 = 0.6;
 constexpr double ratioScale3 = 1.25893;
+/** The three scales of the band's ratio as one factor (within a rounding of applying them in turn). */
+constexpr double ratioScale = ratioScale1 * ratioScale2 * ratioScale3;
 constexpr double referenceScale = 1.5;
 // The reference is at least 0.316 in the chain; the floor only keeps the division defined should
 // it ever arrive as 0.
@@ -164,21 +166,36 @@ struct AverageExcessLevels
 };
 inline const AverageExcessLevels averageExcessLevels;
 
-/** Each channel's excess, max (dB densityScale - excessLevelOffset, excessSwitchFloor), switches at
-    excessSwitchLevel and drives at driveScaleSwitch: for any density, never at or below the first of
-    these mix levels, and always above the second. Only between them do the decibels decide. */
-struct ExcessSwitchLevels
+/** Each channel's excess, max (dB densityScale - excessLevelOffset, excessSwitchFloor), switches where
+    it passes excessSwitchLevel and drives where it passes driveScaleSwitch: where the mix level passes
+    the gain of (switch + excessLevelOffset) / densityScale decibels (the floor lies below both switches
+    and both gains above unity). That gain falls as the density scale rises, so for every scale within
+    a narrow range around the one these were worked out for, a mix above the range's upper gain passes
+    and one at or below its lower gain does not (the same answer as the decibels' but within a
+    rounding of a switching point); only a mix between the two needs the decibels. The range
+    is worked out again only when the density scale leaves it. */
+struct ExcessSwitchGains
 {
-    double neverBelow, alwaysAbove;
+    static constexpr double scaleRange = 0.001; // relative, either side
 
-    ExcessSwitchLevels() noexcept
-        : neverBelow (gainOfDecibels ((excessSwitchLevel + excessLevelOffset) / densityScaleMaximum)),
-          alwaysAbove (gainOfDecibels ((driveScaleSwitch + excessLevelOffset) / densityScaleMinimum))
+    double lowestScale = std::numeric_limits<double>::quiet_NaN(), highestScale = lowestScale;
+    double switchesAbove = 0.0, switchesNotAtOrBelow = 0.0; // the switch's gains at the lowest and highest scale
+    double drivesAbove = 0.0, drivesNotAtOrBelow = 0.0;     // and the drive's
+
+    void setFor (double scale) noexcept
     {
         static_assert (excessSwitchFloor < excessSwitchLevel && excessSwitchLevel < driveScaleSwitch, "the floor never switches");
+        static_assert (densityScaleMinimum > 0.0, "the density scale divides");
+        if (scale >= lowestScale && scale <= highestScale)
+            return;
+        lowestScale = std::max (scale * (1.0 - scaleRange), densityScaleMinimum);
+        highestScale = std::min (scale * (1.0 + scaleRange), densityScaleMaximum);
+        switchesAbove = gainOfDecibels ((excessSwitchLevel + excessLevelOffset) / lowestScale);
+        switchesNotAtOrBelow = gainOfDecibels ((excessSwitchLevel + excessLevelOffset) / highestScale);
+        drivesAbove = gainOfDecibels ((driveScaleSwitch + excessLevelOffset) / lowestScale);
+        drivesNotAtOrBelow = gainOfDecibels ((driveScaleSwitch + excessLevelOffset) / highestScale);
     }
 };
-inline const ExcessSwitchLevels excessSwitchLevels;
 
 /** The band's own gain is weighed against the floor in decibels: rather than take its logarithm
     every sample, it is compared with the gains of the two margins around the floor, worked out

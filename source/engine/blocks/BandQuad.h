@@ -31,7 +31,10 @@ struct BandQuadMask
     friend BandQuadMask operator& (BandQuadMask a, BandQuadMask b) noexcept { return { a.low & b.low, a.high & b.high }; }
     friend BandQuadMask operator| (BandQuadMask a, BandQuadMask b) noexcept { return { a.low | b.low, a.high | b.high }; }
     friend BandQuadMask operator! (BandQuadMask a) noexcept { return { ! a.low, ! a.high }; }
+    friend BandQuadMask operator^ (BandQuadMask a, BandQuadMask b) noexcept { return (a & (! b)) | ((! a) & b); }
     bool any() const noexcept { return low.any() || high.any(); }
+    /** The lanes that are set as bits, lane 0 the lowest. */
+    int lanesSet() const noexcept { return (low.lane0() ? 1 : 0) | (low.lane1() ? 2 : 0) | (high.lane0() ? 4 : 0) | (high.lane1() ? 8 : 0); }
 };
 
 struct BandQuad
@@ -100,6 +103,7 @@ struct WideBandQuad
         friend TESSALINE_WIDE_INLINE Mask operator& (const Mask& a, const Mask& b) noexcept { return { a.bits & b.bits }; }
         friend TESSALINE_WIDE_INLINE Mask operator| (const Mask& a, const Mask& b) noexcept { return { a.bits | b.bits }; }
         friend TESSALINE_WIDE_INLINE Mask operator! (const Mask& a) noexcept { return { ~a.bits }; }
+        friend TESSALINE_WIDE_INLINE Mask operator^ (const Mask& a, const Mask& b) noexcept { return { a.bits ^ b.bits }; }
         // The lanes' sign bits in one instruction, rather than the four lanes moved out one by one
         // (written out: the generic vector type has no such operation, and a target attribute here
         // would not inline into the lane code written for either form).
@@ -108,6 +112,13 @@ struct WideBandQuad
             int signs;
             asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
             return signs != 0;
+        }
+        /** The lanes that are set as bits, lane 0 the lowest. */
+        TESSALINE_WIDE_INLINE int lanesSet() const noexcept
+        {
+            int signs;
+            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
+            return signs;
         }
     };
 

@@ -13,6 +13,121 @@ namespace tessaline
 namespace
 {
     using namespace levelControl;
+
+    using BandValues = LevelControlBank::BandValues;
+
+    /** A one-pole section's coefficients in every lane. */
+    struct CoefficientLanes
+    {
+        BandValues b, p;
+    };
+
+    /** The constants the lanes work with, each in every lane: set at program start and read from
+        memory by the steps, as an operand of the operation that takes it, rather than spread into a
+        register of its own first. */
+    struct ConstantLanes
+    {
+        BandValues halfWaveOffset, followerRest, followerRate, holdShare, floorSlowFall, floorFall, floorRise,
+                   floorShare, reductionDecay, reductionOffset, reductionShare, reductionFloor, switchOn,
+                   openGateTarget, fixedGateGain, gateGainOffset, gateGainMinimum, gateGainMaximum, referenceScale,
+                   ratioScale, referenceFloor, peakOvershoot, allPassCoefficient,
+                   crossScale, excessSwitchOn, excessSwitchOff, unityLevel, decibelsPerDecade, excessLevelOffset,
+                   excessSwitchFloor, excessSwitchLevel, driveScaleSwitch, peakDecay, peakFastDecay, peakSlowDecay,
+                   hangSwitch, attackScale, holdRateScale, hangingHoldRate, tinyRate, hangLift, weightMinimum,
+                   weightMaximum, incrementShare, excessRateFloor, excessMargin, excessFall, holdRateShare,
+                   holdRateMaximum, holdGapFloor, holdGapSwitch, reductionCarry, fastRateMaximum, holdShareOfBoost,
+                   boostRiseMaximum, driveScaleHigh, driveScaleLow, openHangTarget, closedHangTarget, hangTargetFloor,
+                   hangRise, hangFall, boostMargin, floorFallSwitch, floorMargin, followerRise, gateRise,
+                   hangRiseMargin, holdMargin, peakFastRise, peakRise, peakSlowRise, reductionRise;
+        CoefficientLanes highPass5Hz, smoother008Hz, smoother1Hz, smoother250Hz, smoother2Hz, smoother3Hz, smoother500Hz;
+
+        ConstantLanes() noexcept
+        {
+            const auto every = [] (double x) { return BandValues { x, x, x, x }; };
+            const auto sectionOf = [every] (const OnePoleCoefficients& c) { return CoefficientLanes { every (c.b), every (c.p) }; };
+            halfWaveOffset = every (levelControl::halfWaveOffset);
+            followerRest = every (levelControl::followerRest);
+            followerRate = every (levelControl::followerRate);
+            holdShare = every (levelControl::holdShare);
+            floorSlowFall = every (levelControl::floorSlowFall);
+            floorFall = every (levelControl::floorFall);
+            floorRise = every (levelControl::floorRise);
+            floorShare = every (levelControl::floorShare);
+            reductionDecay = every (levelControl::reductionDecay);
+            reductionOffset = every (levelControl::reductionOffset);
+            reductionShare = every (levelControl::reductionShare);
+            reductionFloor = every (levelControl::reductionFloor);
+            switchOn = every (levelControl::switchOn);
+            openGateTarget = every (levelControl::openGateTarget);
+            fixedGateGain = every (levelControl::fixedGateGain);
+            gateGainOffset = every (levelControl::gateGainOffset);
+            gateGainMinimum = every (levelControl::gateGainMinimum);
+            gateGainMaximum = every (levelControl::gateGainMaximum);
+            referenceScale = every (levelControl::referenceScale);
+            ratioScale = every (levelControl::ratioScale);
+            referenceFloor = every (levelControl::referenceFloor);
+            peakOvershoot = every (levelControl::peakOvershoot);
+            allPassCoefficient = every (levelControl::allPassCoefficient);
+            crossScale = every (levelControl::crossScale);
+            excessSwitchOn = every (levelControl::excessSwitchOn);
+            excessSwitchOff = every (levelControl::excessSwitchOff);
+            unityLevel = every (levelControl::unityLevel);
+            decibelsPerDecade = every (levelControl::decibelsPerDecade);
+            excessLevelOffset = every (levelControl::excessLevelOffset);
+            excessSwitchFloor = every (levelControl::excessSwitchFloor);
+            excessSwitchLevel = every (levelControl::excessSwitchLevel);
+            driveScaleSwitch = every (levelControl::driveScaleSwitch);
+            peakDecay = every (levelControl::peakDecay);
+            peakFastDecay = every (levelControl::peakFastDecay);
+            peakSlowDecay = every (levelControl::peakSlowDecay);
+            hangSwitch = every (levelControl::hangSwitch);
+            attackScale = every (levelControl::attackScale);
+            holdRateScale = every (levelControl::holdRateScale);
+            hangingHoldRate = every (levelControl::hangingHoldRate);
+            tinyRate = every (levelControl::tinyRate);
+            hangLift = every (levelControl::hangLift);
+            weightMinimum = every (levelControl::weightMinimum);
+            weightMaximum = every (levelControl::weightMaximum);
+            incrementShare = every (levelControl::incrementShare);
+            excessRateFloor = every (levelControl::excessRateFloor);
+            excessMargin = every (levelControl::excessMargin);
+            excessFall = every (levelControl::excessFall);
+            holdRateShare = every (levelControl::holdRateShare);
+            holdRateMaximum = every (levelControl::holdRateMaximum);
+            holdGapFloor = every (levelControl::holdGapFloor);
+            holdGapSwitch = every (levelControl::holdGapSwitch);
+            reductionCarry = every (levelControl::reductionCarry);
+            fastRateMaximum = every (levelControl::fastRateMaximum);
+            holdShareOfBoost = every (levelControl::holdShareOfBoost);
+            boostRiseMaximum = every (levelControl::boostRiseMaximum);
+            driveScaleHigh = every (levelControl::driveScaleHigh);
+            driveScaleLow = every (levelControl::driveScaleLow);
+            openHangTarget = every (levelControl::openHangTarget);
+            closedHangTarget = every (levelControl::closedHangTarget);
+            hangTargetFloor = every (levelControl::hangTargetFloor);
+            hangRise = every (levelControl::hangRise);
+            hangFall = every (levelControl::hangFall);
+            boostMargin = every (levelControl::boostMargin);
+            floorFallSwitch = every (levelControl::floorFallSwitch);
+            floorMargin = every (levelControl::floorMargin);
+            followerRise = every (levelControl::followerRise);
+            gateRise = every (levelControl::gateRise);
+            hangRiseMargin = every (levelControl::hangRiseMargin);
+            holdMargin = every (levelControl::holdMargin);
+            peakFastRise = every (levelControl::peakFastRise);
+            peakRise = every (levelControl::peakRise);
+            peakSlowRise = every (levelControl::peakSlowRise);
+            reductionRise = every (levelControl::reductionRise);
+            highPass5Hz = sectionOf (levelControl::highPass5Hz);
+            smoother008Hz = sectionOf (levelControl::smoother008Hz);
+            smoother1Hz = sectionOf (levelControl::smoother1Hz);
+            smoother250Hz = sectionOf (levelControl::smoother250Hz);
+            smoother2Hz = sectionOf (levelControl::smoother2Hz);
+            smoother3Hz = sectionOf (levelControl::smoother3Hz);
+            smoother500Hz = sectionOf (levelControl::smoother500Hz);
+        }
+    };
+    const ConstantLanes lanes;
 } // namespace
 
 // The loops over the two channels are unrolled: kept as loops, the compiler moves the lanes each
@@ -33,9 +148,9 @@ struct LevelControlLanes
     TESSALINE_LANES_INLINE static Quad moveTowards (const Quad& s, const Quad& goal, const Quad& rate) noexcept { return s + (goal - s) * rate; }
     /** riseAbove (value, reference) > margin for a margin of 0 or more, where comparing the
         difference itself gives the same answer. */
-    TESSALINE_LANES_INLINE static Mask risesAbove (const Quad& value, const Quad& reference, double margin) noexcept
+    TESSALINE_LANES_INLINE static Mask risesAbove (const Quad& value, const Quad& reference, const BandValues& margin) noexcept
     {
-        return value - reference > all (margin);
+        return value - reference > at (margin);
     }
 
     /** settleTowardsZero in each lane. */
@@ -47,18 +162,18 @@ struct LevelControlLanes
     TESSALINE_LANES_INLINE static Quad limitTo (const Quad& x, const Quad& lo, const Quad& hi) noexcept { return select (x > hi, hi, max (lo, x)); }
     TESSALINE_LANES_INLINE static Quad oneWhere (const Mask& mask) noexcept { return select (mask, all (1.0), all (0.0)); }
 
-    TESSALINE_LANES_INLINE static Quad lowPass (BandValues& w1, const Quad& x, const OnePoleCoefficients& c) noexcept
+    TESSALINE_LANES_INLINE static Quad lowPass (BandValues& w1, const Quad& x, const CoefficientLanes& c) noexcept
     {
         const auto previous = at (w1);
-        const auto w = all (c.b) * x + all (c.p) * previous;
+        const auto w = at (c.b) * x + at (c.p) * previous;
         put (w1, w);
         return w + previous;
     }
 
-    TESSALINE_LANES_INLINE static Quad highPass (BandValues& w1, const Quad& x, const OnePoleCoefficients& c) noexcept
+    TESSALINE_LANES_INLINE static Quad highPass (BandValues& w1, const Quad& x, const CoefficientLanes& c) noexcept
     {
         const auto previous = at (w1);
-        const auto w = all (c.b) * x + all (c.p) * previous;
+        const auto w = at (c.b) * x + at (c.p) * previous;
         put (w1, w);
         return w - previous;
     }
@@ -69,9 +184,9 @@ struct LevelControlLanes
     TESSALINE_LANES_INLINE static Quad follow (BandValues& followers, const Quad& signal) noexcept
     {
         const auto follower = at (followers);
-        const auto g = max (signal - all (halfWaveOffset), all (0.0));
-        const auto goal = select (risesAbove (g, follower, followerRise), max (g, all (followerRest)), all (followerRest));
-        const auto moved = moveTowards (follower, goal, all (followerRate));
+        const auto g = max (signal - at (lanes.halfWaveOffset), all (0.0));
+        const auto goal = select (risesAbove (g, follower, lanes.followerRise), max (g, at (lanes.followerRest)), at (lanes.followerRest));
+        const auto moved = moveTowards (follower, goal, at (lanes.followerRate));
         put (followers, moved);
         return moved;
     }
@@ -88,39 +203,39 @@ struct LevelControlLanes
         for (std::size_t c = 0; c < 2; ++c)
         {
             const auto hold = at (st.holdTracker[c]);
-            const auto k = max (max (at (st.boostTracker[c]) - hold, zero), all (holdShare) * hold);
+            const auto k = max (max (at (st.boostTracker[c]) - hold, zero), at (lanes.holdShare) * hold);
             const auto inc = k * at (rate);
             const auto lv = at (st.excessTracker[c]) + inc;
             const auto t = max (lv, zero);
 
             const auto previousFloor = at (st.floorTracker[c]);
-            const auto fallRate = select (risesAbove (lv, previousFloor, floorFallSwitch), all (floorSlowFall), all (floorFall));
-            const auto floor = select (risesAbove (t, previousFloor, floorMargin), moveTowards (previousFloor, t, all (floorRise)),
+            const auto fallRate = select (risesAbove (lv, previousFloor, lanes.floorFallSwitch), at (lanes.floorSlowFall), at (lanes.floorFall));
+            const auto floor = select (risesAbove (t, previousFloor, lanes.floorMargin), moveTowards (previousFloor, t, at (lanes.floorRise)),
                                        decay (previousFloor, fallRate));
 
-            const auto lv2 = max (lv, all (floorShare) * floor);
-            const auto s = select (risesAbove (lv2, at (st.reductionMemory[c]), reductionRise), lv2, all (reductionDecay) * lv2);
-            const auto sm = lowPass (f.reductionSmoother[c], s + all (reductionOffset), smoother2Hz);
-            const auto red = max (lv2, all (reductionShare) * max (sm - all (reductionOffset), all (reductionFloor)));
+            const auto lv2 = max (lv, at (lanes.floorShare) * floor);
+            const auto s = select (risesAbove (lv2, at (st.reductionMemory[c]), lanes.reductionRise), lv2, at (lanes.reductionDecay) * lv2);
+            const auto sm = lowPass (f.reductionSmoother[c], s + at (lanes.reductionOffset), lanes.smoother2Hz);
+            const auto red = max (lv2, at (lanes.reductionShare) * max (sm - at (lanes.reductionOffset), at (lanes.reductionFloor)));
 
-            put (out.gainReduction[c], lowPass (f.gainReductionSmoother[c], red, smoother250Hz));
+            put (out.gainReduction[c], lowPass (f.gainReductionSmoother[c], red, lanes.smoother250Hz));
 
             put (results.increment[c], inc);
             put (results.reduction[c], red);
-            put (results.smoothedReduction[c], sm);
-            put (results.floor[c], floor);
+            put (st.reductionMemory[c], sm);
+            put (st.floorTracker[c], floor);
             put (results.holdAboveThreshold[c], oneWhere (all (std::max (st.flagThreshold[c], flagThresholdFloor)) < hold));
         }
 
         const auto closedTarget = tessaline::limitTo (densityGateScale * tessaline::limitTo (openGateTarget - density, 0.0, densityGateMaximum),
                                                       gateTargetMinimum, gateTargetMaximum);
-        auto target = select (at (bandGate) > all (switchOn), all (openGateTarget), all (closedTarget));
-        target = select (risesAbove (target, at (st.gateFollowerMemory), gateRise), target, zero);
+        auto target = select (at (bandGate) > at (lanes.switchOn), at (lanes.openGateTarget), all (closedTarget));
+        target = select (risesAbove (target, at (st.gateFollowerMemory), lanes.gateRise), target, zero);
 
-        const auto gf = lowPass (f.gateFollowerSmoother, target, smoother008Hz);
-        put (results.gateFollower, gf);
+        const auto gf = lowPass (f.gateFollowerSmoother, target, lanes.smoother008Hz);
+        put (st.gateFollowerMemory, gf);
 
-        const auto gateGain = gateToZero > switchOn ? all (fixedGateGain) : limitTo (gf - all (gateGainOffset), all (gateGainMinimum), all (gateGainMaximum));
+        const auto gateGain = gateToZero > switchOn ? at (lanes.fixedGateGain) : limitTo (gf - at (lanes.gateGainOffset), at (lanes.gateGainMinimum), at (lanes.gateGainMaximum));
         #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
             put (out.activity[c], at (st.holdTracker[c]) * gateGain);
@@ -140,23 +255,23 @@ struct LevelControlLanes
         #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
-            const auto h = highPass (f.bandHighPass[c], at (in.band[c]), highPass5Hz);
-            const auto reference = all (referenceScale) * levelWeight * all (in.levelReference[c]);
-            const auto ratio = (h * all (ratioScale1) * all (ratioScale2) * all (ratioScale3)) / max (max (reference, zero), all (referenceFloor));
+            const auto h = highPass (f.bandHighPass[c], at (in.band[c]), lanes.highPass5Hz);
+            const auto reference = at (lanes.referenceScale) * levelWeight * all (in.levelReference[c]);
+            const auto ratio = (h * at (lanes.ratioScale)) / max (max (reference, zero), at (lanes.referenceFloor));
 
             const auto pos = follow (st.posFollower[c], ratio);
             const auto neg = follow (st.negFollower[c], zero - ratio);
 
-            const auto d3 = lowPass (f.followerDifference[c], pos - neg, smoother3Hz);
+            const auto d3 = lowPass (f.followerDifference[c], pos - neg, lanes.smoother3Hz);
             const auto m = (abs (d3) + all (1.0)) * ratio;
 
             auto x = m;
-            auto peak = all (peakOvershoot) * abs (m);
+            auto peak = at (lanes.peakOvershoot) * abs (m);
             for (auto& allPassState : f.allPass)
             {
                 const auto s = at (allPassState[c]);
-                const auto u = x - all (allPassCoefficient) * s;
-                const auto y = all (allPassCoefficient) * u + s;
+                const auto u = x - at (lanes.allPassCoefficient) * s;
+                const auto y = at (lanes.allPassCoefficient) * u + s;
                 put (allPassState[c], u);
                 peak = max (peak, abs (y));
                 x = y;
@@ -166,30 +281,34 @@ struct LevelControlLanes
 
         // Excesses in dB of the two channels' mix; the logarithm only where a level stands above unity.
         const auto sum = allPassPeak[0] + allPassPeak[1];
-        const auto cross = all (crossScale) * (allPassPeak[0] - allPassPeak[1]);
+        const auto cross = at (lanes.crossScale) * (allPassPeak[0] - allPassPeak[1]);
         const Quad mix[2] { sum + cross, sum - cross };
 
         const auto overdrive = tessaline::limitTo (densityOverdriveScale * in.density, overdriveMinimum, overdriveMaximum);
         const auto inverse = 1.0 / overdrive;
         const auto densityScale = tessaline::limitTo (densityOverdriveScale * in.density, densityScaleMinimum, densityScaleMaximum);
 
-        // Each channel's excess switch and drive: the decibels of the mix only where its level leaves
-        // them open.
+        // Each channel's excess switch and drive from its mix level; the decibels of the mix only
+        // where the level leaves them open.
+        const auto& gains = bank.excessSwitchGains;
+        bank.excessSwitchGains.setFor (densityScale);
         Quad switched[2];
         Mask driving[2];
         #pragma GCC unroll 2
         for (std::size_t c = 0; c < 2; ++c)
         {
-            const auto above = mix[c] > all (excessSwitchLevels.alwaysAbove);
-            switched[c] = select (above, all (excessSwitchOn), all (excessSwitchOff));
-            driving[c] = above;
-            if ((((mix[c] > all (excessSwitchLevels.neverBelow)) & ! above) | (mix[c] != mix[c])).any())
+            // Open only between a range's two gains, where the one comparison holds and the other
+            // does not (a NaN mix neither switches nor drives either way).
+            const auto switches = mix[c] > all (gains.switchesAbove);
+            switched[c] = select (switches, at (lanes.excessSwitchOn), at (lanes.excessSwitchOff));
+            driving[c] = mix[c] > all (gains.drivesAbove);
+            if (((switches ^ (mix[c] > all (gains.switchesNotAtOrBelow))) | (driving[c] ^ (mix[c] > all (gains.drivesNotAtOrBelow)))).any())
             {
-                const auto limited = max (mix[c], all (unityLevel));
-                const auto db = select (limited != all (unityLevel), all (decibelsPerDecade) * log10Of (limited), zero);
-                const auto excess = max (db * all (densityScale) - all (excessLevelOffset), all (excessSwitchFloor));
-                switched[c] = select (excess > all (excessSwitchLevel), all (excessSwitchOn), all (excessSwitchOff));
-                driving[c] = excess > all (driveScaleSwitch);
+                const auto limited = max (mix[c], at (lanes.unityLevel));
+                const auto db = select (limited != at (lanes.unityLevel), at (lanes.decibelsPerDecade) * log10Of (limited), zero);
+                const auto excess = max (db * all (densityScale) - at (lanes.excessLevelOffset), at (lanes.excessSwitchFloor));
+                switched[c] = select (excess > at (lanes.excessSwitchLevel), at (lanes.excessSwitchOn), at (lanes.excessSwitchOff));
+                driving[c] = excess > at (lanes.driveScaleSwitch);
             }
         }
         const auto modRate = in.gateModulation > switchOn ? modulatedRate : unmodulatedRate;
@@ -200,29 +319,29 @@ struct LevelControlLanes
         const auto above0 = mix[0] > all (levels.aboveFloor), above1 = mix[1] > all (levels.aboveFloor);
         const auto averageOn = (above0 & above1 & (mix[0] * mix[1] > all (levels.pair))) | (above0 & ! above1 & (mix[0] > all (levels.single)))
                                | (above1 & ! above0 & (mix[1] > all (levels.single)));
-        const auto excessSwitch = select (averageOn, all (excessSwitchOn), all (excessSwitchOff));
+        const auto excessSwitch = select (averageOn, at (lanes.excessSwitchOn), at (lanes.excessSwitchOff));
 
         const auto p = max (allPassPeak[0], allPassPeak[1]);
-        const auto p1 = select (risesAbove (p, at (st.peakMemory), peakRise), p, all (peakDecay) * p);
-        const auto p2 = select (risesAbove (p1, at (st.peakFastMemory), peakFastRise), p1, all (peakFastDecay) * p1);
-        const auto pf = lowPass (f.peakFastSmoother, p2, smoother3Hz);
-        const auto p3 = select (risesAbove (pf, at (st.peakSlowMemory), peakSlowRise), pf, all (peakSlowDecay) * pf);
-        const auto ps = lowPass (f.peakSlowSmoother, p3, smoother1Hz);
+        const auto p1 = select (risesAbove (p, at (st.peakMemory), lanes.peakRise), p, at (lanes.peakDecay) * p);
+        const auto p2 = select (risesAbove (p1, at (st.peakFastMemory), lanes.peakFastRise), p1, at (lanes.peakFastDecay) * p1);
+        const auto pf = lowPass (f.peakFastSmoother, p2, lanes.smoother3Hz);
+        const auto p3 = select (risesAbove (pf, at (st.peakSlowMemory), lanes.peakSlowRise), pf, at (lanes.peakSlowDecay) * pf);
+        const auto ps = lowPass (f.peakSlowSmoother, p3, lanes.smoother1Hz);
         const auto peak = max (pf, ps);
         const auto peakScaled = peak * all (inverse);
         put (st.peakMemory, peak);
         put (st.peakFastMemory, pf);
         put (st.peakSlowMemory, ps);
 
-        const auto hanging = at (st.hangCounter) > all (hangSwitch);
-        const auto attack = at (in.bandRate) * all (attackScale);
-        const auto br2 = at (in.bandHoldRate) * at (st.driveScale) * all (holdRateScale);
-        const auto br3 = select (hanging, all (hangingHoldRate), br2);
+        const auto hanging = at (st.hangCounter) > at (lanes.hangSwitch);
+        const auto attack = at (in.bandRate) * at (lanes.attackScale);
+        const auto br2 = at (in.bandHoldRate) * at (st.driveScale) * at (lanes.holdRateScale);
+        const auto br3 = select (hanging, at (lanes.hangingHoldRate), br2);
         bank.floorGains.setFor (in.floorDb);
         const auto ownGain = at (in.ownGain);
-        const auto tiny = select (ownGain < all (bank.floorGains.below), all (tinyRate), zero);
-        const auto hangAdd = gateToZero ? zero : select ((ownGain > all (bank.floorGains.above)) & hanging, all (hangLift), zero);
-        const auto weight = limitTo (at (in.bandWeight), all (weightMinimum), all (weightMaximum));
+        const auto tiny = select (ownGain < all (bank.floorGains.below), at (lanes.tinyRate), zero);
+        const auto hangAdd = gateToZero ? zero : select ((ownGain > all (bank.floorGains.above)) & hanging, at (lanes.hangLift), zero);
+        const auto weight = limitTo (at (in.bandWeight), at (lanes.weightMinimum), at (lanes.weightMaximum));
 
         // The cross-band reference, the same for every band; both channels in one lane pair (rising
         // above the memory by more than the margin is the difference's exceeding it, the margin being
@@ -238,15 +357,15 @@ struct LevelControlLanes
         {
             const auto sw = switched[c];
             const auto inc = at (gain.increment[c]);
-            const auto q = max (max (sw * weight, inc) - all (incrementShare) * inc, all (excessRateFloor));
-            const auto excessRate = lowPass (f.excessRateSmoother[c], q, smoother500Hz);
+            const auto q = max (max (sw * weight, inc) - at (lanes.incrementShare) * inc, at (lanes.excessRateFloor));
+            const auto excessRate = lowPass (f.excessRateSmoother[c], q, lanes.smoother500Hz);
 
             const auto excessTracker = at (st.excessTracker[c]);
             const auto h = at (st.holdTracker[c]);
             const auto boost = at (st.boostTracker[c]);
 
-            put (st.excessTracker[c], select (excessRate - excessTracker > all (excessMargin), moveTowards (excessTracker, excessRate, attack),
-                                              decay (excessTracker, all (excessFall))));
+            put (st.excessTracker[c], select (excessRate - excessTracker > at (lanes.excessMargin), moveTowards (excessTracker, excessRate, attack),
+                                              decay (excessTracker, at (lanes.excessFall))));
 
             const auto flag = (at (in.holdValue) != zero) & (at (gain.holdAboveThreshold[c]) != zero);
             const auto notAbove = ! (at (st.aboveFlag[c]) != zero);
@@ -259,39 +378,36 @@ struct LevelControlLanes
             else
             {
                 const auto r0 = select (notAbove, all (modRate), zero);
-                const auto aa = select (hanging, tiny, all (holdRateShare) * select (flag, all (doubleRate * in.holdCountRate), zero));
-                holdRate = r0 * limitTo (aa, zero, all (holdRateMaximum));
+                const auto aa = select (hanging, tiny, at (lanes.holdRateShare) * select (flag, all (doubleRate * in.holdCountRate), zero));
+                holdRate = r0 * limitTo (aa, zero, at (lanes.holdRateMaximum));
             }
 
-            const auto cw = max (excessSwitch - h, all (holdGapFloor));
-            const auto ac = gateToZero ? br2 : select (cw > all (holdGapSwitch), br2, br3);
-            const auto carried = all (reductionCarry) * at (st.lastReduction[c]);
+            const auto cw = max (excessSwitch - h, at (lanes.holdGapFloor));
+            const auto ac = gateToZero ? br2 : select (cw > at (lanes.holdGapSwitch), br2, br3);
+            const auto carried = at (lanes.reductionCarry) * at (st.lastReduction[c]);
             const auto v = max (carried + excessSwitch + hangAdd, zero);
-            const auto holdTracker = select (risesAbove (v, h, holdMargin), moveTowards (h, v, limitTo (ac, zero, all (fastRateMaximum))),
+            const auto holdTracker = select (risesAbove (v, h, lanes.holdMargin), moveTowards (h, v, limitTo (ac, zero, at (lanes.fastRateMaximum))),
                                              decay (h, holdRate));
             put (st.holdTracker[c], holdTracker);
 
-            const auto t = max (carried + excessSwitch - all (holdShareOfBoost) * holdTracker, zero);
-            put (st.boostTracker[c], select (risesAbove (t, boost, boostMargin), moveTowards (boost, t, limitTo (ac, zero, all (boostRiseMaximum))),
+            const auto t = max (carried + excessSwitch - at (lanes.holdShareOfBoost) * holdTracker, zero);
+            put (st.boostTracker[c], select (risesAbove (t, boost, lanes.boostMargin), moveTowards (boost, t, limitTo (ac, zero, at (lanes.boostRiseMaximum))),
                                              decay (boost, all (boostRate0))));
 
             // Hand-over to the next sample.
-            st.floorTracker[c] = gain.floor[c];
-            st.reductionMemory[c] = gain.smoothedReduction[c];
             st.lastReduction[c] = gain.reduction[c];
             put (st.aboveFlag[c], oneWhere (peakScaled > levelWeight * all (in.levelReference[c])));
         }
 
         crossRef.store (st.crossRefMemory.data());
         ((gateToZero ? z : crossRef) - LanePair::both (thresholdOffset)).store (st.flagThreshold.data());
-        st.gateFollowerMemory = gain.gateFollower;
         st.reductionInput = in.ownGain;
         const auto driven = driving[0] | driving[1];
-        put (st.driveScale, select (driven, all (driveScaleHigh), all (driveScaleLow)));
+        put (st.driveScale, select (driven, at (lanes.driveScaleHigh), at (lanes.driveScaleLow)));
 
-        const auto w = max (select (at (in.bandGate) > all (switchOn), all (openHangTarget), all (closedHangTarget)), all (hangTargetFloor));
+        const auto w = max (select (at (in.bandGate) > at (lanes.switchOn), at (lanes.openHangTarget), at (lanes.closedHangTarget)), at (lanes.hangTargetFloor));
         const auto hang = at (st.hangCounter);
-        put (st.hangCounter, select (risesAbove (w, hang, hangRiseMargin), moveTowards (hang, w, all (hangRise)), decay (hang, all (hangFall))));
+        put (st.hangCounter, select (risesAbove (w, hang, lanes.hangRiseMargin), moveTowards (hang, w, at (lanes.hangRise)), decay (hang, at (lanes.hangFall))));
     }
 };
 

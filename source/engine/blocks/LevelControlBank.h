@@ -15,10 +15,12 @@ namespace tessaline
     channel is held here per channel and band, so that vector operations move the four bands of a
     channel together, and every value it keeps once is held per band. Each band and channel gets
     exactly the arithmetic of its own BandLevelControl, to the last bit, but for the excess switches:
-    those are told from the mix levels where they can be (levelControl::AverageExcessLevels and
-    ExcessSwitchLevels), the same answer but within a rounding of a switching point, and the mix's
-    decibels are worked out only where they decide. Band 1 (the lowest) comes first; channels are
-    left, right.
+    those are told from the mix levels (levelControl::AverageExcessLevels and ExcessSwitchGains), the
+    same answer but within a rounding of a switching point, mostly without the mix's decibels. Band 1
+    (the lowest) comes first; channels are left, right.
+
+    The values only the gain step reads are kept by the gain step itself rather than handed over by
+    the detector update: after each pair of steps the state is the plain controls' all the same.
 
     Every band is handed the same cross-band reference, so the reference's gated smoother, which
     each BandLevelControl runs for itself on identical input, is run once per channel. */
@@ -38,13 +40,13 @@ public:
         LaneValues excessTracker {};
         LaneValues holdTracker {};
         LaneValues boostTracker {};
-        LaneValues floorTracker {};
-        LaneValues reductionMemory {};
+        LaneValues floorTracker {};    // only the gain step reads it: it keeps its own
+        LaneValues reductionMemory {}; // the same
         LaneValues lastReduction {};
         std::array<double, 2> crossRefMemory {};
         std::array<double, 2> flagThreshold {};
         LaneValues aboveFlag {};
-        BandValues gateFollowerMemory {};
+        BandValues gateFollowerMemory {}; // the same
         BandValues peakMemory {};
         BandValues peakFastMemory {};
         BandValues peakSlowMemory {};
@@ -65,10 +67,7 @@ public:
     {
         LaneValues increment {};
         LaneValues reduction {};
-        LaneValues smoothedReduction {};
-        LaneValues floor {};
         LaneValues holdAboveThreshold {}; // 0.0 or 1.0
-        BandValues gateFollower {};
     };
 
     /** The inputs of one detector update of all four bands (see BandLevelControl::DetectorInputs). */
@@ -135,5 +134,6 @@ private:
     };
     FilterStates filters;
     levelControl::FloorGains floorGains;
+    levelControl::ExcessSwitchGains excessSwitchGains;
 };
 } // namespace tessaline

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace tessaline
@@ -103,6 +104,17 @@ namespace
     };
     const BandBankLanes bandBankLanes;
 
+    /** Constants the step's four-lane values work with, each in every lane and read from memory as
+        an operand (set at program start: the compiler would spread each into a register first). */
+    struct ConstantLanes
+    {
+        using Lanes = std::array<double, 4>;
+        Lanes bandLevelFloor, smootherB, smootherP, busyLevel, gainMinimum, gainMaximum, one;
+        Lanes tenthsPerDb, largestTenths, wholeNumberShift, half, lessHalf, dbPerTenth;
+
+        ConstantLanes() noexcept;
+    };
+
     /** One section of the band bank in four lanes from lane `from` on. */
     template <typename Quad>
     TESSALINE_LANES_INLINE Quad bandSection (double* w1, const Quad& x, const BandSectionLanes& c, std::size_t from) noexcept
@@ -142,6 +154,31 @@ namespace
     constexpr double gainMaximum = 1.0;
     constexpr double decibelsPerDecade = 20.0;
 
+    // Display rounding: the nearest whole number of tenths by adding and taking away 1.5 2^52.
+    constexpr double tenthsPerDb = 10.0;
+    constexpr double dbPerTenth = 0.1;
+    constexpr double wholeNumberShift = 0x1.8p52;
+    constexpr double largestTenths = 0x1p51;
+
+    ConstantLanes::ConstantLanes() noexcept
+    {
+        const auto every = [] (double x) { return Lanes { x, x, x, x }; };
+        bandLevelFloor = every (tessaline::bandLevelFloor);
+        smootherB = every (smoother02Hz.b);
+        smootherP = every (smoother02Hz.p);
+        busyLevel = every (tessaline::busyLevel);
+        gainMinimum = every (tessaline::gainMinimum);
+        gainMaximum = every (tessaline::gainMaximum);
+        one = every (1.0);
+        tenthsPerDb = every (tessaline::tenthsPerDb);
+        largestTenths = every (tessaline::largestTenths);
+        wholeNumberShift = every (tessaline::wholeNumberShift);
+        half = every (0.5);
+        lessHalf = every (-0.5);
+        dbPerTenth = every (tessaline::dbPerTenth);
+    }
+    const ConstantLanes constantLanes;
+
     // Detector updates of the four level controls.
     constexpr std::array<double, 4> bandRate { 0.1, 0.35, 0.45, 0.56 };
     constexpr std::array<double, 4> bandWeightOfControl { 0.12, 0.09, 0.05, 0.07 };
@@ -172,33 +209,24 @@ namespace
     TESSALINE_LANES_INLINE void roundForDisplay (const double* values, double* rounded) noexcept
     {
         constexpr std::size_t numLanes = sizeof (Lanes) / sizeof (double);
-        constexpr double tenthsPerDb = 10.0;
-        constexpr double dbPerTenth = 0.1;
-        constexpr double wholeNumberShift = 0x1.8p52;
-        constexpr double largestTenths = 0x1p51;
-        const auto all = [] (double x)
-        {
-            if constexpr (std::is_same_v<Lanes, LanePair>)
-                return LanePair::both (x);
-            else
-                return Lanes::all (x);
-        };
+        const auto& k = constantLanes;
+        const auto zero = Lanes {};
 
-        const auto tenths = all (tenthsPerDb) * Lanes::load (values);
-        if ((! (abs (tenths) < all (largestTenths))).any())
+        const auto tenths = Lanes::load (k.tenthsPerDb.data()) * Lanes::load (values);
+        if ((! (abs (tenths) < Lanes::load (k.largestTenths.data()))).any())
         {
             for (std::size_t i = 0; i < numLanes; ++i)
                 rounded[i] = MeterValues::roundedForDisplay (values[i]);
             return;
         }
 
-        const auto shift = all (wholeNumberShift);
+        const auto shift = Lanes::load (k.wholeNumberShift.data());
         const auto nearest = (tenths + shift) - shift;
-        const auto half = all (0.5);
-        const auto away = tenths + select (tenths < all (0.0), all (0.0) - half, half);
+        const auto half = Lanes::load (k.half.data());
+        const auto away = tenths + select (tenths < zero, Lanes::load (k.lessHalf.data()), half);
         const auto whole = select (abs (tenths - nearest) == half, away, nearest);
-        const auto signedWhole = select (whole == all (0.0), tenths * all (0.0), whole);
-        (signedWhole * all (dbPerTenth)).store (rounded);
+        const auto signedWhole = select (whole == zero, tenths * zero, whole);
+        (signedWhole * Lanes::load (k.dbPerTenth.data())).store (rounded);
     }
 
     /** Every meter rounded for display: the four band meters in one four-lane value, then the other two. */
@@ -211,6 +239,17 @@ namespace
         roundForDisplay<LanePair> (&values[4], &rounded[4]);
         return rounded;
     }
+
+    /** The four bands' gate flags for each set of gated bands (band 1 the lowest bit). */
+    constexpr auto bandGateFlags = []
+    {
+        std::array<std::array<std::uint8_t, BandLevelControls::numBands>, 1u << BandLevelControls::numBands> flags {};
+        for (std::size_t gated = 0; gated < flags.size(); ++gated)
+            for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
+                flags[gated][band] = (gated >> band) & 1u;
+        return flags;
+    }();
+    static_assert (std::tuple_size_v<GateFlags> == 1 + BandLevelControls::numBands);
 
     double lowerGain (const StereoPair& gain) noexcept { return std::min (gain.left, gain.right); }
 
@@ -311,13 +350,14 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
             const auto band = bandSection (&bank.first[c][from], channel[c], k.first, from);
             magnitude[c] = abs (bandSection (&bank.second[c][from], band, k.second, from));
         }
-        const auto level = max (max (magnitude[0], magnitude[1]), Quad::all (bandLevelFloor));
+        const auto& constants = constantLanes;
+        const auto level = max (max (magnitude[0], magnitude[1]), Quad::load (constants.bandLevelFloor.data()));
 
         const auto previous = Quad::load (&bank.levelSmoothers[from]);
-        const auto w = Quad::all (smoother02Hz.b) * level + Quad::all (smoother02Hz.p) * previous;
+        const auto w = Quad::load (constants.smootherB.data()) * level + Quad::load (constants.smootherP.data()) * previous;
         w.store (&bank.levelSmoothers[from]);
         const auto smoothed = w + previous;
-        max (Quad::all (0.0), Quad::load (&k.weight[from]) * smoothed - Quad::all (busyLevel)).store (&busy[from]);
+        max (Quad::all (0.0), Quad::load (&k.weight[from]) * smoothed - Quad::load (constants.busyLevel.data())).store (&busy[from]);
     }
     double excess = 0.0;
     for (std::size_t b = 0; b < numActivityBands; ++b)
@@ -350,8 +390,8 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     const auto limitedGain = [] (const FourValues& gains)
     {
         const auto gain = Quad::load (gains.data());
-        const auto top = Quad::all (gainMaximum);
-        return select (gain > top, top, max (Quad::all (gainMinimum), gain));
+        const auto top = Quad::load (constantLanes.gainMaximum.data());
+        return select (gain > top, top, max (Quad::load (constantLanes.gainMinimum.data()), gain));
     };
     const auto ownLimited = limitedGain (ownGain);
     FourValues bandGains;
@@ -374,11 +414,11 @@ TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContex
     st.meterFifos.push (metersForDisplay<Quad> (meters));
 
     // Gate states and the bands held open.
-    const auto held = select (Quad::load (s.bandOpen.data()) != Quad::all (0.0), Quad::all (1.0), Quad::all (0.0));
+    const auto held = select (Quad::load (s.bandOpen.data()) != Quad::all (0.0), Quad::load (constantLanes.one.data()), Quad::all (0.0));
     (s.gateOpen != 0.0 ? held : Quad::all (0.0)).store (st.bandHold.data());
     st.gateFlags[0] = s.levelPresent == 0.0 ? 1 : 0;
-    for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
-        st.gateFlags[band + 1] = s.gateIntermediate[band] == 0.0 ? 1 : 0;
+    const auto gated = Quad::load (s.gateIntermediate.data()) == Quad::all (0.0);
+    std::memcpy (&st.gateFlags[1], bandGateFlags[(std::size_t) gated.lanesSet()].data(), BandLevelControls::numBands);
 
     // The level controls' detector updates, for the next sample's gain step.
     const auto lowsRamped = s.lowsRamped;

@@ -50,8 +50,7 @@ namespace
     }
 
     // The excess switches told from the mix levels agree with the decibels' rule for every pair of
-    // levels but those within a rounding of a switching point; between the sure levels the decibels
-    // decide for some density, outside them for none.
+    // levels but those within a rounding of a switching point.
     TEST (BandLevelControl, ExcessSwitchLevelsAgreeWithTheDecibels)
     {
         using namespace levelControl;
@@ -69,14 +68,37 @@ namespace
                 ASSERT_EQ (fromLevels, average > excessSwitchLevel) << mix0 << " " << mix1;
             }
 
-        const auto& sure = excessSwitchLevels;
-        for (const auto densityScale : { densityScaleMinimum, 0.7, densityScaleMaximum })
-            for (const auto mix : { 0.5, sure.neverBelow * (1.0 - 1e-12), sure.alwaysAbove * (1.0 + 1e-12), 3.0 })
-            {
-                const auto excess = std::max (dbAbove (mix) * densityScale - excessLevelOffset, excessSwitchFloor);
-                EXPECT_EQ (excess > excessSwitchLevel, mix > sure.neverBelow) << densityScale << " " << mix;
-                EXPECT_EQ (excess > driveScaleSwitch, mix > sure.neverBelow) << densityScale << " " << mix;
-            }
+        // Each channel's switch and drive: a mix above a range's upper gain passes, one at or below its
+        // lower gain does not, for every density scale the range holds; the range follows the scale.
+        ExcessSwitchGains gains;
+        for (const auto densityScale : { densityScaleMinimum, 0.7, 0.70069, 0.9999, densityScaleMaximum })
+        {
+            gains.setFor (densityScale);
+            ASSERT_TRUE (gains.lowestScale <= densityScale && densityScale <= gains.highestScale);
+            for (const auto scale : { gains.lowestScale, densityScale, gains.highestScale })
+                for (int i = 0; i <= 20000; ++i)
+                {
+                    const auto mix = 0.5 + i * 0.0005;
+                    const auto excess = std::max (dbAbove (mix) * scale - excessLevelOffset, excessSwitchFloor);
+                    const struct
+                    {
+                        double level, above, notAtOrBelow;
+                    } switches[] { { excessSwitchLevel, gains.switchesAbove, gains.switchesNotAtOrBelow },
+                                   { driveScaleSwitch, gains.drivesAbove, gains.drivesNotAtOrBelow } };
+                    for (const auto& s : switches)
+                        if (std::fabs (excess - s.level) > 1e-9)
+                        {
+                            if (mix > s.above)
+                            {
+                                ASSERT_TRUE (excess > s.level) << scale << " " << mix;
+                            }
+                            if (! (mix > s.notAtOrBelow))
+                            {
+                                ASSERT_FALSE (excess > s.level) << scale << " " << mix;
+                            }
+                        }
+                }
+        }
     }
 
     TEST (BandLevelControl, FromResetTheReductionSettlesAtItsFloor)

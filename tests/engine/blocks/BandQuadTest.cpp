@@ -24,7 +24,7 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    constexpr int numResults = 19;
+    constexpr int numResults = 21;
     using Results = double[numResults][4];
 
     /** Every quad operation on the lanes of a and b; masks come out as 1.0 or 0.0. */
@@ -54,6 +54,8 @@ namespace
         select (subnormalLanes (x), one, zero).store (r[16]);
         log10Of (x).store (r[17]);
         select (x == y, one, zero).store (r[18]);
+        Quad::all ((double) (x < y).lanesSet()).store (r[19]);
+        select ((x < y) ^ (y != zero), one, zero).store (r[20]);
     }
 
     void operateBaseline (const double* a, const double* b, const double* rates, Results& r) noexcept
@@ -89,6 +91,7 @@ namespace
                               bool subnormalsAreZero)
     {
         const auto anyLess = a[0] < b[0] || a[1] < b[1] || a[2] < b[2] || a[3] < b[3];
+        const auto lanesLess = (a[0] < b[0] ? 1 : 0) | (a[1] < b[1] ? 2 : 0) | (a[2] < b[2] ? 4 : 0) | (a[3] < b[3] ? 8 : 0);
         for (int lane = 0; lane < 4; ++lane)
         {
             const auto x = a[lane], y = b[lane];
@@ -97,7 +100,7 @@ namespace
                 x < y ? 1.0 : 0.0, x > y ? 1.0 : 0.0, x != y ? 1.0 : 0.0, x < y && y != 0.0 ? 1.0 : 0.0,
                 x < y || x > y ? 1.0 : 0.0, ! (x < y) ? 1.0 : 0.0, x < y ? x : y,
                 decayTowardsZero (x, rates[lane]), anyLess ? 1.0 : 0.0, subnormalBits (x) ? 1.0 : 0.0,
-                log10Fast (x), x == y ? 1.0 : 0.0,
+                log10Fast (x), x == y ? 1.0 : 0.0, (double) lanesLess, (x < y) != (y != 0.0) ? 1.0 : 0.0,
             };
             for (int k = 0; k < numResults; ++k)
             {

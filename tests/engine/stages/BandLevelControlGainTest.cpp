@@ -20,7 +20,6 @@ namespace
         {
             auto& bank = h.levelControls.bank;
             bank.state.holdTracker = { LevelControlBank::BandValues { 1.0, 1.0, 1.0, 1.0 }, { 1.0, 1.0, 1.0, 1.0 } };
-            bank.state.gateFollowerMemory = bank.gainStepResults.gateFollower;
             h.step (h.levelControls);
             h.nextSample();
         }
