@@ -21,7 +21,4 @@ void BandLevelControlGain::step (ChainSignals& s, const StageContext& context, B
     }
 }
 
-void BandLevelControlGain::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
-}
 } // namespace tessaline

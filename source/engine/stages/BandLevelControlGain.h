@@ -16,7 +16,7 @@ struct BandLevelControlGain
 
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
     State state;
 };

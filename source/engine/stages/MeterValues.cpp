@@ -481,11 +481,6 @@ std::array<double, MeterValues::numMeters> MeterValues::roundedForDisplay (const
     return metersForDisplay<BandQuad> (valuesDb);
 }
 
-void MeterValues::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
-    auto& st = state;
-    st.bandCountMemory = st.bandHold[0] + st.bandHold[1] + st.bandHold[2] + st.bandHold[3];
-}
 
 void MeterValues::takeMeterPairs (std::array<DisplayPair, numMeters>& meterPairs) noexcept
 {

@@ -55,7 +55,10 @@ struct MeterValues
     void initialise() noexcept;
     /** Runs in its wide form where the processor allows it (see BandQuad.h), with the same results. */
     void step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&) noexcept
+    {
+        state.bandCountMemory = state.bandHold[0] + state.bandHold[1] + state.bandHold[2] + state.bandHold[3];
+    }
 
     /** Takes the two oldest values of each meter's queue, older first (publication samples only). */
     void takeMeterPairs (std::array<DisplayPair, numMeters>& meterPairs) noexcept;
