@@ -30,7 +30,8 @@ namespace
     {
         using OnePole = LaneOnePoleSection::Coefficients;
         using Section = LaneDirectFormSection::Coefficients;
-        const auto highPass10kHz = OnePole::of (CodecStage::highPass10kHz);
+        // The tilt's 2.5 times the high-pass of half its input.
+        const auto tiltHighPass = OnePole::of (withGain (CodecStage::highPass10kHz, 2.5 * 0.5));
         const auto emphasisHighPassT = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisT));
         const auto emphasisHighPassV = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisV));
         const auto levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
@@ -53,8 +54,8 @@ namespace
 
     const auto zero = both (0.0), one = both (1.0);
 
-    // 2.5 h - 0.5 x, written as 1.5 h + (h - 0.5 x): -0.5 x at low frequencies, +0.75 x at high.
-    const auto tiltHalf = both (0.5), tiltHighShare = both (1.5);
+    // 2.5 h - 0.5 x with h the high-pass of 0.5 x: -0.5 x at low frequencies, +0.75 x at high.
+    const auto tiltHalf = both (0.5);
 
     const auto middleBandWeight = both (15.5), highBandWeight = both (30.0);
 
@@ -71,8 +72,7 @@ namespace
 
     LanePair tilt (LaneOnePoleSection& highPass, LanePair x) noexcept
     {
-        const auto h = highPass.highPass (tiltHalf * x, lane::highPass10kHz);
-        return tiltHighShare * h + (h - tiltHalf * x);
+        return highPass.highPass (x, lane::tiltHighPass) - tiltHalf * x;
     }
 
     /** An eighth root as three square roots. */
@@ -213,15 +213,23 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     constexpr double highestCodec = 3.0;
     const auto codec = limitTo (inputs.codec, 0.0, highestCodec);
     const auto& codecMinimum = codecFloor[(std::size_t) codec];
-    const auto opening = limitTo (limitTo (eighthRoot (level), codecMinimum, one), lowestOpening, one);
-
     const auto delayed = state.lookAheadLine.oldest();
     state.lookAheadLine.push (x);
 
     auto& s1 = state.lowPass1;
     auto& s2 = state.lowPass2;
-    s1 = s1 + opening * (delayed / eighthRoot (opening) - s1);
-    s2 = s2 + opening * (s1 - s2);
+    if (codecMinimum.lane0() == 1.0)
+    {
+        // Without a codec the opening is 1, and so is its root: the same steps without the roots.
+        s1 = s1 + (delayed - s1);
+        s2 = s2 + (s1 - s2);
+    }
+    else
+    {
+        const auto opening = limitTo (limitTo (eighthRoot (level), codecMinimum, one), lowestOpening, one);
+        s1 = s1 + opening * (delayed / eighthRoot (opening) - s1);
+        s2 = s2 + opening * (s1 - s2);
+    }
 
     constexpr double codecOnAbove = 0.5;
     const auto out = codec > codecOnAbove ? s2 : x;

@@ -76,12 +76,14 @@ namespace
         const auto asymmetryFollowerOffset = LanePair::both (tessaline::asymmetryFollowerOffset);
         const auto asymmetryFollowerRate = LanePair::both (tessaline::asymmetryFollowerRate);
         const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
-        const auto lowPass5500Hz = LaneDirectFormSection::Coefficients::of (tessaline::lowPass5500Hz);
-        const auto highPass10kHz = LaneOnePoleSection::Coefficients::of (tessaline::highPass10kHz);
-        const auto emphasisDirect = LanePair::both (tessaline::emphasisDirect);
-        const auto emphasisLowPassed = LanePair::both (tessaline::emphasisLowPassed);
-        const auto detectorHighPassWeight = LanePair::both (tessaline::detectorHighPassWeight);
-        const auto detectorScale = LanePair::both (tessaline::detectorScale);
+        // The emphasis runs scaled by the detector's scale throughout: the low-passed share and the
+        // high-pass weight are taken in their filters' gains.
+        const auto lowPass5500Hz = LaneDirectFormSection::Coefficients::of (DirectFormCoefficients {
+            detectorScale * emphasisLowPassed * tessaline::lowPass5500Hz.g, tessaline::lowPass5500Hz.a1,
+            tessaline::lowPass5500Hz.a2, tessaline::lowPass5500Hz.b1 });
+        const auto highPass10kHz = LaneOnePoleSection::Coefficients::of (
+            OnePoleCoefficients { detectorHighPassWeight * tessaline::highPass10kHz.b, tessaline::highPass10kHz.p });
+        const auto emphasisDirect = LanePair::both (detectorScale * tessaline::emphasisDirect);
         // Each stage is the first-order all-pass (k + z^-1) / (1 + k z^-1) twice: one second-order
         // all-pass with a1 = 2 k, a2 = k^2.
         constexpr auto allPassK = limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
@@ -126,11 +128,10 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     const auto u = (abs (asymmetry) + lanes::one) * x;
 
     // High-frequency emphasis.
-    const auto v = lanes::emphasisDirect * st.weightedTwoBack - lanes::emphasisLowPassed * emphasisLowPass.process (u, lanes::lowPass5500Hz);
+    const auto v = lanes::emphasisDirect * st.weightedTwoBack - emphasisLowPass.process (u, lanes::lowPass5500Hz);
     st.weightedTwoBack = st.weightedOneBack;
     st.weightedOneBack = u;
-    const auto h = emphasisHighPass.highPass (v, lanes::highPass10kHz);
-    auto signal = lanes::detectorScale * (lanes::detectorHighPassWeight * h - v);
+    const auto signal = emphasisHighPass.highPass (v, lanes::highPass10kHz) - v;
 
     // Peak estimate over the all-pass chain. Nothing this sample puts out depends on it: the
     // overshoot smoothing's newest tap is 0, and the divisor takes the smoothed decibels of the
