@@ -34,8 +34,6 @@ namespace
         const auto tiltHighPass = OnePole::of (withGain (CodecStage::highPass10kHz, 2.5 * 0.5));
         const auto emphasisHighPassT = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisT));
         const auto emphasisHighPassV = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisV));
-        const auto levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            CodecStage::levelHighPass170Hz, withGain (CodecStage::weightingHighPass350Hz, weightingInputGain * weightingScale));
         constexpr double bandLimitGain = 9.44;
         const auto ellipticLowPass14k5Hz = FoldedGainCascade<LanePair, 5>::Coefficients::of (CodecStage::ellipticLowPass14k5Hz, bandLimitGain);
         const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
@@ -118,9 +116,14 @@ void CodecStage::initialise() noexcept
     detectorBands.setUp ({ detectorCrossoverLowHz, detectorCrossoverHighHz }, { detectorCrossoverOrder, detectorCrossoverOrder });
     detectorSplit.setUp (detectorBands.getDesign().sections);
 
-    sections.weightingShelf = LaneTransposedSection::Coefficients::of (weightingShelf.getSection());
-    sections.presencePeak = LaneTransposedSection::Coefficients::of (presencePeak.getSection());
-    sections.airPeak = LaneTransposedSection::Coefficients::of (airPeak.getSection());
+    using Weighting = UnitLeadTransposedSectionLanes<LanePair>::Coefficients;
+    const auto weightingGain = Weighting::gainOf (weightingShelf.getSection()) * Weighting::gainOf (presencePeak.getSection())
+                             * Weighting::gainOf (airPeak.getSection());
+    sections.levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
+        levelHighPass170Hz, withGain (weightingHighPass350Hz, weightingInputGain * weightingScale * weightingGain));
+    sections.weightingShelf = Weighting::of (weightingShelf.getSection());
+    sections.presencePeak = Weighting::of (presencePeak.getSection());
+    sections.airPeak = Weighting::of (airPeak.getSection());
 
     auto& f = running;
     clearNonFiniteStates (f.tiltHighPass, f.levelAndWeightingHighPass, f.emphasisHighPassT, f.emphasisHighPassV,
@@ -153,7 +156,7 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     constexpr double noiseScale = 1e-6;
     const auto noise = both (context.noise.inputNoise.value * (noiseScale / weightingInputGain));
     const auto highPassed = f.levelAndWeightingHighPass.process (LaneQuad::of (in, x + noise),
-                                                                 lane::levelAndWeightingHighPass);
+                                                                 sections.levelAndWeightingHighPass);
 
     constexpr double gateReferenceScale = 7.943;
     s.gateReference = gateReferenceScale * inputs.freezeGateThresholdGain;
