@@ -25,6 +25,10 @@ namespace
     constexpr double weightingInputGain = 2.0, weightingScale = 0.0025;
     constexpr double emphasisT = 7.0, emphasisV = 11.0;
     constexpr double bandWeight = 68.0, highWeight = 87.0;
+    // The detector value d = (band + 0.5 peak + high) smoothed and its high-pass plus 0.25 d, formed
+    // as a quarter of d from (2 band + peak + 2 high) times an eighth of the smoothed peak, with a 4
+    // in the high-pass's gain.
+    constexpr double peakWeight = 0.5, directShare = 0.25;
 
     namespace lane
     {
@@ -37,10 +41,10 @@ namespace
         constexpr double bandLimitGain = 9.44;
         const auto ellipticLowPass14k5Hz = FoldedGainCascade<LanePair, 5>::Coefficients::of (CodecStage::ellipticLowPass14k5Hz, bandLimitGain);
         const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            CodecStage::detectorHighPass800Hz, withGain (CodecStage::detectorHighPass10kHz, highWeight));
-        const auto detectorLowPass10kHz = Section::of (withGain (CodecStage::detectorLowPass10kHz, bandWeight));
-        const auto smoother2Hz = OnePole::of (CodecStage::smoother2Hz);
-        const auto highPass100Hz = OnePole::of (CodecStage::highPass100Hz);
+            CodecStage::detectorHighPass800Hz, withGain (CodecStage::detectorHighPass10kHz, highWeight / peakWeight));
+        const auto detectorLowPass10kHz = Section::of (withGain (CodecStage::detectorLowPass10kHz, bandWeight / peakWeight));
+        const auto smoother2Hz = OnePole::of (withGain (CodecStage::smoother2Hz, peakWeight * directShare));
+        const auto highPass100Hz = OnePole::of (withGain (CodecStage::highPass100Hz, 1.0 / directShare));
         // Each section's numerator ends are equal: its b0 is taken out, and all three go first.
         using UnitEnds = UnitEndsTransposedSectionLanes<LanePair>::Coefficients;
         const std::array<UnitEnds, 3> ellipticLowPass25Hz { UnitEnds::of (CodecStage::ellipticLowPass25Hz[0]),
@@ -59,8 +63,6 @@ namespace
 
     const auto allPassCoefficient = both (limitTo (0.057, 0.0, 0.999999999));
     const auto directWeight = both (1.015), twelfthWeight = both (1.007);
-    const auto peakWeight = both (0.5);
-    const auto directShare = both (0.25);
 
     const auto attackScale = both (15.0);
 
@@ -95,14 +97,14 @@ namespace
                 peak = max (peak, abs (x));
         }
 
-        // The band and the high part carry their weights of 68 and 87 in their filters' gains.
+        // The band and the high part carry twice their weights of 68 and 87 in their filters' gains.
         const auto highPassed = f.detectorHighPasses.process (LaneQuad::of (peak, peak), lane::detectorHighPasses);
         const auto band = f.bandLowPass.process (highPassed.first(), lane::detectorLowPass10kHz);
         const auto high = highPassed.second();
         const auto smoothed = f.peakSmoother.lowPass (peak, lane::smoother2Hz);
-        const auto d = (band + peakWeight * peak + high) * smoothed;
+        const auto quarterD = (band + peak + high) * smoothed;
 
-        return max (zero, f.detectorHighPass.highPass (d, lane::highPass100Hz) + directShare * d);
+        return max (zero, f.detectorHighPass.highPass (quarterD, lane::highPass100Hz) + quarterD);
     }
 } // namespace
 
