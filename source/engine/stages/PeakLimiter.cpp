@@ -73,8 +73,9 @@ namespace
     {
         const auto zero = LanePair::both (0.0);
         const auto one = LanePair::both (1.0);
-        const auto asymmetryFollowerOffset = LanePair::both (tessaline::asymmetryFollowerOffset);
-        const auto asymmetryFollowerRate = LanePair::both (tessaline::asymmetryFollowerRate);
+        const auto zeroQuad = LaneQuad::both (0.0);
+        const auto asymmetryFollowerOffset = LaneQuad::both (tessaline::asymmetryFollowerOffset);
+        const auto asymmetryFollowerRate = LaneQuad::both (tessaline::asymmetryFollowerRate);
         const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
         // The emphasis runs scaled by the detector's scale throughout: the low-passed share and the
         // high-pass weight are taken in their filters' gains.
@@ -120,11 +121,11 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     const auto x = lanesOf (s.limiterInput);
 
     // Asymmetry weighting of the detector input.
-    st.positiveFollower = gatedFollower (st.positiveFollower, max (lanes::zero, max (lanes::zero, x) - lanes::asymmetryFollowerOffset),
-                                         lanes::asymmetryFollowerRate);
-    st.negativeFollower = gatedFollower (st.negativeFollower, max (lanes::zero, max (lanes::zero, lanes::zero - x) - lanes::asymmetryFollowerOffset),
-                                         lanes::asymmetryFollowerRate);
-    const auto asymmetry = asymmetrySmoother.lowPass (st.positiveFollower - st.negativeFollower, lanes::smoother3Hz);
+    // Each side of the waveform has its follower, both sides side by side.
+    const auto sides = LaneQuad::of (x, lanes::zero - x);
+    st.signFollowers = gatedFollower (st.signFollowers, max (lanes::zeroQuad, max (lanes::zeroQuad, sides) - lanes::asymmetryFollowerOffset),
+                                      lanes::asymmetryFollowerRate);
+    const auto asymmetry = asymmetrySmoother.lowPass (st.signFollowers.first() - st.signFollowers.second(), lanes::smoother3Hz);
     const auto u = (abs (asymmetry) + lanes::one) * x;
 
     // High-frequency emphasis.
