@@ -97,20 +97,17 @@ public:
     {
         Lanes b1, b2, a1, a2;
 
-        /** The section's gain, b0 as the section rule normalises it, for the caller to apply. */
+        /** The section's gain, its b0 once normalised, for the caller to apply. */
         static double gainOf (const SectionCoefficients& section) noexcept
         {
             return prepareSection (section.b, section.a).b0.value[0];
         }
 
-        /** The section, normalised as the section rule normalises it, with its numerator divided by
-            its gain (which must not be 0). */
+        /** The general section's coefficients with its numerator divided by its gain (not 0). */
         static Coefficients of (const SectionCoefficients& section) noexcept
         {
-            const auto p = prepareSection (section.b, section.a);
-            const auto b0 = p.b0.value[0];
-            return { Lanes::both (p.b1.value[0] / b0), Lanes::both (p.b2.value[0] / b0), Lanes::both (p.a1.value[0]),
-                     Lanes::both (p.a2.value[0]) };
+            const auto c = TransposedSectionLanes<Lanes>::Coefficients::of (section);
+            return { c.b1 / c.b0, c.b2 / c.b0, c.a1, c.a2 };
         }
     };
 
