@@ -86,6 +86,44 @@ private:
     Lanes z2 = Lanes::both (0.0);
 };
 
+/** The transposed-direct-form-II step of a section with its b0 taken out as a gain, so its numerator
+    is [1, b1 / b0, b2 / b0]: y = x + z1, z1 := b1 x + z2 - a1 y, z2 := b2 x - a2 y; four multiplies
+    where the general section takes five. */
+template <typename Lanes>
+class UnitLeadTransposedSectionLanes
+{
+public:
+    struct Coefficients
+    {
+        Lanes b1, b2, a1, a2;
+
+        /** The section's gain, its b0 once normalised, for the caller to apply. */
+        static double gainOf (const SectionCoefficients& section) noexcept
+        {
+            return prepareSection (section.b, section.a).b0.value[0];
+        }
+
+        /** The general section's coefficients with its numerator divided by its gain (not 0). */
+        static Coefficients of (const SectionCoefficients& section) noexcept
+        {
+            const auto c = TransposedSectionLanes<Lanes>::Coefficients::of (section);
+            return { c.b1 / c.b0, c.b2 / c.b0, c.a1, c.a2 };
+        }
+    };
+
+    Lanes process (Lanes x, const Coefficients& c) noexcept
+    {
+        const auto y = x + z1;
+        z1 = c.b1 * x + z2 - c.a1 * y;
+        z2 = c.b2 * x - c.a2 * y;
+        return y;
+    }
+
+private:
+    Lanes z1 = Lanes::both (0.0);
+    Lanes z2 = Lanes::both (0.0);
+};
+
 /** The product of a cascade's section gains, times a gain that follows it. */
 template <std::size_t NumSections>
 double foldedGainOf (const typename DirectFormCascade<NumSections>::Coefficients& c, double gainAfter = 1.0) noexcept

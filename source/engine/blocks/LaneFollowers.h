@@ -2,6 +2,7 @@
 
 #include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneQuad.h"
 
 namespace tessaline
 {
@@ -11,6 +12,13 @@ inline LanePair gatedFollower (LanePair state, LanePair x, LanePair rate) noexce
 {
     const auto target = selectLess (LanePair::both (gatedFollowerRise), x - state, x, LanePair::both (0.0));
     const auto raised = max (LanePair::both (gatedFollowerFloor), target);
+    return state + rate * (raised - state);
+}
+/** The same in four lanes: two followers of each channel side by side. */
+inline LaneQuad gatedFollower (LaneQuad state, LaneQuad x, LaneQuad rate) noexcept
+{
+    const auto target = selectLess (LaneQuad::both (gatedFollowerRise), x - state, x, LaneQuad::both (0.0));
+    const auto raised = max (LaneQuad::both (gatedFollowerFloor), target);
     return state + rate * (raised - state);
 }
 } // namespace tessaline

@@ -25,23 +25,26 @@ namespace
     constexpr double weightingInputGain = 2.0, weightingScale = 0.0025;
     constexpr double emphasisT = 7.0, emphasisV = 11.0;
     constexpr double bandWeight = 68.0, highWeight = 87.0;
+    // The detector value d = (band + 0.5 peak + high) smoothed and its high-pass plus 0.25 d, formed
+    // as a quarter of d from (2 band + peak + 2 high) times an eighth of the smoothed peak, with a 4
+    // in the high-pass's gain.
+    constexpr double peakWeight = 0.5, directShare = 0.25;
 
     namespace lane
     {
         using OnePole = LaneOnePoleSection::Coefficients;
         using Section = LaneDirectFormSection::Coefficients;
-        const auto highPass10kHz = OnePole::of (CodecStage::highPass10kHz);
+        // The tilt's 2.5 times the high-pass of half its input.
+        const auto tiltHighPass = OnePole::of (withGain (CodecStage::highPass10kHz, 2.5 * 0.5));
         const auto emphasisHighPassT = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisT));
         const auto emphasisHighPassV = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisV));
-        const auto levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            CodecStage::levelHighPass170Hz, withGain (CodecStage::weightingHighPass350Hz, weightingInputGain * weightingScale));
         constexpr double bandLimitGain = 9.44;
         const auto ellipticLowPass14k5Hz = FoldedGainCascade<LanePair, 5>::Coefficients::of (CodecStage::ellipticLowPass14k5Hz, bandLimitGain);
         const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            CodecStage::detectorHighPass800Hz, withGain (CodecStage::detectorHighPass10kHz, highWeight));
-        const auto detectorLowPass10kHz = Section::of (withGain (CodecStage::detectorLowPass10kHz, bandWeight));
-        const auto smoother2Hz = OnePole::of (CodecStage::smoother2Hz);
-        const auto highPass100Hz = OnePole::of (CodecStage::highPass100Hz);
+            CodecStage::detectorHighPass800Hz, withGain (CodecStage::detectorHighPass10kHz, highWeight / peakWeight));
+        const auto detectorLowPass10kHz = Section::of (withGain (CodecStage::detectorLowPass10kHz, bandWeight / peakWeight));
+        const auto smoother2Hz = OnePole::of (withGain (CodecStage::smoother2Hz, peakWeight * directShare));
+        const auto highPass100Hz = OnePole::of (withGain (CodecStage::highPass100Hz, 1.0 / directShare));
         // Each section's numerator ends are equal: its b0 is taken out, and all three go first.
         using UnitEnds = UnitEndsTransposedSectionLanes<LanePair>::Coefficients;
         const std::array<UnitEnds, 3> ellipticLowPass25Hz { UnitEnds::of (CodecStage::ellipticLowPass25Hz[0]),
@@ -53,15 +56,13 @@ namespace
 
     const auto zero = both (0.0), one = both (1.0);
 
-    // 2.5 h - 0.5 x, written as 1.5 h + (h - 0.5 x): -0.5 x at low frequencies, +0.75 x at high.
-    const auto tiltHalf = both (0.5), tiltHighShare = both (1.5);
+    // 2.5 h - 0.5 x with h the high-pass of 0.5 x: -0.5 x at low frequencies, +0.75 x at high.
+    const auto tiltHalf = both (0.5);
 
     const auto middleBandWeight = both (15.5), highBandWeight = both (30.0);
 
     const auto allPassCoefficient = both (limitTo (0.057, 0.0, 0.999999999));
     const auto directWeight = both (1.015), twelfthWeight = both (1.007);
-    const auto peakWeight = both (0.5);
-    const auto directShare = both (0.25);
 
     const auto attackScale = both (15.0);
 
@@ -71,8 +72,7 @@ namespace
 
     LanePair tilt (LaneOnePoleSection& highPass, LanePair x) noexcept
     {
-        const auto h = highPass.highPass (tiltHalf * x, lane::highPass10kHz);
-        return tiltHighShare * h + (h - tiltHalf * x);
+        return highPass.highPass (x, lane::tiltHighPass) - tiltHalf * x;
     }
 
     /** An eighth root as three square roots. */
@@ -97,14 +97,14 @@ namespace
                 peak = max (peak, abs (x));
         }
 
-        // The band and the high part carry their weights of 68 and 87 in their filters' gains.
+        // The band and the high part carry twice their weights of 68 and 87 in their filters' gains.
         const auto highPassed = f.detectorHighPasses.process (LaneQuad::of (peak, peak), lane::detectorHighPasses);
         const auto band = f.bandLowPass.process (highPassed.first(), lane::detectorLowPass10kHz);
         const auto high = highPassed.second();
         const auto smoothed = f.peakSmoother.lowPass (peak, lane::smoother2Hz);
-        const auto d = (band + peakWeight * peak + high) * smoothed;
+        const auto quarterD = (band + peak + high) * smoothed;
 
-        return max (zero, f.detectorHighPass.highPass (d, lane::highPass100Hz) + directShare * d);
+        return max (zero, f.detectorHighPass.highPass (quarterD, lane::highPass100Hz) + quarterD);
     }
 } // namespace
 
@@ -118,9 +118,14 @@ void CodecStage::initialise() noexcept
     detectorBands.setUp ({ detectorCrossoverLowHz, detectorCrossoverHighHz }, { detectorCrossoverOrder, detectorCrossoverOrder });
     detectorSplit.setUp (detectorBands.getDesign().sections);
 
-    sections.weightingShelf = LaneTransposedSection::Coefficients::of (weightingShelf.getSection());
-    sections.presencePeak = LaneTransposedSection::Coefficients::of (presencePeak.getSection());
-    sections.airPeak = LaneTransposedSection::Coefficients::of (airPeak.getSection());
+    using Weighting = UnitLeadTransposedSectionLanes<LanePair>::Coefficients;
+    const auto weightingGain = Weighting::gainOf (weightingShelf.getSection()) * Weighting::gainOf (presencePeak.getSection())
+                             * Weighting::gainOf (airPeak.getSection());
+    sections.levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
+        levelHighPass170Hz, withGain (weightingHighPass350Hz, weightingInputGain * weightingScale * weightingGain));
+    sections.weightingShelf = Weighting::of (weightingShelf.getSection());
+    sections.presencePeak = Weighting::of (presencePeak.getSection());
+    sections.airPeak = Weighting::of (airPeak.getSection());
 
     auto& f = running;
     clearNonFiniteStates (f.tiltHighPass, f.levelAndWeightingHighPass, f.emphasisHighPassT, f.emphasisHighPassV,
@@ -153,7 +158,7 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     constexpr double noiseScale = 1e-6;
     const auto noise = both (context.noise.inputNoise.value * (noiseScale / weightingInputGain));
     const auto highPassed = f.levelAndWeightingHighPass.process (LaneQuad::of (in, x + noise),
-                                                                 lane::levelAndWeightingHighPass);
+                                                                 sections.levelAndWeightingHighPass);
 
     constexpr double gateReferenceScale = 7.943;
     s.gateReference = gateReferenceScale * inputs.freezeGateThresholdGain;
@@ -213,15 +218,23 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     constexpr double highestCodec = 3.0;
     const auto codec = limitTo (inputs.codec, 0.0, highestCodec);
     const auto& codecMinimum = codecFloor[(std::size_t) codec];
-    const auto opening = limitTo (limitTo (eighthRoot (level), codecMinimum, one), lowestOpening, one);
-
     const auto delayed = state.lookAheadLine.oldest();
     state.lookAheadLine.push (x);
 
     auto& s1 = state.lowPass1;
     auto& s2 = state.lowPass2;
-    s1 = s1 + opening * (delayed / eighthRoot (opening) - s1);
-    s2 = s2 + opening * (s1 - s2);
+    if (codecMinimum.lane0() == 1.0)
+    {
+        // Without a codec the opening is 1, and so is its root: the same steps without the roots.
+        s1 = s1 + (delayed - s1);
+        s2 = s2 + (s1 - s2);
+    }
+    else
+    {
+        const auto opening = limitTo (limitTo (eighthRoot (level), codecMinimum, one), lowestOpening, one);
+        s1 = s1 + opening * (delayed / eighthRoot (opening) - s1);
+        s2 = s2 + opening * (s1 - s2);
+    }
 
     constexpr double codecOnAbove = 0.5;
     const auto out = codec > codecOnAbove ? s2 : x;

@@ -90,7 +90,7 @@ struct CodecStage
         FirstOrderAllPassChain<LanePair, numAllPasses> allPasses {};
         // The sections of the three weighting objects (cleared by their set-up) and the 25 Hz
         // elliptic (cleared on the first step after initialise).
-        LaneTransposedSection weightingShelf, presencePeak, airPeak;
+        UnitLeadTransposedSectionLanes<LanePair> weightingShelf, presencePeak, airPeak; // their gains in the high-pass
         std::array<UnitEndsTransposedSectionLanes<LanePair>, 3> ellipticLowPass25Hz {}; // their gains taken first
     };
 
@@ -113,10 +113,12 @@ struct CodecStage
     CrossoverFilter<2> detectorBands;
     LaneThreeBandSplit detectorSplit;
 
-    /** The objects' sections as the step runs them. */
+    /** The objects' sections as the step runs them, their gains taken in the weighting's high-pass
+        beside the level envelope's. */
     struct Sections
     {
-        LaneTransposedSection::Coefficients weightingShelf, presencePeak, airPeak;
+        DirectFormSectionLanes<LaneQuad>::Coefficients levelAndWeightingHighPass;
+        UnitLeadTransposedSectionLanes<LanePair>::Coefficients weightingShelf, presencePeak, airPeak;
     };
     Sections sections {};
 

@@ -13,8 +13,9 @@ namespace
     namespace lanes
     {
         const auto highPass25HzSecondOrder = LaneDirectFormSection::Coefficients::of (MonoBass::highPass25HzSecondOrder);
-        const auto highPass25HzFirstOrder = LaneOnePoleSection::Coefficients::of (MonoBass::highPass25HzFirstOrder);
-        const auto half = LanePair::both (0.5);
+        // The halves that form mid and side taken in the first-order section's gain.
+        const auto halfHighPass25HzFirstOrder = LaneOnePoleSection::Coefficients::of (
+            OnePoleCoefficients { 0.5 * MonoBass::highPass25HzFirstOrder.b, MonoBass::highPass25HzFirstOrder.p });
     } // namespace lanes
 } // namespace
 
@@ -33,7 +34,7 @@ inline void MonoBass::run (ChainSignals& s, const StageContext& context) noexcep
 {
     const auto& in = s.conditionedInput;
 
-    const auto high = lanes::half * firstOrder.highPass (highPass.process (lanesOf (in), lanes::highPass25HzSecondOrder), lanes::highPass25HzFirstOrder);
+    const auto high = firstOrder.highPass (highPass.process (lanesOf (in), lanes::highPass25HzSecondOrder), lanes::halfHighPass25HzFirstOrder);
     const auto halfLeft = high.lane0();
     const auto halfRight = high.lane1();
     const auto mid = halfLeft + halfRight;
@@ -47,9 +48,5 @@ inline void MonoBass::run (ChainSignals& s, const StageContext& context) noexcep
                                                        sideAllPassCoefficient);
 
     s.l2r2 = context.inputs.tessalineBass > switchOnAbove ? StereoPair { mid + allPassed, mid - allPassed } : l1r1;
-}
-
-void MonoBass::endOfSample (const ChainSignals&, const StageContext&) noexcept
-{
 }
 } // namespace tessaline

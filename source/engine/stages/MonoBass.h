@@ -39,7 +39,7 @@ struct MonoBass
 
     /** The step itself; step runs it compiled for AVX where the processor has it. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
-    void endOfSample (const ChainSignals& s, const StageContext& context) noexcept;
+    void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
     State state;
 

@@ -73,15 +73,18 @@ namespace
     {
         const auto zero = LanePair::both (0.0);
         const auto one = LanePair::both (1.0);
-        const auto asymmetryFollowerOffset = LanePair::both (tessaline::asymmetryFollowerOffset);
-        const auto asymmetryFollowerRate = LanePair::both (tessaline::asymmetryFollowerRate);
+        const auto zeroQuad = LaneQuad::both (0.0);
+        const auto asymmetryFollowerOffset = LaneQuad::both (tessaline::asymmetryFollowerOffset);
+        const auto asymmetryFollowerRate = LaneQuad::both (tessaline::asymmetryFollowerRate);
         const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (tessaline::smoother3Hz);
-        const auto lowPass5500Hz = LaneDirectFormSection::Coefficients::of (tessaline::lowPass5500Hz);
-        const auto highPass10kHz = LaneOnePoleSection::Coefficients::of (tessaline::highPass10kHz);
-        const auto emphasisDirect = LanePair::both (tessaline::emphasisDirect);
-        const auto emphasisLowPassed = LanePair::both (tessaline::emphasisLowPassed);
-        const auto detectorHighPassWeight = LanePair::both (tessaline::detectorHighPassWeight);
-        const auto detectorScale = LanePair::both (tessaline::detectorScale);
+        // The emphasis runs scaled by the detector's scale throughout: the low-passed share and the
+        // high-pass weight are taken in their filters' gains.
+        const auto lowPass5500Hz = LaneDirectFormSection::Coefficients::of (DirectFormCoefficients {
+            detectorScale * emphasisLowPassed * tessaline::lowPass5500Hz.g, tessaline::lowPass5500Hz.a1,
+            tessaline::lowPass5500Hz.a2, tessaline::lowPass5500Hz.b1 });
+        const auto highPass10kHz = LaneOnePoleSection::Coefficients::of (
+            OnePoleCoefficients { detectorHighPassWeight * tessaline::highPass10kHz.b, tessaline::highPass10kHz.p });
+        const auto emphasisDirect = LanePair::both (detectorScale * tessaline::emphasisDirect);
         // Each stage is the first-order all-pass (k + z^-1) / (1 + k z^-1) twice: one second-order
         // all-pass with a1 = 2 k, a2 = k^2.
         constexpr auto allPassK = limitTo (tessaline::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
@@ -118,19 +121,18 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     const auto x = lanesOf (s.limiterInput);
 
     // Asymmetry weighting of the detector input.
-    st.positiveFollower = gatedFollower (st.positiveFollower, max (lanes::zero, max (lanes::zero, x) - lanes::asymmetryFollowerOffset),
-                                         lanes::asymmetryFollowerRate);
-    st.negativeFollower = gatedFollower (st.negativeFollower, max (lanes::zero, max (lanes::zero, lanes::zero - x) - lanes::asymmetryFollowerOffset),
-                                         lanes::asymmetryFollowerRate);
-    const auto asymmetry = asymmetrySmoother.lowPass (st.positiveFollower - st.negativeFollower, lanes::smoother3Hz);
+    // Each side of the waveform has its follower, both sides side by side.
+    const auto sides = LaneQuad::of (x, lanes::zero - x);
+    st.signFollowers = gatedFollower (st.signFollowers, max (lanes::zeroQuad, max (lanes::zeroQuad, sides) - lanes::asymmetryFollowerOffset),
+                                      lanes::asymmetryFollowerRate);
+    const auto asymmetry = asymmetrySmoother.lowPass (st.signFollowers.first() - st.signFollowers.second(), lanes::smoother3Hz);
     const auto u = (abs (asymmetry) + lanes::one) * x;
 
     // High-frequency emphasis.
-    const auto v = lanes::emphasisDirect * st.weightedTwoBack - lanes::emphasisLowPassed * emphasisLowPass.process (u, lanes::lowPass5500Hz);
+    const auto v = lanes::emphasisDirect * st.weightedTwoBack - emphasisLowPass.process (u, lanes::lowPass5500Hz);
     st.weightedTwoBack = st.weightedOneBack;
     st.weightedOneBack = u;
-    const auto h = emphasisHighPass.highPass (v, lanes::highPass10kHz);
-    auto signal = lanes::detectorScale * (lanes::detectorHighPassWeight * h - v);
+    const auto signal = emphasisHighPass.highPass (v, lanes::highPass10kHz) - v;
 
     // Peak estimate over the all-pass chain. Nothing this sample puts out depends on it: the
     // overshoot smoothing's newest tap is 0, and the divisor takes the smoothed decibels of the

@@ -48,8 +48,7 @@ struct PeakLimiter
     /** Everything initialise resets. Detector values hold both channels, left in lane 0. */
     struct State
     {
-        LanePair positiveFollower = LanePair::both (0.0);
-        LanePair negativeFollower = LanePair::both (0.0);
+        LaneQuad signFollowers = LaneQuad::both (0.0); // the positive side's beside the negative side's
         LanePair weightedOneBack = LanePair::both (0.0); // the weighted detector input of the previous sample
         LanePair weightedTwoBack = LanePair::both (0.0); // ... and of the one before
         // The all-pass chain, both channels in each stage: the current sample's first stages side by

@@ -77,5 +77,34 @@ namespace
             ASSERT_NEAR (actual.lane1(), expected.lane1(), 1e-11) << n;
         }
     }
+    TEST (FoldedGainCascade, UnitLeadSectionsWithTheirGainFirstAreTheGeneralSections)
+    {
+        // A shelf and two peaks with unnormalised denominators (a0 of 1.3 and 0.8), so the gain must
+        // be the normalised b0; a gain of 10 and one of 0.2 go into a single factor in front.
+        const std::array<SectionCoefficients, 3> sections {
+            SectionCoefficients { { 1.62, -2.41, 0.93 }, { 1.0, -1.35, 0.48 } },
+            SectionCoefficients { { 13.0, -1.3, 5.2 }, { 1.3, -1.3, 0.52 } },
+            SectionCoefficients { { 0.16, 0.14, -0.0288 }, { 0.8, 0.14, 0.5 } }
+        };
+        using UnitLead = UnitLeadTransposedSectionLanes<LanePair>;
+        std::array<LaneTransposedSection, 3> general;
+        std::array<UnitLead, 3> unitLead;
+        auto gain = 1.0;
+        for (const auto& section : sections)
+            gain *= UnitLead::Coefficients::gainOf (section);
+        ASSERT_NEAR (gain, 1.62 * 10.0 * 0.2, 1e-15);
+        for (int n = 0; n < 4000; ++n)
+        {
+            auto expected = LanePair::of (test::testInput (n, 0), test::testInput (n, 1));
+            auto actual = LanePair::both (gain) * expected;
+            for (std::size_t i = 0; i < sections.size(); ++i)
+            {
+                expected = general[i].process (expected, LaneTransposedSection::Coefficients::of (sections[i]));
+                actual = unitLead[i].process (actual, UnitLead::Coefficients::of (sections[i]));
+            }
+            ASSERT_NEAR (actual.lane0(), expected.lane0(), 1e-13 * (1.0 + std::abs (expected.lane0()))) << n;
+            ASSERT_NEAR (actual.lane1(), expected.lane1(), 1e-13 * (1.0 + std::abs (expected.lane1()))) << n;
+        }
+    }
 } // namespace
 } // namespace tessaline

@@ -20,6 +20,7 @@ namespace
         // Inputs that rise past, stay within and fall below the follower's margin in either lane,
         // with a different rate per lane.
         auto lanes = LanePair::both (0.0);
+        auto quad = LaneQuad::both (0.0); // the same followers in the other order beside them
         double left = 0.0, right = 0.0;
         std::uint32_t seed = 11;
         for (int n = 0; n < 5000; ++n)
@@ -28,10 +29,14 @@ namespace
             const auto x = (n % 700 < 100 ? 0.0 : 0.5) * (double) (seed >> 8) / 16777216.0;
             const auto y = n % 300 < 150 ? x : 0.25 + 0.1 * std::sin (n * 0.01);
             lanes = gatedFollower (lanes, LanePair::of (x, y), LanePair::of (0.01, 0.3));
+            quad = gatedFollower (quad, LaneQuad::of (LanePair::of (x, y), LanePair::of (y, x)),
+                                  LaneQuad::of (LanePair::of (0.01, 0.3), LanePair::of (0.3, 0.01)));
             left = gatedFollower (left, x, 0.01);
             right = gatedFollower (right, y, 0.3);
             ASSERT_TRUE (sameBits (lanes.lane0(), left)) << n;
             ASSERT_TRUE (sameBits (lanes.lane1(), right)) << n;
+            ASSERT_TRUE (sameBits (quad.first().lane0(), left) && sameBits (quad.second().lane1(), left)) << n;
+            ASSERT_TRUE (sameBits (quad.first().lane1(), right) && sameBits (quad.second().lane0(), right)) << n;
         }
 
         // An input just above and just below the rise: only the first moves the follower up.
