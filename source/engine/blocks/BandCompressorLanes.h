@@ -44,11 +44,8 @@ namespace bandCompressorLanes
         Quad channelCoupling = Quad::both (bandCompressorDesign::channelCoupling);
         Quad pulseLevelLimit = Quad::both (bandCompressorDesign::pulseLevelLimit);
         Quad pulseFlagThreshold = Quad::both (bandCompressorDesign::pulseFlagThreshold);
-        Quad pulseFlagOn = Quad::both (bandCompressorDesign::pulseFlagOn);
-        Quad pulseFlagOff = Quad::both (bandCompressorDesign::pulseFlagOff);
         Quad scaledPulseFlagOn = Quad::both (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOn);
         Quad scaledPulseFlagOff = Quad::both (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOff);
-        Quad releaseScale = Quad::both (bandCompressorDesign::releaseScale);
         Quad followerStep = Quad::both (bandCompressorDesign::followerStep);
         Quad slowTargetScale = Quad::both (bandCompressorDesign::slowTargetScale);
         Quad slowTargetBlock = Quad::both (bandCompressorDesign::slowTargetBlock);
@@ -175,12 +172,12 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     // For the next sample: the pulse level from the output peak kept from the previous sample.
     ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
 
-    const auto flag = selectLess (k.pulseFlagThreshold, flagOnAt, k.pulseFlagOn, k.pulseFlagOff);
     const auto scaledFlag = selectLess (k.pulseFlagThreshold, flagOnAt, k.scaledPulseFlagOn, k.scaledPulseFlagOff);
 
     // The release rates are smoothed flags (0.1 or 1) times 0.009, so they always lie in (0, 0.0091]
-    // and their limit to [0, 0.8] never acts.
-    const auto release = lowPass (sm.release, k.releaseScale * lowPass (sm.pulse, flag, k.smoother5Hz), k.smoother20Hz);
+    // and their limit to [0, 0.8] never acts. The 5 Hz smoother is linear, so it takes the flag with
+    // its 0.009 already applied and holds its state at that scale.
+    const auto release = lowPass (sm.release, lowPass (sm.pulse, scaledFlag, k.smoother5Hz), k.smoother20Hz);
     const auto slowRelease = lowPass (sm.slowRelease, scaledFlag, k.smoother20Hz);
     const auto attackRate = Quad::load (settings.attackRate);
     const auto slowAttackRate = Quad::load (settings.slowAttackRate);

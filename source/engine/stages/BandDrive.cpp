@@ -126,39 +126,6 @@ namespace
         const auto overloadReleaseGains = LanePair::of (lowOverloadReleaseGain, highOverloadReleaseGain);
     } // namespace lanes
 
-    /** A factor split into two halves of 26 bits, whose products with another's halves are exact. */
-    struct SplitFactor
-    {
-        double high, low;
-
-        static SplitFactor of (double x) noexcept
-        {
-            constexpr double splitter = 134217729.0; // 2^27 + 1
-            const auto scaled = splitter * x;
-            const auto high = scaled - (scaled - x);
-            return { high, x - high };
-        }
-    };
-
-    /** The rounding error of the product of a and b, exactly. */
-    double productError (double product, SplitFactor a, SplitFactor b) noexcept
-    {
-        return ((a.high * b.high - product) + a.high * b.low + a.low * b.high) + a.low * b.low;
-    }
-
-    /** The cube of a density drive, rounded once but for bases whose exact cube lies within about
-        2^-50 of a last place from a halfway point: the square's and the cube's rounding errors are
-        added back before the final rounding. */
-    double densityCube (double x) noexcept
-    {
-        const auto xHalves = SplitFactor::of (x);
-        const auto square = x * x;
-        const auto squareError = productError (square, xHalves, xHalves);
-        const auto cube = square * x;
-        const auto cubeError = productError (cube, SplitFactor::of (square), xHalves);
-        return cube + (cubeError + squareError * x);
-    }
-
     /** BandDrive::highsFactorFor, inlined into the step. */
     inline double highsFactorOf (double rampedHighs, double codec) noexcept
     {
@@ -221,7 +188,7 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     // 1. Drive and highs. The density drive's cube reaches 1.2 only above 1.0627, so below that the
     //    term is 0 without a test.
     const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
-    const auto densityTerm = std::max (0.0, densityCube (densityDrive) - densityDriveOffset);
+    const auto densityTerm = std::max (0.0, densityDrive * densityDrive * densityDrive - densityDriveOffset);
     s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityTerm;
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
     s.highsFactor = highsFactorOf (s.startupRamp * inputs.highsGain, inputs.codec);
