@@ -173,11 +173,14 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
                                                                          : 0.0;
     envelope += envelopeRate * (peak - envelope);
 
-    const auto normalised = spread / LanePair::both (spreadNormalisation * envelope);
-    const auto normalisedLeft = normalised.lane0(), normalisedRight = normalised.lane1();
-    const auto sumMagnitude = std::abs (normalisedLeft + normalisedRight);
-    const auto ratio = limitTo (std::max (spreadRatioFloor, spreadDifferenceGain * std::abs (normalisedRight - normalisedLeft))
-                                    / std::max (spreadRatioFloor, sumMagnitude),
+    // The channels normalised by half the envelope (which the peak floor keeps above 0): the ratio
+    // takes its floor at the same scale instead, so its division and the sum's run side by side.
+    const auto normalisation = spreadNormalisation * envelope;
+    const auto left = spread.lane0(), right = spread.lane1();
+    const auto sum = std::abs (left + right);
+    const auto sumMagnitude = sum / normalisation;
+    const auto scaledFloor = spreadRatioFloor * normalisation;
+    const auto ratio = limitTo (std::max (scaledFloor, spreadDifferenceGain * std::abs (right - left)) / std::max (scaledFloor, sum),
                                 spreadRatioLowest, spreadRatioHighest);
     const auto smoothedRatios = spreadRatioSmoothers.lowPass (LanePair::both (ratio), spreadRatioSmoothing);
     const auto ratio8 = smoothedRatios.lane0(), ratio4 = smoothedRatios.lane1();
@@ -230,7 +233,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     const auto equalised = s.codecIndex == equalisedCodec;
 
     const auto makeUp = limitTo (densityMakeUp / s.densityControl, densityMakeUpLowest, densityMakeUpHighest);
-    const auto levellerInput = (equalised ? e2 : v) * LanePair::both (makeUp) * LanePair::both (levellerWeight);
+    const auto levellerInput = (equalised ? e2 : v) * LanePair::both (makeUp * levellerWeight);
     s.levellerInput = stereoOf (levellerInput);
 }
 
