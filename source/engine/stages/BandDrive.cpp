@@ -106,15 +106,20 @@ namespace
         const auto clipLevelLowPass40Hz = LaneOnePoleSection::Coefficients::of (tessaline::clipLevelLowPass40Hz);
         const auto clipInputWeight = LanePair::both (tessaline::clipInputWeight);
         const auto bandClipper = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
-        const auto excessScale = LanePair::both (tessaline::excessScale);
-        const auto swingGain = LanePair::both (tessaline::swingGain);
-        const auto upperBandScale = LanePair::both (tessaline::upperBandScale);
-        const auto upperBandA = LanePair::both (tessaline::upperBandA);
-        const auto upperBandX3 = LanePair::both (tessaline::upperBandX3);
-        const auto upperBandX4 = LanePair::both (tessaline::upperBandX4);
+        const auto upperBandA = LanePair::both (upperBandScale * tessaline::upperBandA);
+        const auto upperBandX3 = LanePair::both (upperBandScale * tessaline::upperBandX3);
+        const auto upperBandX4 = LanePair::both (upperBandScale * tessaline::upperBandX4);
         const auto clippedBandWeight = LanePair::both (tessaline::clippedBandWeight);
-        const auto overloadHighPasses = QuadOnePoleSection::Coefficients::sideBySide (overloadHighPass120HzCoefficients, overloadHighPass100HzCoefficients);
-        const auto excessSmoothers = QuadOnePoleSection::Coefficients::sideBySide (excessSmoother5HzCoefficients, excessSmoother2HzCoefficients);
+
+        // The sections are linear, so a gain on their input is taken into their input coefficient
+        // (their state then runs at the gain's scale): the swing's 45 on the 120 Hz high-pass, the
+        // excess's 200 on both of its smoothers.
+        OnePoleCoefficients withInputGain (OnePoleCoefficients c, double gain) noexcept { return { gain * c.b, c.p }; }
+
+        const auto overloadHighPasses = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (overloadHighPass120HzCoefficients, swingGain),
+                                                                                      overloadHighPass100HzCoefficients);
+        const auto excessSmoothers = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (excessSmoother5HzCoefficients, excessScale),
+                                                                                   withInputGain (excessSmoother2HzCoefficients, excessScale));
         const auto swingHighPasses = QuadOnePoleSection::Coefficients::of (tessaline::swingHighPass50Hz);
         const auto bandWeights = LaneQuad::of (LanePair::both (tessaline::lowBandWeight), LanePair::both (1.0));
         const auto fastSwingThresholds = LaneQuad::both (tessaline::fastSwingThreshold);
@@ -221,7 +226,7 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
                                                                 clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
     // D for the next sample: the larger of two smoothings of 200 x max (|L1|, |L2|).
-    const auto excess = lanes::excessScale * max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess));
+    const auto excess = max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess));
     const auto smoothedExcess = excessSmoothers.lowPass (LaneQuad::of (excess, excess), lanes::excessSmoothers);
     state.excessFeedback = stereoOf (max (smoothedExcess.first(), smoothedExcess.second()));
 
@@ -243,7 +248,7 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // The 120 Hz high-pass for the swing q beside the 100 Hz one for the overload split.
     const auto highPassed = overloadHighPasses.highPass (LaneQuad::of (recombined, recombined), lanes::overloadHighPasses);
-    const auto swings = abs (lanes::swingGain * highPassed.first());
+    const auto swings = abs (highPassed.first());
     const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
 
     // Each channel's band excess over 0.1 (the low band weighted), the band halved while its level
@@ -266,8 +271,8 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // 8. P: the clipped band with the level-control bands of 226 samples before.
     const auto& bandsBack = context.feedback.levelControlBands;
-    state.upperBandLine.push (lanes::upperBandScale * (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
-                                                       + lanes::upperBandX4 * lanesOf (bandsBack.x4)));
+    state.upperBandLine.push (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
+                              + lanes::upperBandX4 * lanesOf (bandsBack.x4));
     const auto upper = state.upperBandLine.oldest();
 
     // The recombination's gains and the overload's reduction in one factor.
