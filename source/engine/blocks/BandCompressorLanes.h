@@ -35,6 +35,10 @@ namespace bandCompressorLanes
         LaneOnePole<Quad> smoother3_5Hz { bandCompressorDesign::smoother3_5Hz };
         LaneOnePole<Quad> smoother5Hz { bandCompressorDesign::smoother5Hz };
         LaneOnePole<Quad> smoother20Hz { bandCompressorDesign::smoother20Hz };
+        // The reduction's 20 Hz smoother with the reduction scale (above 0) taken into its input
+        // coefficient: max (0, scale x) is scale max (0, x), and the section is linear.
+        LaneOnePole<Quad> scaledReductionSmoother20Hz { { bandCompressorDesign::reductionScale * bandCompressorDesign::smoother20Hz.b,
+                                                          bandCompressorDesign::smoother20Hz.p } };
         Quad halfWaveOffset = Quad::both (bandCompressorDesign::halfWaveOffset);
         Quad halfWaveFollowerRate = Quad::both (bandCompressorDesign::halfWaveFollowerRate);
         Quad gatedSmootherRise = Quad::both (bandCompressorDesign::gatedSmootherRise);
@@ -50,7 +54,6 @@ namespace bandCompressorLanes
         Quad slowTargetScale = Quad::both (bandCompressorDesign::slowTargetScale);
         Quad slowTargetBlock = Quad::both (bandCompressorDesign::slowTargetBlock);
         Quad averageWeight = Quad::both (bandCompressorDesign::averageWeight);
-        Quad reductionScale = Quad::both (bandCompressorDesign::reductionScale);
     };
 
     template <typename Quad>
@@ -217,7 +220,7 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     averageFollower.store (st.averageFollower.lanes);
 
     const auto reductionDrive = max (max (k.averageWeight * averageFollower, followerWeight * fast), slow);
-    const auto reduction = lowPass (sm.reduction, max (zero, k.reductionScale * reductionDrive), k.smoother20Hz);
+    const auto reduction = lowPass (sm.reduction, max (zero, reductionDrive), k.scaledReductionSmoother20Hz);
 
     const auto reductionGain = one / (one + reduction);
     reductionGain.store (gain.lanes);
