@@ -103,11 +103,14 @@ inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (cons
     {
         controls.settings = settings;
         controls.highAndBrillianceFactors = perInstance (1.0, (settings.codec == brightCodec ? brightCodecLift : 1.0) * brillianceBandTrim);
-        controls.presenceMixGain = mixGain * limitTo (settings.presence, presenceLowest, presenceHighest);
-        controls.brillianceSetting = limitTo (settings.brilliance, brillianceLowest, brillianceHighest);
-        controls.brightMixLift = settings.codec == brightCodec
-                                   ? limitTo (brightCodecLift * brightCodecMixTrim, brightCodecMixLowest, brightCodecMixHighest)
-                                   : 1.0;
+        const auto presenceMixGain = mixGain * limitTo (settings.presence, presenceLowest, presenceHighest);
+        const auto brillianceSetting = limitTo (settings.brilliance, brillianceLowest, brillianceHighest);
+        const auto brightMixLift = settings.codec == brightCodec
+                                     ? limitTo (brightCodecLift * brightCodecMixTrim, brightCodecMixLowest, brightCodecMixHighest)
+                                     : 1.0;
+        controls.midAndPresenceMixWeights = perInstance (midWeight, presenceMixGain * presenceWeight);
+        controls.highMixWeight = presenceMixGain * highWeight;
+        controls.brillianceMixScale = presenceMixGain * brillianceWeight * brillianceSetting * brightMixLift;
     }
     return controls;
 }
@@ -117,7 +120,7 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
 {
     const auto& c = controlsFor (s, context.inputs);
     const auto highs = limitTo (s.highsFactor, highsLowest, highsHighest);
-    const auto brillianceMixWeight = brillianceWeight * limitTo (s.highsFactor, highsMixLowest, highsMixHighest) * c.brillianceSetting * c.brightMixLift;
+    const auto brillianceMixWeight = c.brillianceMixScale * limitTo (s.highsFactor, highsMixLowest, highsMixHighest);
 
     // The bands the compressors see, the two top ones steered by Highs (the brilliance band also by
     // the bright codec's lift and its trim, in one factor; a factor of 1 leaves the others as they are).
@@ -146,10 +149,10 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
 
     const auto midAndPresenceOut = Quad::load (midAndPresenceCompressors.outputs());
     const auto highAndBrillianceOut = Quad::load (highAndBrillianceCompressors.outputs());
-    const auto presenceMix = LanePair::both (c.presenceMixGain)
-                           * (LanePair::both (presenceWeight) * midAndPresenceOut.second() + LanePair::both (highWeight) * highAndBrillianceOut.first()
-                              + LanePair::both (brillianceMixWeight) * highAndBrillianceOut.second());
-    s.enhanceReturn = stereoOf (LanePair::both (midWeight) * midAndPresenceOut.first() + presenceMix);
+    // The mix of the four bands, the presence mix gain taken into the three upper bands' weights.
+    const auto mix = midAndPresenceOut * Quad::load (c.midAndPresenceMixWeights)
+                   + highAndBrillianceOut * Quad::of (LanePair::both (c.highMixWeight), LanePair::both (brillianceMixWeight));
+    s.enhanceReturn = stereoOf (mix.first() + mix.second());
 }
 
 void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromPresenceBrilliance& handBack) noexcept
