@@ -35,10 +35,7 @@ namespace bandCompressorLanes
         LaneOnePole<Quad> smoother3_5Hz { bandCompressorDesign::smoother3_5Hz };
         LaneOnePole<Quad> smoother5Hz { bandCompressorDesign::smoother5Hz };
         LaneOnePole<Quad> smoother20Hz { bandCompressorDesign::smoother20Hz };
-        // The reduction's 20 Hz smoother with the reduction scale (above 0) taken into its input
-        // coefficient: max (0, scale x) is scale max (0, x), and the section is linear.
-        LaneOnePole<Quad> scaledReductionSmoother20Hz { { bandCompressorDesign::reductionScale * bandCompressorDesign::smoother20Hz.b,
-                                                          bandCompressorDesign::smoother20Hz.p } };
+        LaneOnePole<Quad> scaledReductionSmoother20Hz { bandCompressorDesign::scaledReductionSmoother20Hz };
         Quad halfWaveOffset = Quad::both (bandCompressorDesign::halfWaveOffset);
         Quad halfWaveFollowerRate = Quad::both (bandCompressorDesign::halfWaveFollowerRate);
         Quad gatedSmootherRise = Quad::both (bandCompressorDesign::gatedSmootherRise);

@@ -81,6 +81,9 @@ namespace
     constexpr double densityMakeUpHighest = 1.584;
     constexpr double levellerWeight = 0.944;
 
+    // The sub and bass bands' weights in the recombination, in the lanes of the compressor pair.
+    constexpr LaneQuadValues recombinationWeights { { lowBandsWeight * subWeight, lowBandsWeight * subWeight, lowBandsWeight, lowBandsWeight } };
+
 
     /** An equaliser section as the peaking filter designs and runs it at the model rate. */
     LaneTransposedSection::Coefficients equaliserSection (double centreHz, double bandwidthHz) noexcept
@@ -223,9 +226,8 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     s.bassCompressorGain = stereoOf (gain.second());
 
     // 7. Recombination with the upper bands, 178 samples late.
-    const auto output = Quad::load (subAndBassCompressors.outputs());
-    s.recombinedPair = stereoOf (LanePair::both (lowBandsWeight) * (LanePair::both (subWeight) * output.first() + output.second())
-                               + lanesOf (context.feedback.presenceBrilliance.enhanceReturnDelayed));
+    const auto weightedOutputs = Quad::load (subAndBassCompressors.outputs()) * Quad::load (recombinationWeights);
+    s.recombinedPair = stereoOf (weightedOutputs.first() + weightedOutputs.second() + lanesOf (context.feedback.presenceBrilliance.enhanceReturnDelayed));
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
     const auto v = LanePair::both (levellerScale) * lanesOf (s.recombinedPair);
