@@ -81,8 +81,10 @@ const BandCompressor::Result& BandCompressor::process (const Pair& band, const D
         const auto r = limitTo (detector.pulseRamp - q, pulseWindowLow, pulseWindowHigh);
         const auto flag = r > pulseFlagThreshold ? pulseFlagOn : pulseFlagOff;
 
-        const auto release = limitTo (sm.release[c].lowPass (releaseScale * sm.pulse[c].lowPass (flag, smoother5Hz), smoother20Hz), 0.0, releaseLimit);
-        slowRelease[c] = limitTo (sm.slowRelease[c].lowPass (releaseScale * flag, smoother20Hz), 0.0, releaseLimit);
+        // The 5 Hz smoother is linear: it takes the flag with the release scale already applied.
+        const auto scaledFlag = releaseScale * flag;
+        const auto release = limitTo (sm.release[c].lowPass (sm.pulse[c].lowPass (scaledFlag, smoother5Hz), smoother20Hz), 0.0, releaseLimit);
+        slowRelease[c] = limitTo (sm.slowRelease[c].lowPass (scaledFlag, smoother20Hz), 0.0, releaseLimit);
 
         auto& f = st.fastFollower[c];
         if (std::max (0.0, drive[c] - f) > followerStep)
@@ -126,7 +128,7 @@ const BandCompressor::Result& BandCompressor::process (const Pair& band, const D
         const auto reductionDrive = weightIsModest && isTiny (st.fastFollower[c]) && averageTerm > tinyProductLimit
                                         ? std::max (averageTerm, s)
                                         : std::max ({ averageTerm, settings.followerWeight * st.fastFollower[c], s });
-        const auto k = sm.reduction[c].lowPass (std::max (0.0, reductionScale * reductionDrive), smoother20Hz);
+        const auto k = sm.reduction[c].lowPass (std::max (0.0, reductionDrive), scaledReductionSmoother20Hz);
 
         latest.gain[c] = 1.0 / (1.0 + k);
         latest.output[c] = delayed[c] * latest.gain[c];

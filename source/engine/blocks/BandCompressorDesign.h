@@ -32,5 +32,9 @@ namespace bandCompressorDesign
     constexpr double slowTargetBlock = 0.1;
     constexpr double averageWeight = 0.7;
     constexpr double reductionScale = 0.48925;
+
+    /** The reduction's 20 Hz smoother with the reduction scale (above 0) taken into its input
+        coefficient: max (0, scale x) is scale max (0, x), and the section is linear. */
+    constexpr OnePoleCoefficients scaledReductionSmoother20Hz { reductionScale * smoother20Hz.b, smoother20Hz.p };
 } // namespace bandCompressorDesign
 } // namespace tessaline

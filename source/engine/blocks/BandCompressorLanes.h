@@ -35,6 +35,7 @@ namespace bandCompressorLanes
         LaneOnePole<Quad> smoother3_5Hz { bandCompressorDesign::smoother3_5Hz };
         LaneOnePole<Quad> smoother5Hz { bandCompressorDesign::smoother5Hz };
         LaneOnePole<Quad> smoother20Hz { bandCompressorDesign::smoother20Hz };
+        LaneOnePole<Quad> scaledReductionSmoother20Hz { bandCompressorDesign::scaledReductionSmoother20Hz };
         Quad halfWaveOffset = Quad::both (bandCompressorDesign::halfWaveOffset);
         Quad halfWaveFollowerRate = Quad::both (bandCompressorDesign::halfWaveFollowerRate);
         Quad gatedSmootherRise = Quad::both (bandCompressorDesign::gatedSmootherRise);
@@ -44,16 +45,12 @@ namespace bandCompressorLanes
         Quad channelCoupling = Quad::both (bandCompressorDesign::channelCoupling);
         Quad pulseLevelLimit = Quad::both (bandCompressorDesign::pulseLevelLimit);
         Quad pulseFlagThreshold = Quad::both (bandCompressorDesign::pulseFlagThreshold);
-        Quad pulseFlagOn = Quad::both (bandCompressorDesign::pulseFlagOn);
-        Quad pulseFlagOff = Quad::both (bandCompressorDesign::pulseFlagOff);
         Quad scaledPulseFlagOn = Quad::both (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOn);
         Quad scaledPulseFlagOff = Quad::both (bandCompressorDesign::releaseScale * bandCompressorDesign::pulseFlagOff);
-        Quad releaseScale = Quad::both (bandCompressorDesign::releaseScale);
         Quad followerStep = Quad::both (bandCompressorDesign::followerStep);
         Quad slowTargetScale = Quad::both (bandCompressorDesign::slowTargetScale);
         Quad slowTargetBlock = Quad::both (bandCompressorDesign::slowTargetBlock);
         Quad averageWeight = Quad::both (bandCompressorDesign::averageWeight);
-        Quad reductionScale = Quad::both (bandCompressorDesign::reductionScale);
     };
 
     template <typename Quad>
@@ -175,12 +172,12 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     // For the next sample: the pulse level from the output peak kept from the previous sample.
     ((referenceLevel / bandLevel) * Quad::load (st.outputPeak)).store (st.pulseLevel.lanes);
 
-    const auto flag = selectLess (k.pulseFlagThreshold, flagOnAt, k.pulseFlagOn, k.pulseFlagOff);
     const auto scaledFlag = selectLess (k.pulseFlagThreshold, flagOnAt, k.scaledPulseFlagOn, k.scaledPulseFlagOff);
 
     // The release rates are smoothed flags (0.1 or 1) times 0.009, so they always lie in (0, 0.0091]
-    // and their limit to [0, 0.8] never acts.
-    const auto release = lowPass (sm.release, k.releaseScale * lowPass (sm.pulse, flag, k.smoother5Hz), k.smoother20Hz);
+    // and their limit to [0, 0.8] never acts. The 5 Hz smoother is linear, so it takes the flag with
+    // its 0.009 already applied and holds its state at that scale.
+    const auto release = lowPass (sm.release, lowPass (sm.pulse, scaledFlag, k.smoother5Hz), k.smoother20Hz);
     const auto slowRelease = lowPass (sm.slowRelease, scaledFlag, k.smoother20Hz);
     const auto attackRate = Quad::load (settings.attackRate);
     const auto slowAttackRate = Quad::load (settings.slowAttackRate);
@@ -220,7 +217,7 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     averageFollower.store (st.averageFollower.lanes);
 
     const auto reductionDrive = max (max (k.averageWeight * averageFollower, followerWeight * fast), slow);
-    const auto reduction = lowPass (sm.reduction, max (zero, k.reductionScale * reductionDrive), k.smoother20Hz);
+    const auto reduction = lowPass (sm.reduction, max (zero, reductionDrive), k.scaledReductionSmoother20Hz);
 
     const auto reductionGain = one / (one + reduction);
     reductionGain.store (gain.lanes);

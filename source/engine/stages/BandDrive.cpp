@@ -106,15 +106,20 @@ namespace
         const auto clipLevelLowPass40Hz = LaneOnePoleSection::Coefficients::of (tessaline::clipLevelLowPass40Hz);
         const auto clipInputWeight = LanePair::both (tessaline::clipInputWeight);
         const auto bandClipper = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
-        const auto excessScale = LanePair::both (tessaline::excessScale);
-        const auto swingGain = LanePair::both (tessaline::swingGain);
-        const auto upperBandScale = LanePair::both (tessaline::upperBandScale);
-        const auto upperBandA = LanePair::both (tessaline::upperBandA);
-        const auto upperBandX3 = LanePair::both (tessaline::upperBandX3);
-        const auto upperBandX4 = LanePair::both (tessaline::upperBandX4);
+        const auto upperBandA = LanePair::both (upperBandScale * tessaline::upperBandA);
+        const auto upperBandX3 = LanePair::both (upperBandScale * tessaline::upperBandX3);
+        const auto upperBandX4 = LanePair::both (upperBandScale * tessaline::upperBandX4);
         const auto clippedBandWeight = LanePair::both (tessaline::clippedBandWeight);
-        const auto overloadHighPasses = QuadOnePoleSection::Coefficients::sideBySide (overloadHighPass120HzCoefficients, overloadHighPass100HzCoefficients);
-        const auto excessSmoothers = QuadOnePoleSection::Coefficients::sideBySide (excessSmoother5HzCoefficients, excessSmoother2HzCoefficients);
+
+        // The sections are linear, so a gain on their input is taken into their input coefficient
+        // (their state then runs at the gain's scale): the swing's 45 on the 120 Hz high-pass, the
+        // excess's 200 on both of its smoothers.
+        OnePoleCoefficients withInputGain (OnePoleCoefficients c, double gain) noexcept { return { gain * c.b, c.p }; }
+
+        const auto overloadHighPasses = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (overloadHighPass120HzCoefficients, swingGain),
+                                                                                      overloadHighPass100HzCoefficients);
+        const auto excessSmoothers = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (excessSmoother5HzCoefficients, excessScale),
+                                                                                   withInputGain (excessSmoother2HzCoefficients, excessScale));
         const auto swingHighPasses = QuadOnePoleSection::Coefficients::of (tessaline::swingHighPass50Hz);
         const auto bandWeights = LaneQuad::of (LanePair::both (tessaline::lowBandWeight), LanePair::both (1.0));
         const auto fastSwingThresholds = LaneQuad::both (tessaline::fastSwingThreshold);
@@ -125,39 +130,6 @@ namespace
         const auto overloadRates = LanePair::of (lowOverloadRate, highOverloadRate);
         const auto overloadReleaseGains = LanePair::of (lowOverloadReleaseGain, highOverloadReleaseGain);
     } // namespace lanes
-
-    /** A factor split into two halves of 26 bits, whose products with another's halves are exact. */
-    struct SplitFactor
-    {
-        double high, low;
-
-        static SplitFactor of (double x) noexcept
-        {
-            constexpr double splitter = 134217729.0; // 2^27 + 1
-            const auto scaled = splitter * x;
-            const auto high = scaled - (scaled - x);
-            return { high, x - high };
-        }
-    };
-
-    /** The rounding error of the product of a and b, exactly. */
-    double productError (double product, SplitFactor a, SplitFactor b) noexcept
-    {
-        return ((a.high * b.high - product) + a.high * b.low + a.low * b.high) + a.low * b.low;
-    }
-
-    /** The cube of a density drive, rounded once but for bases whose exact cube lies within about
-        2^-50 of a last place from a halfway point: the square's and the cube's rounding errors are
-        added back before the final rounding. */
-    double densityCube (double x) noexcept
-    {
-        const auto xHalves = SplitFactor::of (x);
-        const auto square = x * x;
-        const auto squareError = productError (square, xHalves, xHalves);
-        const auto cube = square * x;
-        const auto cubeError = productError (cube, SplitFactor::of (square), xHalves);
-        return cube + (cubeError + squareError * x);
-    }
 
     /** BandDrive::highsFactorFor, inlined into the step. */
     inline double highsFactorOf (double rampedHighs, double codec) noexcept
@@ -221,7 +193,7 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     // 1. Drive and highs. The density drive's cube reaches 1.2 only above 1.0627, so below that the
     //    term is 0 without a test.
     const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
-    const auto densityTerm = std::max (0.0, densityCube (densityDrive) - densityDriveOffset);
+    const auto densityTerm = std::max (0.0, densityDrive * densityDrive * densityDrive - densityDriveOffset);
     s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityTerm;
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
     s.highsFactor = highsFactorOf (s.startupRamp * inputs.highsGain, inputs.codec);
@@ -254,7 +226,7 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
                                                                 clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
     // D for the next sample: the larger of two smoothings of 200 x max (|L1|, |L2|).
-    const auto excess = lanes::excessScale * max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess));
+    const auto excess = max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess));
     const auto smoothedExcess = excessSmoothers.lowPass (LaneQuad::of (excess, excess), lanes::excessSmoothers);
     state.excessFeedback = stereoOf (max (smoothedExcess.first(), smoothedExcess.second()));
 
@@ -276,7 +248,7 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // The 120 Hz high-pass for the swing q beside the 100 Hz one for the overload split.
     const auto highPassed = overloadHighPasses.highPass (LaneQuad::of (recombined, recombined), lanes::overloadHighPasses);
-    const auto swings = abs (lanes::swingGain * highPassed.first());
+    const auto swings = abs (highPassed.first());
     const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
 
     // Each channel's band excess over 0.1 (the low band weighted), the band halved while its level
@@ -299,8 +271,8 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // 8. P: the clipped band with the level-control bands of 226 samples before.
     const auto& bandsBack = context.feedback.levelControlBands;
-    state.upperBandLine.push (lanes::upperBandScale * (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
-                                                       + lanes::upperBandX4 * lanesOf (bandsBack.x4)));
+    state.upperBandLine.push (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
+                              + lanes::upperBandX4 * lanesOf (bandsBack.x4));
     const auto upper = state.upperBandLine.oldest();
 
     // The recombination's gains and the overload's reduction in one factor.

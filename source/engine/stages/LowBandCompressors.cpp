@@ -81,6 +81,9 @@ namespace
     constexpr double densityMakeUpHighest = 1.584;
     constexpr double levellerWeight = 0.944;
 
+    // The sub and bass bands' weights in the recombination, in the lanes of the compressor pair.
+    constexpr LaneQuadValues recombinationWeights { { lowBandsWeight * subWeight, lowBandsWeight * subWeight, lowBandsWeight, lowBandsWeight } };
+
 
     /** An equaliser section as the peaking filter designs and runs it at the model rate. */
     LaneTransposedSection::Coefficients equaliserSection (double centreHz, double bandwidthHz) noexcept
@@ -173,11 +176,14 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
                                                                          : 0.0;
     envelope += envelopeRate * (peak - envelope);
 
-    const auto normalised = spread / LanePair::both (spreadNormalisation * envelope);
-    const auto normalisedLeft = normalised.lane0(), normalisedRight = normalised.lane1();
-    const auto sumMagnitude = std::abs (normalisedLeft + normalisedRight);
-    const auto ratio = limitTo (std::max (spreadRatioFloor, spreadDifferenceGain * std::abs (normalisedRight - normalisedLeft))
-                                    / std::max (spreadRatioFloor, sumMagnitude),
+    // The channels normalised by half the envelope (which the peak floor keeps above 0): the ratio
+    // takes its floor at the same scale instead, so its division and the sum's run side by side.
+    const auto normalisation = spreadNormalisation * envelope;
+    const auto left = spread.lane0(), right = spread.lane1();
+    const auto sum = std::abs (left + right);
+    const auto sumMagnitude = sum / normalisation;
+    const auto scaledFloor = spreadRatioFloor * normalisation;
+    const auto ratio = limitTo (std::max (scaledFloor, spreadDifferenceGain * std::abs (right - left)) / std::max (scaledFloor, sum),
                                 spreadRatioLowest, spreadRatioHighest);
     const auto smoothedRatios = spreadRatioSmoothers.lowPass (LanePair::both (ratio), spreadRatioSmoothing);
     const auto ratio8 = smoothedRatios.lane0(), ratio4 = smoothedRatios.lane1();
@@ -220,9 +226,8 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     s.bassCompressorGain = stereoOf (gain.second());
 
     // 7. Recombination with the upper bands, 178 samples late.
-    const auto output = Quad::load (subAndBassCompressors.outputs());
-    s.recombinedPair = stereoOf (LanePair::both (lowBandsWeight) * (LanePair::both (subWeight) * output.first() + output.second())
-                               + lanesOf (context.feedback.presenceBrilliance.enhanceReturnDelayed));
+    const auto weightedOutputs = Quad::load (subAndBassCompressors.outputs()) * Quad::load (recombinationWeights);
+    s.recombinedPair = stereoOf (weightedOutputs.first() + weightedOutputs.second() + lanesOf (context.feedback.presenceBrilliance.enhanceReturnDelayed));
 
     // 8. The leveller's input, equalised for codec 2 (both equalisers run every sample).
     const auto v = LanePair::both (levellerScale) * lanesOf (s.recombinedPair);
@@ -230,7 +235,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     const auto equalised = s.codecIndex == equalisedCodec;
 
     const auto makeUp = limitTo (densityMakeUp / s.densityControl, densityMakeUpLowest, densityMakeUpHighest);
-    const auto levellerInput = (equalised ? e2 : v) * LanePair::both (makeUp) * LanePair::both (levellerWeight);
+    const auto levellerInput = (equalised ? e2 : v) * LanePair::both (makeUp * levellerWeight);
     s.levellerInput = stereoOf (levellerInput);
 }
 

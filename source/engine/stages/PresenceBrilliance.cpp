@@ -65,12 +65,9 @@ namespace
         return { { first, first, second, second } };
     }
 
-    // The lines' make-up gains and trims, and the brilliance band's trim, in the lanes of the pairs.
-    constexpr auto midAndPresenceLineGains = perInstance (midLineGain, presenceLineGain);
-    constexpr auto midAndPresenceLineTrims = perInstance (midLineTrim, presenceLineTrim);
-    constexpr auto highAndBrillianceLineGains = perInstance (highLineGain, brillianceLineGain);
-    constexpr auto highAndBrillianceLineTrims = perInstance (highLineTrim, brillianceLineTrim);
-    constexpr auto brillianceBandTrims = perInstance (1.0, brillianceBandTrim);
+    // The lines' make-up gains with their trims, in the lanes of the pairs.
+    constexpr auto midAndPresenceLineGains = perInstance (midLineGain * midLineTrim, presenceLineGain * presenceLineTrim);
+    constexpr auto highAndBrillianceLineGains = perInstance (highLineGain * highLineTrim, brillianceLineGain * brillianceLineTrim);
 } // namespace
 
 double PresenceBrilliance::bandDriveGainFor (double densityControl) noexcept
@@ -105,12 +102,15 @@ inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (cons
     if (! (settings == controls.settings))
     {
         controls.settings = settings;
-        controls.brightLifts = perInstance (1.0, settings.codec == brightCodec ? brightCodecLift : 1.0);
-        controls.presenceMixGain = mixGain * limitTo (settings.presence, presenceLowest, presenceHighest);
-        controls.brillianceSetting = limitTo (settings.brilliance, brillianceLowest, brillianceHighest);
-        controls.brightMixLift = settings.codec == brightCodec
-                                   ? limitTo (brightCodecLift * brightCodecMixTrim, brightCodecMixLowest, brightCodecMixHighest)
-                                   : 1.0;
+        controls.highAndBrillianceFactors = perInstance (1.0, (settings.codec == brightCodec ? brightCodecLift : 1.0) * brillianceBandTrim);
+        const auto presenceMixGain = mixGain * limitTo (settings.presence, presenceLowest, presenceHighest);
+        const auto brillianceSetting = limitTo (settings.brilliance, brillianceLowest, brillianceHighest);
+        const auto brightMixLift = settings.codec == brightCodec
+                                     ? limitTo (brightCodecLift * brightCodecMixTrim, brightCodecMixLowest, brightCodecMixHighest)
+                                     : 1.0;
+        controls.midAndPresenceMixWeights = perInstance (midWeight, presenceMixGain * presenceWeight);
+        controls.highMixWeight = presenceMixGain * highWeight;
+        controls.brillianceMixScale = presenceMixGain * brillianceWeight * brillianceSetting * brightMixLift;
     }
     return controls;
 }
@@ -120,14 +120,13 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
 {
     const auto& c = controlsFor (s, context.inputs);
     const auto highs = limitTo (s.highsFactor, highsLowest, highsHighest);
-    const auto brillianceMixWeight = brillianceWeight * limitTo (s.highsFactor, highsMixLowest, highsMixHighest) * c.brillianceSetting * c.brightMixLift;
+    const auto brillianceMixWeight = c.brillianceMixScale * limitTo (s.highsFactor, highsMixLowest, highsMixHighest);
 
     // The bands the compressors see, the two top ones steered by Highs (the brilliance band also by
-    // the bright codec's lift and its trim, in that order; a factor of 1 leaves the others as they are).
+    // the bright codec's lift and its trim, in one factor; a factor of 1 leaves the others as they are).
     const auto& b = s.secondSplit;
     const auto midAndPresence = Quad::of (lanesOf (b[1]), lanesOf (b[2]));
-    const auto highAndBrilliance = ((Quad::of (lanesOf (b[3]), lanesOf (b[4])) * Quad::both (highs)) * Quad::load (c.brightLifts))
-                                 * Quad::load (brillianceBandTrims);
+    const auto highAndBrilliance = (Quad::of (lanesOf (b[3]), lanesOf (b[4])) * Quad::both (highs)) * Quad::load (c.highAndBrillianceFactors);
 
     const auto detector = BandCompressorPair::LaneDetector<Quad>::of ({ { s.bandReference.left, s.bandReference.right }, s.pulseRamp, s.pulseScale });
     midAndPresenceCompressors.processLanes (midAndPresence, detector);
@@ -142,20 +141,18 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
 
     s.bassScale = c.bassScale;
 
-    // The line inputs, each band times its make-up gain and trim and the drive, in that order, take
-    // the places of the entries just read from the look-ahead lines.
+    // The line inputs, each band times its trimmed make-up gain and the drive, take the places of the
+    // entries just read from the look-ahead lines.
     const auto drive = Quad::both (c.drive);
-    ((midAndPresence * Quad::load (midAndPresenceLineGains)) * Quad::load (midAndPresenceLineTrims) * drive)
-        .store (midAndPresenceCompressors.readEntries().lanes);
-    ((highAndBrilliance * Quad::load (highAndBrillianceLineGains)) * Quad::load (highAndBrillianceLineTrims) * drive)
-        .store (highAndBrillianceCompressors.readEntries().lanes);
+    ((midAndPresence * Quad::load (midAndPresenceLineGains)) * drive).store (midAndPresenceCompressors.readEntries().lanes);
+    ((highAndBrilliance * Quad::load (highAndBrillianceLineGains)) * drive).store (highAndBrillianceCompressors.readEntries().lanes);
 
     const auto midAndPresenceOut = Quad::load (midAndPresenceCompressors.outputs());
     const auto highAndBrillianceOut = Quad::load (highAndBrillianceCompressors.outputs());
-    const auto presenceMix = LanePair::both (c.presenceMixGain)
-                           * (LanePair::both (presenceWeight) * midAndPresenceOut.second() + LanePair::both (highWeight) * highAndBrillianceOut.first()
-                              + LanePair::both (brillianceMixWeight) * highAndBrillianceOut.second());
-    s.enhanceReturn = stereoOf (LanePair::both (midWeight) * midAndPresenceOut.first() + presenceMix);
+    // The mix of the four bands, the presence mix gain taken into the three upper bands' weights.
+    const auto mix = midAndPresenceOut * Quad::load (c.midAndPresenceMixWeights)
+                   + highAndBrillianceOut * Quad::of (LanePair::both (c.highMixWeight), LanePair::both (brillianceMixWeight));
+    s.enhanceReturn = stereoOf (mix.first() + mix.second());
 }
 
 void PresenceBrilliance::endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromPresenceBrilliance& handBack) noexcept

@@ -54,10 +54,10 @@ struct PresenceBrilliance
         double drive = 0.0; // bandDriveGainFor the density
         double bassScale = 0.0; // the low bands' line scale: the drive with its own gain and trim
         Settings settings { std::numeric_limits<double>::quiet_NaN(), 0.0, 0 }; // matches no sample's settings at first
-        LaneQuadValues brightLifts { { 1.0, 1.0, 1.0, 1.0 } }; // the bright codec's lift of the brilliance band, in its lanes
-        double presenceMixGain = 0.0;
-        double brillianceSetting = 0.0;
-        double brightMixLift = 1.0;  // the bright codec's lift in the mix
+        LaneQuadValues highAndBrillianceFactors { { 1.0, 1.0, 1.0, 1.0 } }; // the bright codec's lift and the trim of the brilliance band, in its lanes
+        LaneQuadValues midAndPresenceMixWeights {}; // the mid band's weight, the presence band's with the presence mix gain
+        double highMixWeight = 0.0;                 // the high band's weight with the presence mix gain
+        double brillianceMixScale = 0.0;            // the brilliance band's weight with the presence mix gain, the setting and the bright codec's lift
     };
 
     inline const Controls& controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept;

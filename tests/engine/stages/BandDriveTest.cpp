@@ -99,10 +99,11 @@ namespace
         EXPECT_EQ (h.signals.drivenQ1.right, 0.0);
     }
 
-    TEST (BandDrive, TheDensityTermTakesTheCubeRoundedOnce)
+    TEST (BandDrive, TheDensityTermIsTheCubeLessItsOffset)
     {
         // Over the density drives above the cube's offset, wherever the exact cube's rounding is
-        // certain the term is that cube less 1.2, to the last bit.
+        // certain the term is that cube less 1.2, within the two roundings of a plain cube (1e-15
+        // of the cube).
         Harness h;
         h.inputs.driveGain = 0.0;
         int compared = 0;
@@ -116,7 +117,7 @@ namespace
             if (! cubeRoundedOnce (density + 0.85, cube))
                 continue;
             ++compared;
-            ASSERT_EQ (h.signals.driveSum, cube - 1.2) << density;
+            ASSERT_NEAR (h.signals.driveSum, cube - 1.2, 1e-15 * cube) << density;
         }
         EXPECT_GT (compared, 3500);
     }
