@@ -269,8 +269,8 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
         const auto rate = m - sl > slowLevelRise                     ? slowLevelAttack
                         : std::max (m, mSmoothed) - sl > slowLevelRise ? slowLevelHold
                                                                        : slowLevelRelease;
-        const auto target = m - sl > slowLevelTargetRise ? m : 0.0;
-        sl += rate * (ditherScale * context.noise.levellerDither.value + target - sl);
+        const auto slowTarget = m - sl > slowLevelTargetRise ? m : 0.0;
+        sl += rate * (ditherScale * context.noise.levellerDither.value + slowTarget - sl);
     }
 
     const auto hold = std::max (state.slowLevel, holdFloor) > holdRatio * state.levelTracker;

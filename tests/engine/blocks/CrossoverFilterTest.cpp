@@ -525,9 +525,13 @@ void expectSettledOrdersAgree (const std::array<double, sizeof...(Orders)>& freq
                 }
 
         if (n == 299 || n == 899)
+        {
             ASSERT_TRUE (named.template runsSettledOrders<Orders...>());
+        }
         if (n == 599)
+        {
             ASSERT_FALSE (named.template runsSettledOrders<Orders...>());
+        }
 
         named.template processSample<Orders...> (x[n], a);
         plain.processSample (x[n], b);
