@@ -27,6 +27,9 @@ namespace
 
     TEST (CheckedCube, IsThePowerToTheLastBit)
     {
+#if ! defined(__GLIBC__)
+        GTEST_SKIP() << "the cubes follow glibc's correctly rounded pow; other C libraries' pow is less exact";
+#endif
         std::uint64_t certain = 0;
         constexpr std::uint64_t count = 1000000;
         for (std::uint64_t k = 0; k < count; ++k)
