@@ -4,92 +4,23 @@
 #include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
-#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
 namespace
 {
-    // Sections as printed: g, a1, a2, b1.
-
-    // Elliptic low-pass to 17.5 kHz, 0.1 dB ripple, 85 dB down from 18.49 kHz.
-    constexpr DirectFormCascade<5>::Coefficients lowPass17k5Sections {
-        DirectFormCoefficients { 1.06667310718509, 1.20810912100526, 0.892060433382478, 1.55554325102316 },
-        DirectFormCoefficients { 1.29843715892124, 0.978758974115158, 0.749126491904022, 1.66382855111267 },
-        DirectFormCoefficients { 1.81635699669581, 0.51366853250019, 0.471191256706996, 1.82872194169329 },
-        DirectFormCoefficients { 4.77385475229824, -0.121891054159382, 0.0946942668717357, 1.97636791616224 },
-        DirectFormCoefficients { 0.00634176404513419, 1.31166261152519, 0.969773480923907, 1.50684111034095 },
-    };
-
-    // Elliptic low-pass to 15 kHz, 0.1 dB ripple, 90 dB down from 15.72 kHz.
-    constexpr DirectFormCascade<6>::Coefficients lowPass15kSections {
-        DirectFormCoefficients { 0.975713415008065, 0.707493529584424, 0.931394221840141, 0.987083949676486 },
-        DirectFormCoefficients { 1.03589531053797, 0.572325100486624, 0.847754223658187, 1.0997954081562 },
-        DirectFormCoefficients { 1.11381273589023, 0.306512873655938, 0.693682187909788, 1.313724082974 },
-        DirectFormCoefficients { 1.31408985084237, -0.140209888071123, 0.438810333579693, 1.64117067930845 },
-        DirectFormCoefficients { 2.8392074087773, -0.613947990947604, 0.169556531349991, 1.94908897544909 },
-        DirectFormCoefficients { 0.00459539326992162, 0.768064559467273, 0.980366902349161, 0.9405075244319 },
-    };
-
-    // Elliptic low-pass to 16 kHz, 0.15 dB ripple, 80 dB down from 16.91 kHz.
-    constexpr DirectFormCascade<5>::Coefficients lowPass16kSections {
-        DirectFormCoefficients { 1.01730624594711, 0.896662424690935, 0.895696686726021, 1.27237888688866 },
-        DirectFormCoefficients { 1.18560566713056, 0.663097270059929, 0.75427797611136, 1.42800924495132 },
-        DirectFormCoefficients { 1.54173357575837, 0.19689057045489, 0.48419700077345, 1.69134947119187 },
-        DirectFormCoefficients { 3.75945800276997, -0.405587087884458, 0.138251656780129, 1.95515986006954 },
-        DirectFormCoefficients { 0.00660673658661128, 0.997455151695077, 0.971195453490598, 1.20701983339538 },
-    };
-
-    // Band-pass with unity gain at 19,594.7 Hz, -3 dB at 15 and 22 kHz: bp = w - w2.
-    constexpr DirectFormBandPass::Coefficients emphasisBandPass { 0.330272870568312, 1.1228516438015, 0.339454258863377 };
-
-    // First-order high-pass at 13 kHz: w = g Z + p w1, hp = w - w1.
-    constexpr OnePoleCoefficients emphasisHighPass { 0.467228268592381, -0.0655434628152381 };
-
-    constexpr double emphasisWeight = 1.0;       // codecs 0 and 1
-    constexpr double strongEmphasisWeight = 1.5; // codecs 2 and above
-    constexpr double bandPassLift = 0.41254;     // +3 dB over 15 to 22 kHz for codec 2
-    constexpr double splitInputGain = 1.2;
-
-    // All of the above broadcast into both lanes once when the program starts, so the step reads
-    // them straight from memory.
-    namespace lane
-    {
-        const auto bandLimits = []
-        {
-            DirectFormCascade<5>::Coefficients lowPass15kFirst;
-            for (std::size_t i = 0; i < lowPass15kFirst.size(); ++i)
-                lowPass15kFirst[i] = lowPass15kSections[i];
-            return FoldedGainCascade<LaneQuad, 5>::Coefficients::sideBySide (lowPass17k5Sections, foldedGainOf<5> (lowPass17k5Sections),
-                                                                            lowPass15kFirst, foldedGainOf<6> (lowPass15kSections));
-        }();
-        const auto lowPass15kLast = UnscaledDirectFormSectionLanes<LanePair>::Coefficients::of (lowPass15kSections[5]);
-        const auto lowPass16k = FoldedGainCascade<LanePair, 5>::Coefficients::of (lowPass16kSections);
-        const auto emphasisBandPass = LaneDirectFormBandPass::Coefficients::of (tessaline::emphasisBandPass);
-        const auto emphasisHighPass = LaneOnePoleSection::Coefficients::of (tessaline::emphasisHighPass);
-        const auto emphasisWeight = LanePair::both (tessaline::emphasisWeight);
-        const auto strongEmphasisWeight = LanePair::both (tessaline::strongEmphasisWeight);
-        const auto bandPassLift = LanePair::both (tessaline::bandPassLift);
-        const auto splitInputGain = LanePair::both (tessaline::splitInputGain);
-    } // namespace lane
-
     constexpr double crossover1Hz = 180.0;
     constexpr double crossover2Hz = 650.0;
     constexpr double crossover3Hz = 3500.0;
     constexpr double highestCrossoverHz = 10000.0;
     constexpr double highestCrossoverCodec2Hz = 13000.0;
     constexpr double crossoverOrder = 4.0;
-
-    constexpr int emphasisCodec = 1;
-    constexpr int wideCodec = 2;   // the 17.5 kHz limit and the band-pass lift
-    constexpr int narrowCodec = 3; // the 15 kHz limit and the 16 kHz low-pass after the emphasis
-
-    /** Where the split's design for a codec index is kept: only the wide codec's differs. */
-    std::size_t splitDesignIndexFor (int codecIndex) noexcept { return codecIndex == wideCodec ? 1 : 0; }
 } // namespace
 
 double CodecBandLimit::highestCrossoverFor (int codecIndex) noexcept
 {
+    using namespace codecBandLimitDetail;
+
     return codecIndex == wideCodec ? highestCrossoverCodec2Hz : highestCrossoverHz;
 }
 
@@ -100,6 +31,8 @@ std::array<double, 4> CodecBandLimit::splitFrequenciesFor (int codecIndex) noexc
 
 void CodecBandLimit::initialise() noexcept
 {
+    using namespace codecBandLimitDetail;
+
     state = {};
 
     for (const auto codecIndex : { 0, wideCodec })
@@ -117,37 +50,6 @@ void CodecBandLimit::initialise() noexcept
 void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcept
 {
     runInBestForm (*this, s, context);
-}
-
-inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) noexcept
-{
-    const auto c = codecIndexOf (context.inputs.codec);
-    s.codecIndex = c;
-
-    // An index above the last codec (only an out-of-range input gives one) takes the last codec's path.
-    const auto input = LanePair::of (s.p.left, s.p.right);
-    const auto limits = bandLimits.process (LaneQuad::of (input, input), lane::bandLimits);
-    const auto e1 = limits.first();
-    const auto e2 = lowPass15kLast.process (limits.second(), lane::lowPass15kLast);
-    const auto z = c == wideCodec ? e1 : (c >= narrowCodec ? e2 : input);
-
-    const auto bp = emphasisBandPass.process (z, lane::emphasisBandPass);
-    const auto hp = emphasisHighPass.highPass (z, lane::emphasisHighPass);
-    const auto emphasis = hp - bp;
-    const auto& emphasisGain = c >= wideCodec ? lane::strongEmphasisWeight : lane::emphasisWeight;
-    const auto emphasised = z + emphasisGain * emphasis;
-    const auto e3 = lowPass16k.process (emphasised, lane::lowPass16k);
-
-    const auto selected = c == 0 ? z
-                        : c == emphasisCodec ? emphasised
-                        : c == wideCodec ? z + lane::bandPassLift * bp
-                                         : e3;
-
-    s.bandLimited = stereoOf (z);
-
-    const auto bands = state.secondSplit.process (lane::splitInputGain * selected, splitDesigns[splitDesignIndexFor (c)]);
-    for (std::size_t band = 0; band < bands.size(); ++band)
-        s.secondSplit[band] = stereoOf (bands[band]);
 }
 
 } // namespace tessaline

@@ -4,6 +4,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -48,4 +49,38 @@ struct MonoBass
     LaneOnePoleSection firstOrder;
     DirectFormSection sideHighPass;
 };
+
+namespace monoBassDetail
+{
+    // The channel filters' coefficients in both lanes, kept in memory for the lane operations to read.
+    namespace lanes
+    {
+        inline const auto highPass25HzSecondOrder = LaneDirectFormSection::Coefficients::of (MonoBass::highPass25HzSecondOrder);
+        // The halves that form mid and side taken in the first-order section's gain.
+        inline const auto halfHighPass25HzFirstOrder = LaneOnePoleSection::Coefficients::of (
+            OnePoleCoefficients { 0.5 * MonoBass::highPass25HzFirstOrder.b, MonoBass::highPass25HzFirstOrder.p });
+    } // namespace lanes
+} // namespace monoBassDetail
+
+inline void MonoBass::run (ChainSignals& s, const StageContext& context) noexcept
+{
+    using namespace monoBassDetail;
+
+    const auto& in = s.conditionedInput;
+
+    const auto high = firstOrder.highPass (highPass.process (lanesOf (in), lanes::highPass25HzSecondOrder), lanes::halfHighPass25HzFirstOrder);
+    const auto halfLeft = high.lane0();
+    const auto halfRight = high.lane1();
+    const auto mid = halfLeft + halfRight;
+    const auto side = halfLeft - halfRight;
+    const auto sideHigh = sideHighPass.process (side, sideHighPass100Hz);
+
+    const auto monoBassOn = context.inputs.monoBass > switchOnAbove;
+    const auto l1r1 = monoBassOn ? StereoPair { mid + sideHigh, mid - sideHigh } : in;
+
+    const auto allPassed = state.sideAllPass2.process (state.sideAllPass1.process (monoBassOn ? sideHigh : side, sideAllPassCoefficient),
+                                                       sideAllPassCoefficient);
+
+    s.l2r2 = context.inputs.tessalineBass > switchOnAbove ? StereoPair { mid + allPassed, mid - allPassed } : l1r1;
+}
 } // namespace tessaline
