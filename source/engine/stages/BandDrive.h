@@ -1,15 +1,23 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/CrossoverSections.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
+#include "engine/blocks/LookAheadClipper.h"
 #include "engine/blocks/LookAheadClipperPair.h"
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -61,4 +69,262 @@ struct BandDrive
     OnePoleSection overloadSmoother8Hz;
     QuadOnePoleSection bandSwingHighPasses;          // 50 Hz, on the bands below and above 100 Hz
 };
+
+namespace bandDriveDetail
+{
+    // Drive and highs.
+    inline constexpr double densityOffset = 0.85;
+    inline constexpr double densityDriveLowest = 1.0;
+    inline constexpr double densityDriveHighest = 6.0;
+    inline constexpr double densityDriveOffset = 1.2;
+    inline constexpr double driveScale = 5.62341;
+    inline constexpr double band1DriveScale = 0.562341;
+    inline constexpr double lowsDriveLowest = 1.0;
+    inline constexpr double lowsDriveHighest = 1.5;
+    inline constexpr double lowsBandLowest = 0.0;
+    inline constexpr double lowsBandHighest = 1.0;
+    inline constexpr double codecThreshold = 0.5;
+    inline constexpr double codecHighsKnee = 0.891251;
+    inline constexpr double codecHighsLift = 1.12202;
+    inline constexpr double codecHighsCeiling = 1.1225;
+    inline constexpr double codecHighsCut = 0.891251;
+    inline constexpr double codecHighsLowest = 0.0;
+    inline constexpr double codecHighsHighest = 1.0;
+
+    // Clip level.
+    inline constexpr OnePoleCoefficients clipLevelLowPass40Hz { 0.00261116383261093, 0.994777672334778 };
+    inline constexpr OnePoleCoefficients clipLevelHighPass100Hz { 0.993497481340776, 0.986994962681551 };
+    inline constexpr auto clipLevelSmoother150Hz = DirectFormCoefficients::lowPass (9.50600294492291e-05, -1.97223372919527, 0.972613969313063);
+    inline constexpr double clipLevelConstant = 2.492; // 2.8 x 0.89
+    inline constexpr double clipLevelScale = 2.0;
+    inline constexpr double clipLevelTrim = 0.89;
+    inline constexpr double clipLowsLowest = 0.79;
+    inline constexpr double clipLowsHighest = 1.2;
+    inline constexpr double plainLows = 1.2; // used in place of lowsRamped when the band analysis is not used
+    inline constexpr double reservedThreshold = 0.5;
+    inline constexpr double tessalineBassThreshold = 0.15;
+    inline constexpr double clipInputWeight = 0.8413;
+
+    // Excess feedback of the clipper.
+    inline constexpr double excessScale = 200.0;
+    inline constexpr OnePoleCoefficients excessSmoother5HzCoefficients { 0.000327142189395913, 0.999345715621208 };
+    inline constexpr OnePoleCoefficients excessSmoother2HzCoefficients { 0.00013088256215979698, 0.9997382348756805 };
+
+    // Bass-overload measurement on last sample's recombined pair.
+    inline constexpr double overloadPeakRate = 0.0001;
+    inline constexpr double overloadLevelScale = 6.32456; // 20 x 0.316228
+    inline constexpr OnePoleCoefficients overloadSmoother2HzCoefficients { 0.000130882562159797, 0.99973823487568 };
+    inline constexpr double overloadStep = 0.1;
+    inline constexpr double overloadTargetStep = 0.095;
+    inline constexpr double overloadAttack = 5.208e-05;  // 0.4 s
+    inline constexpr double overloadRelease = 4.167e-06; // 5 s
+    inline constexpr double overloadDitherScale = 0.000316228;
+    inline constexpr OnePoleCoefficients overloadHighPass120HzCoefficients { 0.992207063708048, 0.984414127416097 };
+    inline constexpr double swingGain = 45.0;
+    inline constexpr OnePoleCoefficients overloadSmoother8HzCoefficients { 0.000523324811192075, 0.998953350377616 };
+    inline constexpr double swingLowest = 0.24;
+    inline constexpr double swingHighest = 1.0;
+    inline constexpr OnePoleCoefficients overloadHighPass100HzCoefficients { 0.993497481340776, 0.986994962681551 };
+    inline constexpr double overloadSplitHz = 100.0;
+    inline constexpr double overloadSplitOrder = 4.0;
+    inline constexpr double lowBandWeight = 0.707;
+    inline constexpr double bandExcessOffset = 0.1;
+    inline constexpr OnePoleCoefficients swingHighPass50Hz { 0.996738170321296, 0.993476340642592 };
+    inline constexpr double fastSwingThreshold = 0.15;
+    inline constexpr double fastSwingHalf = 0.5;
+    inline constexpr double holdFloor = 1.99526e-06;
+    inline constexpr double holdRatio = 20.0;
+    inline constexpr double lowOverloadRate = 1.25e-05;
+    inline constexpr double highOverloadRate = 6.5e-05;
+    inline constexpr double lowOverloadReleaseGain = 10.0;
+    inline constexpr double highOverloadReleaseGain = 5.0;
+    inline constexpr double overloadRise = 0.0001;
+    inline constexpr double swingFloor = 0.0001;
+    inline constexpr double bassOverloadRate = 6e-05;
+
+    // P.
+    inline constexpr double clippedBandWeight = 0.7719;
+    inline constexpr double upperBandA = 0.7;
+    inline constexpr double upperBandX3 = 0.425;
+    inline constexpr double upperBandX4 = 0.38;
+    inline constexpr double upperBandScale = 0.5;
+    inline constexpr double recombinationGain = 1.12202;
+    inline constexpr double overloadReduction = 200.0;
+    inline constexpr double gateToZeroThreshold = 0.5;
+    inline constexpr double gateToZeroLift = 1.1885;
+    inline constexpr double outputGain = 2.05;
+
+    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    namespace lanes
+    {
+        inline const auto zero = LanePair::both (0.0);
+        inline const auto one = LanePair::both (1.0);
+        inline const auto clipLevelLowPass40Hz = LaneOnePoleSection::Coefficients::of (bandDriveDetail::clipLevelLowPass40Hz);
+        inline const auto clipInputWeight = LanePair::both (bandDriveDetail::clipInputWeight);
+        inline const auto bandClipper = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
+        inline const auto upperBandA = LanePair::both (upperBandScale * bandDriveDetail::upperBandA);
+        inline const auto upperBandX3 = LanePair::both (upperBandScale * bandDriveDetail::upperBandX3);
+        inline const auto upperBandX4 = LanePair::both (upperBandScale * bandDriveDetail::upperBandX4);
+        inline const auto clippedBandWeight = LanePair::both (bandDriveDetail::clippedBandWeight);
+
+        // The sections are linear, so a gain on their input is taken into their input coefficient
+        // (their state then runs at the gain's scale): the swing's 45 on the 120 Hz high-pass, the
+        // excess's 200 on both of its smoothers.
+        inline OnePoleCoefficients withInputGain (OnePoleCoefficients c, double gain) noexcept { return { gain * c.b, c.p }; }
+
+        inline const auto overloadHighPasses = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (overloadHighPass120HzCoefficients, swingGain),
+                                                                                             overloadHighPass100HzCoefficients);
+        inline const auto excessSmoothers = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (excessSmoother5HzCoefficients, excessScale),
+                                                                                          withInputGain (excessSmoother2HzCoefficients, excessScale));
+        inline const auto swingHighPasses = QuadOnePoleSection::Coefficients::of (bandDriveDetail::swingHighPass50Hz);
+        inline const auto bandWeights = LaneQuad::of (LanePair::both (bandDriveDetail::lowBandWeight), LanePair::both (1.0));
+        inline const auto fastSwingThresholds = LaneQuad::both (bandDriveDetail::fastSwingThreshold);
+        inline const auto fastSwingHalves = LaneQuad::both (bandDriveDetail::fastSwingHalf);
+        inline const auto bandExcessOffsets = LaneQuad::both (bandDriveDetail::bandExcessOffset);
+        inline const auto zeros = LaneQuad::both (0.0);
+        inline const auto overloadRise = LanePair::both (bandDriveDetail::overloadRise);
+        inline const auto overloadRates = LanePair::of (lowOverloadRate, highOverloadRate);
+        inline const auto overloadReleaseGains = LanePair::of (lowOverloadReleaseGain, highOverloadReleaseGain);
+    } // namespace lanes
+
+    /** BandDrive::highsFactorFor, inlined into the step. */
+    inline double highsFactorOf (double rampedHighs, double codec) noexcept
+    {
+        if (codec <= codecThreshold)
+            return rampedHighs;
+
+        const auto hx = rampedHighs > codecHighsKnee ? rampedHighs : codecHighsLift * rampedHighs;
+        return hx > codecHighsCeiling ? codecHighsCut * rampedHighs : limitTo (hx, codecHighsLowest, codecHighsHighest);
+    }
+
+    /** The 100 Hz point of the overload split, designed once at program start. */
+    inline LaneCrossoverPoint<TransposedSectionLanes> overloadSplitPointOf (double frequency, double order) noexcept
+    {
+        CrossoverSections design;
+        designCrossoverSections (frequency, order, modelRate, design);
+        return LaneCrossoverPoint<TransposedSectionLanes>::of (design);
+    }
+
+    inline const auto overloadSplitPoint = overloadSplitPointOf (overloadSplitHz, overloadSplitOrder);
+
+    /** The low and the high overload follower side by side (low in lane 0), unless held: each rises
+        towards its excess S, or falls at a rate that the swing q slows. */
+    inline LanePair overloadFollowersStep (LanePair y, LanePair excess, bool hold, double q) noexcept
+    {
+        if (hold)
+            return y;
+
+        const auto target = whereLess (lanes::overloadRise, excess - y, excess);
+        const auto step = lanes::overloadRates * (target - y);
+        const auto qq = LanePair::both (limitTo (q, swingFloor, swingHighest));
+        const auto falling = y + max (qq * step, lanes::overloadReleaseGains * step * (lanes::one - qq));
+        return selectLess (lanes::overloadRise, target - y, y + step, falling);
+    }
+} // namespace bandDriveDetail
+
+inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexcept
+{
+    using namespace bandDriveDetail;
+
+    const auto& inputs = context.inputs;
+
+    // 1. Drive and highs. The density drive's cube reaches 1.2 only above 1.0627, so below that the
+    //    term is 0 without a test.
+    const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
+    const auto densityTerm = std::max (0.0, densityDrive * densityDrive * densityDrive - densityDriveOffset);
+    s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityTerm;
+    const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
+    s.highsFactor = highsFactorOf (s.startupRamp * inputs.highsGain, inputs.codec);
+
+    // 2. The driven low band, both channels side by side.
+    using L = LanePair;
+    const auto zero = lanes::zero;
+    const auto one = lanes::one;
+    const auto bandGain1 = max (zero, one - lanesOf (s.gainReduction[0]));
+    s.bandGain1 = stereoOf (bandGain1);
+    const auto drivenQ1 = lanesOf (s.q[0]) * bandGain1 * L::both (band1Drive);
+    s.drivenQ1 = stereoOf (drivenQ1);
+    const auto lowsBand = limitTo (s.lowsRamped, lowsBandLowest, lowsBandHighest);
+    const auto lo = drivenQ1 * L::both (lowsBand);
+
+    // 3. Clip level: at least 2.492, raised under Tessaline Bass by fast low-band peaks.
+    const auto lowPassed = abs (clipLevelLowPass.lowPass (lo, lanes::clipLevelLowPass40Hz));
+    const auto peak = std::max (lowPassed.lane0(), lowPassed.lane1());
+    const auto fastPeak = clipLevelHighPass.highPass (peak, clipLevelHighPass100Hz);
+    const auto lows = inputs.reservedInput > reservedThreshold ? s.lowsRamped : plainLows;
+    const auto raised = inputs.tessalineBass > tessalineBassThreshold
+                          ? std::min (clipLevelScale * state.clipLevelInput * limitTo (1.0 / lows, clipLowsLowest, clipLowsHighest) * clipLevelTrim, fastPeak)
+                          : 0.0;
+    const auto clipLevel = clipLevelSmoother.process (std::max (raised, clipLevelConstant), clipLevelSmoother150Hz);
+
+    // 4.-6. The two-stage clipper on the band delayed by 57 samples and divided by 1 + D.
+    const auto clipInput = state.clipInputLine.oldest();
+    state.clipInputLine.push (lanes::clipInputWeight * lo);
+
+    const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
+                                                                clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
+    // D for the next sample: the larger of two smoothings of 200 x max (|L1|, |L2|).
+    const auto excess = max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess));
+    const auto smoothedExcess = excessSmoothers.lowPass (LaneQuad::of (excess, excess), lanes::excessSmoothers);
+    state.excessFeedback = stereoOf (max (smoothedExcess.first(), smoothedExcess.second()));
+
+    // 7. Bass overload, measured on last sample's recombined pair.
+    const auto recombined = lanesOf (context.feedback.lowBandCompressors.scaledRecombinedPair);
+
+    const auto recombinedMagnitude = abs (recombined);
+    state.overloadPeak = gatedFollower (state.overloadPeak, std::max (recombinedMagnitude.lane0(), recombinedMagnitude.lane1()), overloadPeakRate);
+
+    const auto level = std::max (0.0, overloadLevelScale * state.overloadPeak);
+    const auto smoothedLevel = overloadSmoother2Hz.lowPass (level, overloadSmoother2HzCoefficients);
+    auto& follower = state.overloadFollower;
+    const auto followerRate = level - follower > overloadStep ? overloadAttack
+                            : std::max (level, smoothedLevel) - follower > overloadStep ? 0.0
+                                                                                       : overloadRelease;
+    const auto followerTarget = (level - follower > overloadTargetStep ? level : 0.0)
+                              + overloadDitherScale * context.noise.overloadDither.value;
+    follower += followerRate * (followerTarget - follower);
+
+    // The 120 Hz high-pass for the swing q beside the 100 Hz one for the overload split.
+    const auto highPassed = overloadHighPasses.highPass (LaneQuad::of (recombined, recombined), lanes::overloadHighPasses);
+    const auto swings = abs (highPassed.first());
+    const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
+
+    // Each channel's band excess over 0.1 (the low band weighted), the band halved while its level
+    // swings fast; per band the two channels' excesses added. Both bands of both channels at once:
+    // low left, low right, high left, high right.
+    const auto magnitudes = abs (state.overloadSplit.process (highPassed.second(), overloadSplitPoint) * lanes::bandWeights);
+    const auto fast = bandSwingHighPasses.highPass (magnitudes, lanes::swingHighPasses);
+    const auto excesses = max (lanes::zeros, selectLess (lanes::fastSwingThresholds, fast, lanes::fastSwingHalves * magnitudes, magnitudes) - lanes::bandExcessOffsets);
+    const auto lowExcesses = excesses.first(), highExcesses = excesses.second();
+    const auto bandExcesses = L::of (lowExcesses.lane0(), highExcesses.lane0()) + L::of (lowExcesses.lane1(), highExcesses.lane1());
+
+    const auto hold = std::max (holdFloor, follower) > holdRatio * state.overloadPeak;
+    const auto overloads = overloadFollowersStep (L::of (state.lowOverload, state.highOverload), bandExcesses, hold, swing);
+    state.lowOverload = overloads.lane0();
+    state.highOverload = overloads.lane1();
+
+    const auto overload = std::max (state.lowOverload, state.highOverload);
+    auto& bassOverload = state.bassOverload;
+    bassOverload += bassOverloadRate * ((overload - bassOverload > overloadRise ? overload : 0.0) - bassOverload);
+
+    // 8. P: the clipped band with the level-control bands of 226 samples before.
+    const auto& bandsBack = context.feedback.levelControlBands;
+    state.upperBandLine.push (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
+                              + lanes::upperBandX4 * lanesOf (bandsBack.x4));
+    const auto upper = state.upperBandLine.oldest();
+
+    // The recombination's gains and the overload's reduction in one factor.
+    const auto gateLift = inputs.gateToZero > gateToZeroThreshold ? gateToZeroLift : 1.0;
+    const auto overloadDivisor = 1.0 + overloadReduction * bassOverload;
+    const auto outputFactor = recombinationGain * outputGain * gateLift / overloadDivisor;
+    s.p = stereoOf ((lanes::clippedBandWeight * clipped.output + upper) * L::both (outputFactor));
+}
+
+inline void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept
+{
+    state.clipLevelInput = bandDriveDetail::clipLevelConstant;
+
+    bandClipperDither.draw();
+    overloadDither.draw();
+}
 } // namespace tessaline

@@ -1,13 +1,20 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
+#include "engine/blocks/LevelFollowers.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -67,4 +74,243 @@ struct BandGates
     OnePoleSection overallFollower;                  // 0.333 Hz
     OnePoleSectionLanes<LaneQuad> splitSmoothers;    // 0.07 Hz: A, B, C (the fourth lane unused)
 };
+
+namespace bandGatesDetail
+{
+    inline constexpr double switchOn = 0.5;
+
+    // Split controls.
+    inline constexpr double levelScale = 1.45;
+    inline constexpr double splitDifferenceRate = 0.0009;
+    inline constexpr double splitDifferenceFloor = 1e-11;
+    inline constexpr double controlFloor = 0.001;
+
+    // The second band's gain for the next sample, from the width of band 2.
+    inline constexpr double band2GainNumerator = 6.0;
+    inline constexpr double band2WidthScale = 0.01;
+    inline constexpr double band2GainMinimum = 1.0;
+    inline constexpr double band2GainMaximum = 3.16228;
+
+    // Detector scale.
+    inline constexpr double detectorNumerator = 7.07946;
+    inline constexpr double densityStep1 = 0.42;
+    inline constexpr double densityStep2 = 0.49;
+    inline constexpr double densityStep3 = 0.66;
+    inline constexpr double densityFactorBase = 1.0;
+    inline constexpr double densityFactorMiddle = 1.882;
+    inline constexpr double densityFactorPeak = 3.16228;
+
+    // Band levels.
+    inline constexpr double magnitudeMinimum = 1e-05;
+    inline constexpr double magnitudeMaximum = 1.0;
+    inline constexpr std::array<DirectFormCoefficients, BandGates::numHighPassSections> band1HighPassSections {
+        DirectFormCoefficients::highPass (0.999751387865605, -1.99949341775933, 0.99951213370309),
+        DirectFormCoefficients::highPass (0.99915015618174, -1.99828915209354, 0.998311472633417),
+        DirectFormCoefficients::highPass (0.998080454600901, -1.99614468670509, 0.996177131698514),
+        DirectFormCoefficients::highPass (0.995575662170035, -1.99112162473737, 0.991181023942771),
+        DirectFormCoefficients::highPass (0.989921755330982, -1.97978245992334, 0.979904561400588),
+    };
+    inline constexpr double band1HighPassGain = 0.998849369936505;
+    inline constexpr double band1Lift = 1.25893;
+    inline constexpr double band1Weight = 0.251188643150958; // -12 dB while "Gate to Zero" is off
+
+    inline constexpr OnePoleCoefficients smoother50Hz { 0.00326182967870414, 0.993476340642592 };
+    inline constexpr OnePoleCoefficients smoother3Hz { 0.000196310997797883, 0.999607378004404 };
+    inline constexpr OnePoleCoefficients smoother1Hz { 6.54455636411128e-05, 0.999869108872718 };
+    inline constexpr OnePoleCoefficients smoother075Hz { 4.90849757986499e-05, 0.999901830048403 };
+    inline constexpr OnePoleCoefficients smoother0333Hz { 2.17943240348176e-05, 0.99995641135193 };
+
+    // Dominance and overall level.
+    inline constexpr double band1Share = 0.68;
+    inline constexpr double dominanceFloor = 1e-05;
+    inline constexpr double dominanceBase = 1.0;
+    inline constexpr double overallRise = 0.0001;
+    inline constexpr double baseScale = 0.562;
+
+    // Open thresholds.
+    inline constexpr double thresholdFloor = 0.0001;
+    inline constexpr double band4WideThreshold = 0.316228;
+    inline constexpr double band4NarrowThreshold = 0.177828;
+    inline constexpr double band4DetailSwitch = 0.6;
+    inline constexpr double band4DensitySwitch = 0.32;
+    inline constexpr double band3Threshold = 0.89;
+    inline constexpr double band2Lift = 1.41254;
+    inline constexpr double band2Threshold = 1.25893;
+    inline constexpr double band1BassLift = 1.41253754462275;
+    inline constexpr double band1Threshold = 1.49624;
+
+    // The constants of the lane operations, kept in memory for the operations to read.
+    namespace lanes
+    {
+        inline const std::array<FullDirectFormSectionLanes<LaneQuad>::Coefficients, BandGates::numWeightingSections> bandFilters {
+            FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassSections[0], kWeightingPreFilter),
+            FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassSections[1], kWeightingHighPass)
+        };
+        inline const auto band1HighPassRest = LaneDirectFormCascade<BandGates::numHighPassSections - BandGates::numWeightingSections>::of (
+            { band1HighPassSections[2], band1HighPassSections[3], band1HighPassSections[4] });
+        inline const auto smoother50Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (bandGatesDetail::smoother50Hz, bandGatesDetail::smoother50Hz);
+        inline const auto smoothers3HzAnd1Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (bandGatesDetail::smoother3Hz, bandGatesDetail::smoother1Hz);
+        inline const auto smoother3Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (bandGatesDetail::smoother3Hz, bandGatesDetail::smoother3Hz);
+        inline const auto smoother075Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (bandGatesDetail::smoother075Hz, bandGatesDetail::smoother075Hz);
+        inline const auto splitControlSmoother = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::splitControlSmoother,
+                                                                                                          tessaline::splitControlSmoother);
+
+        // Values in all four lanes, read straight from memory (a broadcast would cost an instruction each).
+        inline const auto zero = LaneQuad::both (0.0);
+        inline const auto one = LaneQuad::both (1.0);
+        inline const auto levelScale = LaneQuad::both (bandGatesDetail::levelScale);
+        inline const auto meanFollowerRate = LaneQuad::both (tessaline::meanFollowerRate);
+        inline const auto clippedLevelRange = LaneQuad::both (tessaline::clippedLevelRange);
+        inline const auto belowClippedLevelRange = LaneQuad::both (-tessaline::clippedLevelRange);
+        inline const auto splitDifferenceFloor = LaneQuad::both (bandGatesDetail::splitDifferenceFloor);
+        inline const auto splitDifferenceRate = LaneQuad::both (bandGatesDetail::splitDifferenceRate);
+        inline const auto levelFollowerMargin = LaneQuad::both (tessaline::levelFollowerMargin);
+        inline const auto controlFloor = LaneQuad::both (bandGatesDetail::controlFloor);
+        inline const auto splitControlScale = LaneQuad::both (tessaline::splitControlScale);
+        inline const auto dominanceFloor = LaneQuad::both (bandGatesDetail::dominanceFloor);
+        inline const auto dominanceBase = LaneQuad::both (bandGatesDetail::dominanceBase);
+        inline const auto thresholdFloor = LaneQuad::both (bandGatesDetail::thresholdFloor);
+    } // namespace lanes
+
+    /** The quad of four values. */
+    template <typename Quad>
+    inline Quad quadOf (double a, double b, double c, double d) noexcept
+    {
+        const double values[4] { a, b, c, d };
+        return Quad::load (values);
+    }
+
+    /** Each band's louder channel, limited to [1e-5, 1] and scaled: two bands' stereo pairs in, the
+        two magnitudes out (the first band's in lane 0). */
+    inline LanePair magnitudes (LanePair band, LanePair otherBand, double scale) noexcept
+    {
+        const auto lefts = LanePair::of (band.lane0(), otherBand.lane0());
+        const auto rights = LanePair::of (band.lane1(), otherBand.lane1());
+        return limitTo (max (abs (lefts), abs (rights)), LanePair::both (magnitudeMinimum), LanePair::both (magnitudeMaximum))
+             * LanePair::both (scale);
+    }
+
+    inline double densityFactorFor (double densityControl) noexcept
+    {
+        if (densityControl <= densityStep1)
+            return densityFactorBase;
+        if (densityControl <= densityStep2)
+            return densityFactorMiddle;
+        if (densityControl <= densityStep3)
+            return densityFactorPeak;
+        return densityFactorMiddle;
+    }
+} // namespace bandGatesDetail
+
+template <typename Quad>
+inline void BandGates::run (ChainSignals& s, const StageContext& context) noexcept
+{
+    using namespace bandGatesDetail;
+
+    auto& st = state;
+    const auto& inputs = context.inputs;
+    const auto& q = s.q;
+    const auto gateToZero = inputs.gateToZero > switchOn;
+    const auto zero = fromLaneQuad<Quad> (lanes::zero);
+    const auto one = fromLaneQuad<Quad> (lanes::one);
+
+    // Split controls for the next sample's four-band split: each pair's lower band against its
+    // upper. A band's followers are the same on both sides of it, so each runs once, the four bands
+    // side by side.
+    const auto level = fromLaneQuad<Quad> (lanes::levelScale)
+                     * max (abs (quadOf<Quad> (q[0].left, q[1].left, q[2].left, q[3].left)),
+                            abs (quadOf<Quad> (q[0].right, q[1].right, q[2].right, q[3].right)));
+    auto mean = Quad::load (st.levelMean.data());
+    mean = mean + fromLaneQuad<Quad> (lanes::meanFollowerRate) * (level - mean);
+    mean.store (st.levelMean.data());
+
+    const auto range = fromLaneQuad<Quad> (lanes::clippedLevelRange) * mean;
+    const auto clipped = selectLess (range, level, range, max (fromLaneQuad<Quad> (lanes::belowClippedLevelRange) * mean, level));
+
+    auto y = Quad::load (st.levelDifference.data());
+    const auto d = max (fromLaneQuad<Quad> (lanes::splitDifferenceFloor), clipped - y);
+    y = y + fromLaneQuad<Quad> (lanes::splitDifferenceRate) * (selectLess (fromLaneQuad<Quad> (lanes::levelFollowerMargin), d - y, d, zero) - y);
+    y.store (st.levelDifference.data());
+
+    // Each band's difference against the next band's: lanes 0 to 2 (the fourth is not used).
+    double differences[numBands + 1] {};
+    max (fromLaneQuad<Quad> (lanes::controlFloor), y).store (differences);
+    const auto controls = fromLaneQuad<Quad> (lanes::splitControlScale)
+                        * fromLaneQuad<Quad> (splitSmoothers.lowPass (asLaneQuad (Quad::load (differences) - Quad::load (differences + 1)),
+                                                                      lanes::splitControlSmoother));
+    double next[numBands];
+    controls.store (next);
+    st.next = { next[0], next[1], next[2] };
+
+    s.band2Gain = st.band2Gain;
+
+    // Band levels against the Freeze Gate Threshold.
+    const auto kd = detectorNumerator / s.gateReference * densityFactorFor (s.densityControl);
+
+    auto filtered = LaneQuad::of (lanesOf (q[0]), lanesOf (q[2]));
+    for (std::size_t i = 0; i < numWeightingSections; ++i)
+        filtered = bandFilters[i].process (filtered, lanes::bandFilters[i]);
+    const auto band1High = band1HighPassRest.process (filtered.first(), lanes::band1HighPassRest) * LanePair::both (band1HighPassGain)
+                         * LanePair::both (band1Lift);
+    const auto m = LaneQuad::of (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd),
+                                 magnitudes (filtered.second(), lanesOf (q[3]), kd));
+    double fast[numBands], slow[numBands];
+    level50Hz.lowPass (m, lanes::smoother50Hz).store (fast);
+    slowLevels.lowPass (LaneQuad::of (m.second(), LanePair::both (m.second().lane1())), lanes::smoothers3HzAnd1Hz).store (slow);
+
+    const auto l1 = fast[0];
+    const auto l2 = fast[1];
+    const auto l1s = gateToZero ? l1 : band1Weight * l1;
+    const auto l3 = gateToZero ? fast[2] : std::max (fast[2], slow[0]);
+
+    const auto a4 = s.detailRamped * slow[2];
+    const auto b4 = fast[3];
+    const auto c4 = slow[1];
+    const auto l4 = gateToZero ? std::max (a4, b4) : std::max ({ a4, b4, c4 });
+
+    // How far each band stands above the others.
+    const auto own = quadOf<Quad> (band1Share * l1s, l2, l3, l4);
+    const auto rest = quadOf<Quad> (band1Share * (l2 + l3 + l4), l1s + l3 + l4, l1s + l2 + l4, l1s + l2 + l3);
+    const auto dominanceFloor = fromLaneQuad<Quad> (lanes::dominanceFloor);
+    const auto ownLevel = fromLaneQuad<Quad> (ownDominance.lowPass (asLaneQuad (max (dominanceFloor, own)), lanes::smoother075Hz));
+    const auto restLevel = fromLaneQuad<Quad> (restDominance.lowPass (asLaneQuad (max (dominanceFloor, rest)), lanes::smoother075Hz));
+    const auto dominanceOfBands = dominance.lowPass (asLaneQuad (fromLaneQuad<Quad> (lanes::dominanceBase) + max (zero, ownLevel - restLevel)),
+                                                     lanes::smoother3Hz);
+
+    // The overall level follows the loudest band, weighted by its dominance.
+    const auto weighted = own / fromLaneQuad<Quad> (dominanceOfBands);
+    const auto louder = max (weighted.first(), weighted.second());
+    const auto x = std::max (louder.lane0(), louder.lane1());
+    st.overallLevel = overallFollower.lowPass (x - st.overallLevel > overallRise ? x : 0.0, smoother0333Hz);
+    const auto base = baseScale * st.overallLevel;
+
+    const auto band4Factor = s.detailRamped > band4DetailSwitch || s.densityControl > band4DensitySwitch
+                                 ? band4WideThreshold
+                                 : band4NarrowThreshold;
+    const auto band1Compared = ! gateToZero && inputs.tessalineBass > switchOn ? l1 * band1BassLift : l1;
+    // A band is open while its level stands above its threshold: 1.0 or 0.0.
+    const auto thresholds = max (Quad::both (base) * quadOf<Quad> (band1Threshold, band2Threshold, band3Threshold, band4Factor),
+                                 fromLaneQuad<Quad> (lanes::thresholdFloor));
+    const auto open = selectLess (thresholds, quadOf<Quad> (band1Compared, band2Lift * l2, l3, l4), one, zero);
+
+    // Gate values from the programme presence of the gate detector.
+    const auto present = s.levelPresent;
+    const auto everyBandPasses = Quad::both (present <= switchOn ? 1.0 : 0.0);
+    const auto signalPresent = Quad::both (s.signalPresent != 0.0 ? 1.0 : 0.0);
+    const auto levelPresent = Quad::both (present != 0.0 ? 1.0 : 0.0);
+    const auto held = s.gateHold > switchOn;
+    const auto p = max (everyBandPasses, signalPresent * open);
+    open.store (s.bandOpen.data());
+    p.store (s.gateIntermediate.data());
+    (held ? p : levelPresent * open).store (s.gateValue.data());
+}
+
+inline void BandGates::endOfSample (const ChainSignals& s, const StageContext&, ChainFeedback::FromBandGates& handBack) noexcept
+{
+    using namespace bandGatesDetail;
+
+    handBack = state.next;
+    state.band2Gain = limitTo (band2GainNumerator / (band2WidthScale * (s.crossoverFrequencyB - s.crossoverFrequencyA)),
+                               band2GainMinimum, band2GainMaximum);
+}
 } // namespace tessaline

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DirectFormChain.h"
+#include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/LaneFollowers.h"
+#include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/ParametricEqFilter.h"
+#include "engine/stages/StereoLanes.h"
 
 namespace tessaline
 {
@@ -73,4 +81,270 @@ struct LoudnessLeveller
     };
     ItuFactor ituFactorMemo;
 };
+
+namespace loudnessLevellerDetail
+{
+    // Drive and trim
+    inline constexpr OnePoleCoefficients smoother0_05Hz { 3.272481638329931e-06, 0.9999934550367232 };
+    inline constexpr double driveFloor = 0.025;
+    inline constexpr double driveBoost = 1.58489319246; // +4 dB
+    inline constexpr OnePoleCoefficients smoother0_2Hz { 1.30897980456494e-05, 0.999973820403909 };
+    inline constexpr double levelTrimTarget = 0.3092; // -10.2 dB
+    inline constexpr double targetScale = 3.16228;
+    inline constexpr double outputScale = 3.2;
+
+    // 6th-order elliptic sub-sonic high-pass, flat from 0.1 Hz.
+    inline constexpr std::array<DirectFormCoefficients, LoudnessLeveller::subSonicSections> subSonicHighPassSections {
+        DirectFormCoefficients { 2.2673957771051807, -1.9999881382437183, 0.9999881383698982, -1.9999999999903584 },
+        DirectFormCoefficients { 10.117261018597727, -1.999975582840145, 0.9999755830155168, -1.999999999998676 },
+        DirectFormCoefficients { 0.0435864133578425, -1.9999967726511236, 0.9999967727524182, -1.9999999999824472 },
+    };
+
+    // The stereo analysis looks at 350 Hz .. 7 kHz: an 8th-order elliptic low-pass, then a
+    // second-order high-pass.
+    inline constexpr std::array<DirectFormCoefficients, LoudnessLeveller::bandLimitSections> detectorBandLimitSections {
+        DirectFormCoefficients { 0.6175333741485428, -1.1679009035253878, 0.7919617007516061, -0.4570873155286799 },
+        DirectFormCoefficients { 0.5383318562173061, -1.249935783075852, 0.6184679069593205, 0.21094050785630386 },
+        DirectFormCoefficients { 0.7365189838690006, -1.3324886900423047, 0.4751548716197092, 1.6036847080335586 },
+        DirectFormCoefficients { 0.006427130893824524, -1.1484325935061541, 0.935089871631814, -0.6810386871355085 },
+        DirectFormCoefficients::highPass (0.9681229787301855, -1.9352295547066953, 0.9372623602140466),
+    };
+
+    // Stereo analysis
+    inline constexpr double detectorScale = 5.0;
+    inline constexpr double envelopeFloor = 0.025;
+    inline constexpr double envelopeRise = 0.0001;
+    inline constexpr double envelopeAttack = 0.06;
+    inline constexpr double envelopeRelease = 0.001;
+    inline constexpr double normalisedScale = 10.0;
+    inline constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
+    inline constexpr double sideWeightOffset = 0.095;
+    inline constexpr double levelFloor = 1e-7;
+    inline constexpr double peakScale = 5.0;
+    inline constexpr double sideFollowerRise = 0.0001;
+    inline constexpr double sideFollowerAttack = 0.009;
+    inline constexpr double sideFollowerHoldRatio = 0.89;
+    inline constexpr double sideFollowerRelease = 4.17e-05;
+    inline constexpr double spreadRatioLow = 0.1;
+    inline constexpr double spreadRatioHigh = 1.0;
+    inline constexpr double gateOffset = 0.1;
+    inline constexpr double gateThreshold = 0.1;
+    inline constexpr OnePoleCoefficients smoother8Hz { 0.00052332481119207546, 0.9989533503776158 };
+    inline constexpr OnePoleCoefficients smoother4Hz { 0.00026173087279646694, 0.999476538254407 };
+    inline constexpr OnePoleCoefficients smoother10Hz { 0.000654070474767538, 0.998691859050465 };
+
+    // ITU Compliance
+    inline constexpr double ituLow = 0.055;
+    inline constexpr double ituFloorScale = 0.735;
+    inline constexpr double detectorGainLow = 1.0;
+    inline constexpr double detectorGainHigh = 2.0;
+
+    // Loudness detector
+    inline constexpr OnePoleCoefficients smoother60Hz { 0.003911649911246544, 0.9921767001775068 };
+    inline constexpr double lowContentShare = 0.13;
+    inline constexpr double asymmetryFollowerRate = 0.0003;
+    inline constexpr double asymmetryOffset = 0.01;
+    inline constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
+    inline constexpr double weightedScale = 5.59;
+    inline constexpr double levelTrackerRate = 0.0001;
+    inline constexpr double levelScale = 6.32456; // 20 x 0.316228
+    inline constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
+    inline constexpr double excessOffset = 5e-05;
+    inline constexpr OnePoleCoefficients highPass50Hz { 0.9967381703212959, 0.9934763406425917 };
+    inline constexpr double fastSwingThreshold = 0.15;
+    inline constexpr double fastSwingFactor = 0.5;
+    inline constexpr OnePoleCoefficients smoother20Hz { 0.0013072864516988417, 0.9973854270966023 };
+
+    // Slow level and hold
+    inline constexpr double slowLevelRise = 0.1;
+    inline constexpr double slowLevelTargetRise = 0.095;
+    inline constexpr double slowLevelAttack = 5.208e-05; // 0.4 s
+    inline constexpr double slowLevelHold = 0.0;
+    inline constexpr double slowLevelRelease = 4.167e-06; // 5 s
+    inline constexpr double ditherScale = 0.000316228;
+    inline constexpr double holdFloor = 1.99526e-06;
+    inline constexpr double holdRatio = 20.0; // 10 dB over the level tracker's scaled value
+
+    // Gain trackers and their combination
+    inline constexpr double windowSlowFactor = 0.06;
+    inline constexpr double tracker1Rate = 0.0001;
+    inline constexpr double tracker23Rate = 5e-05;
+    inline constexpr double tracker4Rate = 8e-06;
+    inline constexpr double tracker4WindowFloor = 0.5;
+    inline constexpr double reductionScale = 0.52;
+    inline constexpr double tracker1Weight = 0.944;
+    inline constexpr double tracker1WindowWeight = 0.79;
+    inline constexpr double tracker2Weight = 0.89;
+    inline constexpr double tracker3WindowWeight = 0.944;
+
+    inline constexpr double switchThreshold = 0.5;
+
+    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
+    namespace lanes
+    {
+        inline const auto zero = LanePair::both (0.0);
+        inline const auto one = LanePair::both (1.0);
+        inline const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
+        inline const auto detectorBandLimit = LaneDirectFormChain<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
+        inline const LaneOnePoleSection::Coefficients smoothers0_05And0_2Hz { LanePair::of (smoother0_05Hz.b, smoother0_2Hz.b),
+                                                                              LanePair::of (smoother0_05Hz.p, smoother0_2Hz.p) };
+        inline const auto smoother500Hz = QuadOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother500Hz);
+        inline const auto driveBoost = LanePair::both (loudnessLevellerDetail::driveBoost);
+        inline const auto detectorScale = LanePair::both (loudnessLevellerDetail::detectorScale);
+        inline const auto normalisedScale = LanePair::both (loudnessLevellerDetail::normalisedScale);
+        inline const auto peakScale = LanePair::both (loudnessLevellerDetail::peakScale);
+        inline const LaneOnePoleSection::Coefficients spreadSmoothers8And4Hz { LanePair::of (smoother8Hz.b, smoother4Hz.b),
+                                                                               LanePair::of (smoother8Hz.p, smoother4Hz.p) };
+        inline const auto lowContentShare = LanePair::both (loudnessLevellerDetail::lowContentShare);
+        inline const auto smoother60Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother60Hz);
+        inline const auto asymmetryOffset = LanePair::both (loudnessLevellerDetail::asymmetryOffset);
+        inline const auto asymmetryFollowerRate = LanePair::both (loudnessLevellerDetail::asymmetryFollowerRate);
+        inline const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother3Hz);
+        inline const auto weightedScale = LanePair::both (loudnessLevellerDetail::weightedScale);
+        inline const auto excessOffset = LanePair::both (loudnessLevellerDetail::excessOffset);
+        inline const auto highPass50Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::highPass50Hz);
+        inline const auto fastSwingThreshold = LanePair::both (loudnessLevellerDetail::fastSwingThreshold);
+        inline const auto fastSwingFactor = LanePair::both (loudnessLevellerDetail::fastSwingFactor);
+        inline const auto smoother20Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother20Hz);
+    } // namespace lanes
+
+    /** The side followers: rise at attack, hold while the input stays above 0.89 of the follower,
+        fall slowly otherwise. */
+    inline double sideFollow (double follower, double x) noexcept
+    {
+        if (x - follower > sideFollowerRise)
+            return follower + sideFollowerAttack * (x - follower);
+        if (x - sideFollowerHoldRatio * follower > sideFollowerRise)
+            return follower;
+        return follower + sideFollowerRelease * (0.0 - follower);
+    }
+} // namespace loudnessLevellerDetail
+
+inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context) noexcept
+{
+    using namespace loudnessLevellerDetail;
+
+    using L = LanePair;
+    const auto& inputs = context.inputs;
+    const auto windowOn = inputs.sixtySecondWindow > switchThreshold;
+    const auto zero = lanes::zero;
+
+    // Main path, both channels side by side; the drive and the trim smoothed side by side too.
+    const auto driveAndTrim = driveAndTrimSmoothers.lowPass (L::of (s.rampedLufsDrive, levelTrimTarget), lanes::smoothers0_05And0_2Hz);
+    const auto driveSmoothed = std::max (driveAndTrim.lane0(), driveFloor);
+    const auto levelTrim = driveAndTrim.lane1();
+    const auto target = s.levelTargetRatio * targetScale;
+    const auto main = subSonicHighPass.process (lanesOf (s.levellerInput), lanes::subSonicHighPass)
+                    * lanes::driveBoost * L::both (driveSmoothed);
+    const auto detector = detectorBandLimit.process (main, lanes::detectorBandLimit);
+
+    // Stereo analysis
+    {
+        const auto scaled = abs (lanes::detectorScale * detector);
+        const auto x = std::max (std::max (scaled.lane0(), scaled.lane1()), envelopeFloor);
+        auto& e = state.detectorEnvelope;
+        e += x - e > envelopeRise ? envelopeAttack * (x - e) : envelopeRelease * (0.0 - e);
+    }
+
+    const auto normalised = lanes::normalisedScale * detector / L::both (state.detectorEnvelope);
+    s.levellerNormalisedPair = stereoOf (normalised);
+    const auto nL = s.levellerNormalisedPair.left;
+    const auto nR = s.levellerNormalisedPair.right;
+
+    // The side, mid and peak levels and the ITU Compliance setting share one 500 Hz smoother, a lane each.
+    const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
+    const auto peaks = abs (lanes::peakScale * normalised);
+    const auto levels = levelSmoothers500Hz.lowPass (
+        LaneQuad::of (L::of (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), std::max (std::abs (nL + nR), levelFloor)),
+                      L::of (std::max (peaks.lane0(), peaks.lane1()), limitTo (inputs.ituCompliance, 0.0, 1.0))),
+        lanes::smoother500Hz);
+    const auto sideLevel = levels.first().lane0();
+    const auto midLevel = levels.first().lane1();
+    const auto peakLevel = levels.second().lane0();
+
+    state.sideFollower = sideFollow (state.sideFollower, std::max (0.0, sideLevel));
+    const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
+    const auto gateOpen = std::max (0.0, peakLevel - gateOffset) > gateThreshold;
+
+    const auto held = spreadSmoothers8And4Hz.lowPass (gateOpen ? L::both (ratio) : L::load (state.heldSpread.data()), lanes::spreadSmoothers8And4Hz);
+    held.store (state.heldSpread.data());
+    const auto heldSpread8Hz = held.lane0();
+    const auto heldSpread4Hz = held.lane1();
+    state.gatedSideFollower = sideFollow (state.gatedSideFollower,
+                                          std::max (0.0, gateOpen ? ratio : state.gatedSideFollower));
+    const auto stereoSpread = std::max (heldSpread8Hz,
+                                        spreadSmoother10Hz.lowPass (std::max (heldSpread4Hz, state.gatedSideFollower),
+                                                                    smoother10Hz));
+    s.stereoSpread = stereoSpread;
+
+    // ITU Compliance
+    const auto itu = levels.second().lane1();
+    if (! (itu == ituFactorMemo.itu))
+        ituFactorMemo = { itu, 1.0 / std::sqrt (std::sqrt (std::sqrt (limitTo (itu, ituLow, 1.0)))) };
+    const auto ituFactor = ituFactorMemo.factor;
+    s.ituFactor = ituFactor;
+    const auto spreadFloor = ituFloorScale * ituFactor;
+    const auto spreadUsed = stereoSpread > 1.0 ? 1.0 : std::max (spreadFloor, stereoSpread);
+    const auto detectorGain = limitTo (1.0 / spreadUsed, detectorGainLow, detectorGainHigh);
+
+    // Loudness detector
+    const auto gained = L::both (detectorGain) * main;
+    const auto weighted = state.kWeighting.process (gained);
+    const auto z = lanesOf (state.previousWeighted) - lanes::lowContentShare * lowContent60Hz.lowPass (weighted, lanes::smoother60Hz);
+
+    const auto v = state.presenceEqualiser.process (z);
+
+    const auto positive = gatedFollower (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - lanes::asymmetryOffset),
+                                         lanes::asymmetryFollowerRate);
+    const auto negative = gatedFollower (L::load (state.negativeFollower.data()), max (zero, max (zero, zero - v) - lanes::asymmetryOffset),
+                                         lanes::asymmetryFollowerRate);
+    positive.store (state.positiveFollower.data());
+    negative.store (state.negativeFollower.data());
+    const auto asymmetry = asymmetrySmoother.lowPass (positive - negative, lanes::smoother3Hz);
+    const auto w = (abs (asymmetry) + lanes::one) * v * lanes::weightedScale;
+
+    const auto offsetW = w + lanes::excessOffset;
+    const auto r = offsetW * offsetW;
+    const auto swing = excessHighPass50Hz.highPass (r, lanes::highPass50Hz);
+    const auto rs = excessSmoother20Hz.lowPass (selectLess (lanes::fastSwingThreshold, swing, r * lanes::fastSwingFactor, r), lanes::smoother20Hz);
+    const auto excess = max (zero, sqrt (rs) - lanes::one);
+    const auto excessSum = excess.lane0() + excess.lane1();
+
+    const auto wMagnitude = abs (w);
+    state.levelTracker = gatedFollower (state.levelTracker, std::max (wMagnitude.lane0(), wMagnitude.lane1()), levelTrackerRate);
+    const auto m = std::max (0.0, levelScale * state.levelTracker);
+    const auto mSmoothed = levelSmoother2Hz.lowPass (m, smoother2Hz);
+
+    {
+        auto& sl = state.slowLevel;
+        const auto rate = m - sl > slowLevelRise                     ? slowLevelAttack
+                        : std::max (m, mSmoothed) - sl > slowLevelRise ? slowLevelHold
+                                                                       : slowLevelRelease;
+        const auto slowTarget = m - sl > slowLevelTargetRise ? m : 0.0;
+        sl += rate * (ditherScale * context.noise.levellerDither.value + slowTarget - sl);
+    }
+
+    const auto hold = std::max (state.slowLevel, holdFloor) > holdRatio * state.levelTracker;
+
+    // The four gain trackers follow the same excess at their own rates, two to a pair.
+    const auto o = limitTo (windowOn ? windowSlowFactor : 1.0, 0.0, 1.0);
+    auto& t = state.gainTracker;
+    if (! hold)
+    {
+        const auto x = L::both (excessSum);
+        gatedFollower (L::load (&t[0]), x, L::of (tracker1Rate * o, tracker23Rate * o)).store (&t[0]);
+        gatedFollower (L::load (&t[2]), x, L::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o))).store (&t[2]);
+    }
+
+    const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * (windowOn ? tracker1WindowWeight : 1.0), tracker2Weight * t[1]),
+                                              std::max (t[2] * (windowOn ? tracker3WindowWeight : 1.0), windowOn ? t[3] : 0.0));
+    const auto reduction = std::max (0.0, k);
+    s.levellerReduction = reduction;
+
+    // The pair waits only for the division by 1 + reduction at the end of the detector's chain.
+    const auto levelled = main * L::both (target * levelTrim * outputScale) / L::both (1.0 + reduction);
+    s.levelledPair = stereoOf (levelled);
+
+    state.previousWeighted = stereoOf (weighted); // only this stage reads it, in the next sample
+}
 } // namespace tessaline
