@@ -1,6 +1,6 @@
 // Drives the processing model alone over a few seconds of the tests' synthetic music at 48 kHz, with
 // the parameters' defaults, for instruction counting under callgrind:
-//     valgrind --tool=callgrind --toggle-collect='tessaline::ProcessingModel::step*' build/bench/model_profile 4
+//     valgrind --tool=callgrind --toggle-collect='tessaline::ProcessingModel::step(*' build/bench/model_profile 4
 // (the toggle leaves the music's own synthesis out of the count). It prints the count's denominator
 // (stereo samples) and a checksum so that the work cannot be optimised away. For a quick look at
 // whether a change moved the output, `model_profile 4 --write FILE` on one build and

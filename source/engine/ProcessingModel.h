@@ -104,6 +104,16 @@ struct ProcessingModel
     LoudnessStage loudness;
 
 private:
+    // The whole chain is compiled into one function for each instruction set: the stages' calls,
+    // prologues and epilogues and the per-stage choice of form then cost nothing, and every stage's
+    // state is reached from the model's own address.
+    void stepWithAvx (const TunableParameters& parameters) noexcept;
+    void stepInBaseline (const TunableParameters& parameters) noexcept;
+
+    /** One sample in the form `Calls` picks for each stage. */
+    template <typename Calls>
+    void stepIn (const TunableParameters& parameters) noexcept;
+
     /** The second half of a step: every stage's endOfSample, in chain order. */
     void endOfSample (const StageContext& context) noexcept;
 };

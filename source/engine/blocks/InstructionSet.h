@@ -15,6 +15,13 @@
 #endif
 
 #if defined(__GNUC__)
+    /** Compiles a function with everything it calls inlined into it (in the baseline instructions). */
+    #define TESSALINE_FLATTEN __attribute__ ((flatten))
+#else
+    #define TESSALINE_FLATTEN
+#endif
+
+#if defined(__GNUC__)
     /** Keeps a rarely taken path (a redesign) out of the step it is called from, even from an AVX
         form, so that the step's own code stays small. */
     #define TESSALINE_OUT_OF_LINE __attribute__ ((noinline))
