@@ -1,10 +1,15 @@
-// The chain's stages that have an AVX form run it wherever the processor has AVX; the baseline form
-// runs everywhere else. Both must give the same results to the last bit, so that a recording of the
-// chain made on one machine holds on every other.
+// The chain runs its AVX form wherever the processor has AVX2 and fused multiply-add; the baseline form
+// runs everywhere else. The fused form rounds each product with its sum once instead of twice, so the
+// two agree to within the golden check's tolerance rather than to the last bit; every decision (gate,
+// presence) must still come out the same, so that a recording of the chain made on one machine holds on
+// every other.
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <utility>
 #include <memory>
 
 #include "engine/EngineTestSignals.h"
@@ -16,15 +21,23 @@ namespace tessaline
 {
 namespace
 {
-    bool sameBits (const StereoPair& a, const StereoPair& b)
+    // The golden check's tolerance, on values of up to 1 and relative above.
+    constexpr double tolerance = 1e-7;
+
+    double differenceOf (double a, double b)
     {
-        return std::memcmp (&a.left, &b.left, sizeof (double)) == 0 && std::memcmp (&a.right, &b.right, sizeof (double)) == 0;
+        return std::abs (a - b) / std::max (1.0, std::abs (b));
     }
 
-    TEST (ChainInstructionSets, TheAvxAndBaselineFormsOfTheChainGiveTheSameResultsBitForBit)
+    double differenceOf (const StereoPair& a, const StereoPair& b)
+    {
+        return std::max (differenceOf (a.left, b.left), differenceOf (a.right, b.right));
+    }
+
+    TEST (ChainInstructionSets, TheAvxAndBaselineFormsOfTheChainAgreeWithinTheGoldenTolerance)
     {
         if (! avxAvailable())
-            GTEST_SKIP() << "this processor has no AVX";
+            GTEST_SKIP() << "this processor has no AVX2 with fused multiply-add";
 
         // Music pushed hot enough for the clippers and the limiter, then quiet, with the switches and
         // the 60-second window moving: each sample through one model in the AVX forms and through
@@ -36,6 +49,7 @@ namespace
         baseline->initialise();
 
         test::SyntheticMusic music;
+        double largest = 0.0;
         for (int n = 0; n < 3 * 48000; ++n)
         {
             const auto second = n / 48000;
@@ -58,16 +72,21 @@ namespace
 
             const auto& a = avx->signals;
             const auto& b = baseline->signals;
-            ASSERT_TRUE (sameBits (a.output, b.output)) << n;
-            ASSERT_TRUE (sameBits (a.levelledPair, b.levelledPair)) << n;
-            ASSERT_TRUE (sameBits (a.p, b.p)) << n;
-            ASSERT_TRUE (sameBits (a.conditionedInput, b.conditionedInput) && sameBits (a.l2r2, b.l2r2)) << n;
-            ASSERT_EQ (std::memcmp (a.gateValue.data(), b.gateValue.data(), sizeof a.gateValue), 0) << n;
-            ASSERT_EQ (std::memcmp (&a.limiterDivisorMax, &b.limiterDivisorMax, sizeof (double)), 0) << n;
-            ASSERT_EQ (std::memcmp (&a.stereoSpread, &b.stereoSpread, sizeof (double)), 0) << n;
+            double difference = 0.0;
+            for (const auto [x, y] : { std::pair { &a.output, &b.output }, std::pair { &a.levelledPair, &b.levelledPair },
+                                       std::pair { &a.p, &b.p }, std::pair { &a.conditionedInput, &b.conditionedInput },
+                                       std::pair { &a.l2r2, &b.l2r2 } })
+                difference = std::max (difference, differenceOf (*x, *y));
+            for (std::size_t i = 0; i < a.gateValue.size(); ++i)
+                difference = std::max (difference, differenceOf (a.gateValue[i], b.gateValue[i]));
+            difference = std::max ({ difference, differenceOf (a.limiterDivisorMax, b.limiterDivisorMax),
+                                     differenceOf (a.stereoSpread, b.stereoSpread) });
+            largest = std::max (largest, difference);
+            ASSERT_LE (difference, tolerance) << n;
             ASSERT_EQ (a.levelPresent, b.levelPresent) << n;
             ASSERT_EQ (a.signalPresent, b.signalPresent) << n;
         }
+        std::printf ("largest difference between the forms: %.3g\n", largest);
     }
 } // namespace
 } // namespace tessaline

@@ -83,13 +83,13 @@ struct BandQuad
 #if TESSALINE_AVX_FORMS && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && defined(TESSALINE_LOG_IN_LANES) \
     && ! defined(_WIN32)
     // The wide form runs in functions compiled for AVX2: AVX alone has no 256-bit integer operations
-    // (the subnormal and logarithm steps use them). Not on Windows, where the compiler cannot be
+    // (the subnormal and logarithm steps use them). Like the AVX forms, it fuses products into sums. Not on Windows, where the compiler cannot be
     // trusted to align the stack for 32-byte values. A wide function should take the values it
     // broadcasts through memory: the compiler may keep a broadcast register argument by widening it
     // with a form of vmovq that valgrind (and so the instruction counts) cannot run.
     #define TESSALINE_WIDE_BAND_QUAD 1
     #define TESSALINE_WIDE_INLINE __attribute__ ((always_inline)) inline
-    #define TESSALINE_WIDE_FORM __attribute__ ((target ("avx2")))
+    #define TESSALINE_WIDE_FORM __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=fast")))
 
 struct WideBandQuad
 {

@@ -11,7 +11,7 @@ namespace
 #if TESSALINE_AVX_FORMS
         // Run before any constructor may have done it: this detection runs during static set-up.
         __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx");
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 #else
         return false;
 #endif

@@ -1,15 +1,17 @@
 #pragma once
 
 // A stage with an AVX form compiles its step twice, as written (SSE2 on x86-64, plain C++ elsewhere)
-// and once more with AVX code generation, and picks one at run time. Both forms perform the same IEEE
-// operations in the same order (AVX brings no fused multiply-add), so they agree to the last bit; the
-// AVX form only takes fewer instructions: three-operand arithmetic and four lanes where the code asks
-// for them.
+// and once more for AVX2 with fused multiply-add, and picks one at run time. The AVX form takes fewer
+// instructions: three-operand arithmetic, four lanes where the code asks for them, and a product with
+// the sum it feeds in one instruction. That fused product is rounded once with its sum instead of on
+// its own first, so the two forms agree to within a few units in the last place at each such step,
+// not to the last bit; nothing else differs (no reassociation, no approximate arithmetic).
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     #define TESSALINE_AVX_FORMS 1
-    /** Compiles a function for AVX, with everything it calls inlined into it. */
-    #define TESSALINE_AVX_FORM __attribute__ ((target ("avx"), flatten))
+    /** Compiles a function for AVX2 with fused multiply-add, with everything it calls inlined into it
+        (fusing products into sums is off by default in standard C++: this turns it on for the form). */
+    #define TESSALINE_AVX_FORM __attribute__ ((target ("avx2,fma"), flatten, optimize ("fp-contract=fast")))
 #else
     #define TESSALINE_AVX_FORMS 0
 #endif
@@ -33,7 +35,8 @@
 
 namespace tessaline
 {
-/** Whether the processor and the operating system run AVX instructions; checked once. */
+/** Whether the processor and the operating system run AVX2 and fused multiply-add instructions (what
+    the AVX forms are compiled for); checked once. */
 bool avxAvailable() noexcept;
 
 namespace detail

@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "engine/FormAgreement.h"
 #include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/InstructionSet.h"
 
@@ -17,11 +17,6 @@ namespace
     constexpr BandCompressor::Settings presenceSettings { 2.0, 0.38, 200.0, 0.425, 0.00015, 0.7, false };
     constexpr BandCompressor::Settings brillianceSettings { 1.0, 0.1412, 500.0, 0.65, 0.00055, 0.74, false };
     constexpr BandCompressor::Settings lowSettings { 1.0, 0.423, 300.0, 0.65, 0.0003, 0.74, true };
-
-    bool sameBits (double a, double b)
-    {
-        return std::memcmp (&a, &b, sizeof a) == 0;
-    }
 
     /** A band with what makes the compressors work: a tone, bursts on one side or both, a one-sided
         stretch, and long silences in which the followers decay into subnormal values. */
@@ -60,19 +55,21 @@ namespace
         return { { reference, reference + 0.01 }, ramp, 0.13 + 0.04 * (0.5 + 0.5 * std::sin (n * 3e-5)) };
     }
 
-    void expectSameBits (const BandCompressor& plain, const BandCompressor::Result& paired, int n, const char* which)
+    void expectAgreement (const BandCompressor& plain, const BandCompressor::Result& paired, test::Agreement agreement, int n,
+                          const char* which)
     {
         for (std::size_t c = 0; c < 2; ++c)
         {
-            ASSERT_TRUE (sameBits (plain.result().gain[c], paired.gain[c])) << which << " gain " << c << " at " << n;
-            ASSERT_TRUE (sameBits (plain.result().output[c], paired.output[c])) << which << " output " << c << " at " << n;
+            ASSERT_TRUE (test::agree (paired.gain[c], plain.result().gain[c], agreement)) << which << " gain " << c << " at " << n;
+            ASSERT_TRUE (test::agree (paired.output[c], plain.result().output[c], agreement)) << which << " output " << c << " at " << n;
         }
     }
 
     // Both instances against their own plain compressors over two cycles of the test band (some seven
-    // seconds), sample by sample and bit for bit, with different settings in the two (including the
-    // weighted over-ratio in one), in the baseline form and, where the processor has AVX, in its form.
-    TEST (BandCompressorPair, EachLaneGivesItsPlainCompressorsResultsBitForBit)
+    // seconds), sample by sample, with different settings in the two (including the weighted
+    // over-ratio in one): bit for bit in the baseline form, which does the plain compressor's
+    // arithmetic, and within the forms' tolerance in the AVX form where the processor has it.
+    TEST (BandCompressorPair, EachLaneAgreesWithItsPlainCompressor)
     {
         struct Case
         {
@@ -86,7 +83,7 @@ namespace
             if (avx && ! avxAvailable())
                 continue;
 
-            enableAvxForms (avx);
+            const test::FormForScope form { avx };
             BandCompressor plainFirst { settings.first }, plainSecond { settings.second };
             BandCompressorPair pair { settings.first, settings.second };
             TestBand bandA { 1u }, bandB { 7u };
@@ -101,8 +98,8 @@ namespace
                 plainFirst.process (a, detector);
                 plainSecond.process (b, detector);
                 pair.process (BandCompressorPair::lanesOf (a, b), detector);
-                expectSameBits (plainFirst, pair.first(), n, "first");
-                expectSameBits (plainSecond, pair.second(), n, "second");
+                ASSERT_NO_FATAL_FAILURE (expectAgreement (plainFirst, pair.first(), form.agreement(), n, "first"));
+                ASSERT_NO_FATAL_FAILURE (expectAgreement (plainSecond, pair.second(), form.agreement(), n, "second"));
 
                 const Pair lineA { 1.7 * a[0], 1.7 * a[1] }, lineB { -b[1], b[0] };
                 plainFirst.endOfSample (lineA, detector.reference);
@@ -121,7 +118,6 @@ namespace
             }
             EXPECT_TRUE (sawSubnormalFollower);
         }
-        enableAvxForms (true);
     }
 
     TEST (BandCompressorPair, AResetClearsTheLinesAndFollowersButNotTheSmoothers)

@@ -11,6 +11,7 @@
     #include <xmmintrin.h>
 #endif
 
+#include "engine/FormAgreement.h"
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/GainDecibels.h"
 #include "engine/blocks/InstructionSet.h"
@@ -87,9 +88,18 @@ namespace
         return sameBits (actual, expected) || (subnormalsAreZero && actual == expected && (subnormalBits (actual) || subnormalBits (expected)));
     }
 
-    void expectScalarResults (const double* a, const double* b, const double* rates, const Results& r, const char* form,
+    /** The forms of an operation: the pairs do the scalar form's IEEE operations; the wide form may fuse
+        a product into the sum it feeds. */
+    enum class Form
+    {
+        pairs,
+        wide
+    };
+
+    void expectScalarResults (const double* a, const double* b, const double* rates, const Results& r, Form form,
                               bool subnormalsAreZero)
     {
+        const auto name = form == Form::wide ? "wide" : "pairs";
         const auto anyLess = a[0] < b[0] || a[1] < b[1] || a[2] < b[2] || a[3] < b[3];
         const auto lanesLess = (a[0] < b[0] ? 1 : 0) | (a[1] < b[1] ? 2 : 0) | (a[2] < b[2] ? 4 : 0) | (a[3] < b[3] ? 8 : 0);
         for (int lane = 0; lane < 4; ++lane)
@@ -107,10 +117,19 @@ namespace
                 // The lanes' logarithm is within a rounding of log10Fast's (exact for the special values).
                 if (k == 17 && std::isfinite (expected[k]) && expected[k] != 0.0)
                 {
-                    EXPECT_NEAR (r[k][lane], expected[k], 4.5e-16 * std::fabs (expected[k])) << form << " log10 of " << x;
+                    EXPECT_NEAR (r[k][lane], expected[k], 4.5e-16 * std::fabs (expected[k])) << name << " log10 of " << x;
                     continue;
                 }
-                EXPECT_TRUE (same (r[k][lane], expected[k], subnormalsAreZero)) << form << " operation " << k << " lane " << lane << " of " << x << ", " << y;
+                // The wide decay fuses value + (0 - value) rate; a subnormal value at a follower's rate
+                // steps by its whole-number count instead, exactly.
+                const auto stepped = subnormalBits (x) && rates[lane] >= 0x1p-60 && rates[lane] <= 1.0;
+                if (k == 14 && form == Form::wide && ! stepped)
+                {
+                    EXPECT_TRUE (test::agree (r[k][lane], expected[k], test::acrossForms))
+                        << name << " decay of " << x << " at " << rates[lane];
+                    continue;
+                }
+                EXPECT_TRUE (same (r[k][lane], expected[k], subnormalsAreZero)) << name << " operation " << k << " lane " << lane << " of " << x << ", " << y;
             }
         }
     }
@@ -119,8 +138,8 @@ namespace
 
     // Both forms against the scalar expressions, on signed zeros, subnormals, infinities and NaN in
     // every lane position; also as the audio thread runs them, with subnormal inputs taken as zero
-    // and subnormal results flushed.
-    TEST (BandQuad, EveryOperationMatchesItsScalarFormBitForBit)
+    // and subnormal results flushed. Bit for bit, but for the wide form's fused decay.
+    TEST (BandQuad, EveryOperationMatchesItsScalarForm)
     {
         expectEveryOperationMatchesItsScalarForm (false);
 #if defined(__SSE2__)
@@ -145,12 +164,12 @@ namespace
                 const double b[4] { values[j], values[(j + 3) % n], values[(j + 2) % n], values[(j + 11) % n] };
                 Results r;
                 operateBaseline (a, b, rates, r);
-                expectScalarResults (a, b, rates, r, "pairs", subnormalsAreZero);
+                expectScalarResults (a, b, rates, r, Form::pairs, subnormalsAreZero);
 #if defined(TESSALINE_WIDE_BAND_QUAD)
                 if (wideFormsEnabled())
                 {
                     operateWide (a, b, rates, r);
-                    expectScalarResults (a, b, rates, r, "wide", subnormalsAreZero);
+                    expectScalarResults (a, b, rates, r, Form::wide, subnormalsAreZero);
                 }
 #endif
             }

@@ -2,9 +2,9 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <random>
 
+#include "engine/FormAgreement.h"
 #include "engine/blocks/BandLevelControl.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LevelControlBank.h"
@@ -13,18 +13,14 @@ namespace tessaline
 {
 namespace
 {
-    bool sameBits (double a, double b)
-    {
-        return std::memcmp (&a, &b, sizeof a) == 0;
-    }
-
     /** Four plain controls and the bank, driven alike: loud bands and silence (long enough for the
         trackers to decay to rest), gates opening and closing, "Gate to Zero" switched,
-        density and the hold-count rate moving. */
+        density and the hold-count rate moving. The bank's results must agree with the plain
+        controls' as the agreement asks. */
     class Drive
     {
     public:
-        Drive() = default;
+        explicit Drive (test::Agreement a) : agreement (a) {}
 
         void run (int samples)
         {
@@ -33,7 +29,7 @@ namespace
                     return;
         }
 
-        void expectSameStates() const
+        void expectStatesAgree() const
         {
             const auto& s = bank.state;
             for (std::size_t b = 0; b < 4; ++b)
@@ -50,7 +46,7 @@ namespace
                         { p.aboveFlag[c] ? 1.0 : 0.0, s.aboveFlag[c][b] },
                     };
                     for (std::size_t k = 0; k < std::size (lanes); ++k)
-                        ASSERT_TRUE (sameBits (lanes[k].first, lanes[k].second)) << "sample " << n << " band " << b << " channel " << c << " value " << k;
+                        ASSERT_TRUE (test::agree (lanes[k].second, lanes[k].first, agreement)) << "sample " << n << " band " << b << " channel " << c << " value " << k;
                 }
                 const std::pair<double, double> common[] = {
                     { p.gateFollowerMemory, s.gateFollowerMemory[b] }, { p.peakMemory, s.peakMemory[b] },
@@ -59,7 +55,7 @@ namespace
                     { p.driveScale, s.driveScale[b] },
                 };
                 for (std::size_t k = 0; k < std::size (common); ++k)
-                    ASSERT_TRUE (sameBits (common[k].first, common[k].second)) << "sample " << n << " band " << b << " value " << k;
+                    ASSERT_TRUE (test::agree (common[k].second, common[k].first, agreement)) << "sample " << n << " band " << b << " value " << k;
             }
         }
 
@@ -98,9 +94,10 @@ namespace
                 const auto expected = plain[b].gainStep (0.5, gateToZero, bandGate[b], density);
                 for (std::size_t c = 0; c < 2; ++c)
                 {
-                    EXPECT_TRUE (sameBits (expected.gainReduction[c], out.gainReduction[c][b])) << "sample " << n << " band " << b;
-                    EXPECT_TRUE (sameBits (expected.activity[c], out.activity[c][b])) << "sample " << n << " band " << b;
-                    if (! sameBits (expected.gainReduction[c], out.gainReduction[c][b]))
+                    const auto gainReductionAgrees = test::agree (out.gainReduction[c][b], expected.gainReduction[c], agreement);
+                    EXPECT_TRUE (gainReductionAgrees) << "sample " << n << " band " << b;
+                    EXPECT_TRUE (test::agree (out.activity[c][b], expected.activity[c], agreement)) << "sample " << n << " band " << b;
+                    if (! gainReductionAgrees)
                         return false;
 
                     const auto amplitude = loud ? 1.5 * (1.0 + (double) b) * (c == 0 ? 1.0 : 0.6) : 0.0;
@@ -149,12 +146,13 @@ namespace
 
             if (n % 997 == 0)
             {
-                expectSameStates();
+                expectStatesAgree();
                 return ! ::testing::Test::HasFailure();
             }
             return true;
         }
 
+        test::Agreement agreement;
         std::array<BandLevelControl, 4> plain {};
         LevelControlBank bank;
         std::array<double, 12> watched {};
@@ -163,19 +161,19 @@ namespace
         int n = 0;
     };
 
-    TEST (LevelControlBank, IsFourPlainControlsBitForBit)
+    TEST (LevelControlBank, AgreesWithFourPlainControls)
     {
-        // The plain form, then the AVX form where the processor has AVX.
+        // The plain form, bit for bit: it does the plain controls' arithmetic. Then the AVX form
+        // where the processor has it, which fuses products into sums: within the forms' tolerance.
         for (const auto avx : { false, true })
         {
-            enableAvxForms (avx);
-            Drive drive;
+            const test::FormForScope form { avx };
+            Drive drive { form.agreement() };
             drive.run (240000);
-            drive.expectSameStates();
+            drive.expectStatesAgree();
             EXPECT_EQ (drive.subnormalSamples, 0) << "a decay settled among the subnormal values";
             EXPECT_GT (drive.settledDecays, 20) << "the decays to rest were not reached";
         }
-        enableAvxForms (true);
     }
 } // namespace
 } // namespace tessaline

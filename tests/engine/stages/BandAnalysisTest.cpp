@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
-#include "engine/blocks/BitPattern.h"
+#include "engine/FormAgreement.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/stages/BandAnalysis.h"
@@ -163,31 +164,34 @@ namespace
             EXPECT_EQ (BandAnalysis::splitFrequencyC (c.control), c.fc) << c.control;
         }
 
-        // At the reset controls the split is the four-band tree at 165, 825 and 5500 Hz, orders 2.
-        StageHarness<BandAnalysis> h;
-        CrossoverFilter<3> reference;
-        reference.setUp ({ 165.0, 825.0, 5500.0 }, { 2.0, 2.0, 2.0 });
-        for (int n = 0; n < 300; ++n)
+        // At the reset controls the split is the four-band tree at 165, 825 and 5500 Hz, orders 2: to
+        // the bit in the baseline form, within the forms' tolerance in the AVX form.
+        for (const auto avx : { false, true })
         {
-            h.signals.firstSplit = {};
-            h.signals.firstSplit[1] = { n == 0 ? 1.0 : 0.0, 0.25 * std::sin (0.1 * n) };
-            runSample (h);
-            CrossoverFilter<3>::Bands expected;
-            reference.processSample ({ h.signals.detailSum.left, h.signals.detailSum.right }, expected);
-            for (std::size_t k = 0; k < 4; ++k)
+            const test::FormForScope form { avx };
+            StageHarness<BandAnalysis> h;
+            CrossoverFilter<3> reference;
+            reference.setUp ({ 165.0, 825.0, 5500.0 }, { 2.0, 2.0, 2.0 });
+            for (int n = 0; n < 300; ++n)
             {
-                ASSERT_EQ (h.signals.q[k].left, expected[k][0]) << k << " at " << n;
-                ASSERT_EQ (h.signals.q[k].right, expected[k][1]) << k << " at " << n;
+                h.signals.firstSplit = {};
+                h.signals.firstSplit[1] = { n == 0 ? 1.0 : 0.0, 0.25 * std::sin (0.1 * n) };
+                runSample (h);
+                CrossoverFilter<3>::Bands expected;
+                reference.processSample ({ h.signals.detailSum.left, h.signals.detailSum.right }, expected);
+                for (std::size_t k = 0; k < 4; ++k)
+                    ASSERT_TRUE (test::agree (h.signals.q[k], StereoPair { expected[k][0], expected[k][1] }, form.agreement()))
+                        << "band " << k << " at " << n << (avx ? ", AVX form" : ", baseline form");
             }
-        }
-        EXPECT_EQ (h.signals.crossoverFrequencyA, 165.0);
-        EXPECT_EQ (h.signals.crossoverFrequencyB, 825.0);
+            EXPECT_EQ (h.signals.crossoverFrequencyA, 165.0);
+            EXPECT_EQ (h.signals.crossoverFrequencyB, 825.0);
 
-        h.feedback.bandGates = { 1.0, 1.0, 1.0 };
-        runSample (h);
-        EXPECT_EQ (h.signals.crossoverFrequencyA, 180.0);
-        EXPECT_EQ (h.signals.crossoverFrequencyB, 908.0);
-        EXPECT_EQ (h.stage.fourBandSplit.getDesign().frequencies[2], 6800.0);
+            h.feedback.bandGates = { 1.0, 1.0, 1.0 };
+            runSample (h);
+            EXPECT_EQ (h.signals.crossoverFrequencyA, 180.0);
+            EXPECT_EQ (h.signals.crossoverFrequencyB, 908.0);
+            EXPECT_EQ (h.stage.fourBandSplit.getDesign().frequencies[2], 6800.0);
+        }
     }
     TEST (BandAnalysis, TerminateReleasesTheFourBandSplit)
     {
@@ -196,18 +200,23 @@ namespace
         EXPECT_TRUE (h.stage.fourBandSplit.isReleased());
     }
 
-    TEST (BandAnalysis, AvxFormGivesTheBitsOfThePlainForm)
+    TEST (BandAnalysis, AvxFormAgreesWithThePlainForm)
     {
         if (! avxAvailable())
-            GTEST_SKIP() << "no AVX on this processor";
+            GTEST_SKIP() << "no AVX2 with fused multiply-add on this processor";
 
+        // The crossover frequencies come from a table: the same in both forms. Everything else within
+        // the forms' tolerance.
+        const auto frequenciesOf = [] (const StageHarness<BandAnalysis>& h)
+        {
+            return std::array<double, 2> { h.signals.crossoverFrequencyA, h.signals.crossoverFrequencyB };
+        };
         const auto valuesOf = [] (const StageHarness<BandAnalysis>& h)
         {
             const auto& s = h.signals;
             const auto& next = h.feedback.bandAnalysis;
-            std::vector<double> v { s.detailSum.left, s.detailSum.right, s.crossoverFrequencyA, s.crossoverFrequencyB,
-                                    next.crossoverControlA, next.crossoverControl1, next.crossoverControl2, next.bassEqGainDb,
-                                    next.bassBoost, h.stage.state.equaliserFollower };
+            std::vector<double> v { s.detailSum.left, s.detailSum.right, next.crossoverControlA, next.crossoverControl1,
+                                    next.crossoverControl2, next.bassEqGainDb, next.bassBoost, h.stage.state.equaliserFollower };
             for (const auto& band : s.q)
                 v.insert (v.end(), { band.left, band.right });
             for (const auto g : h.stage.state.detailGain)
@@ -237,9 +246,10 @@ namespace
                 enableAvxForms (true);
             }
 
+            ASSERT_EQ (frequenciesOf (wide), frequenciesOf (plain)) << "sample " << n;
             const auto a = valuesOf (wide), b = valuesOf (plain);
             for (std::size_t i = 0; i < a.size(); ++i)
-                ASSERT_EQ (test::bitsOf (a[i]), test::bitsOf (b[i])) << "value " << i << ", sample " << n;
+                ASSERT_TRUE (test::agree (a[i], b[i], test::acrossForms)) << "value " << i << ", sample " << n;
         }
     }
 } // namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/blocks/BitPattern.h"
+#include "engine/FormAgreement.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/stages/BassEqualiserSplit.h"
@@ -167,30 +167,35 @@ namespace
 
     TEST (BassEqualiserSplit, TheEqualiserHandsItsShelfAndNinetyHertzOutputsToTheAnalysis)
     {
-        StageHarness<BassEqualiserSplit> h;
-        h.inputs.tessalineBass = 0.0;
-        h.feedback.bandAnalysis.bassEqGainDb = 1.5; // peak 90 takes +1.5 dB, peak 45 -1.5 dB
-
-        ShelvingFilter shelf;
-        shelf.setUp (ShelvingFilter::lowShelf, -15.0, 2.0, 25.0);
-        ParametricEqFilter p45, p90;
-        p45.setUp (ParametricEqFilter::Kind::gainDriven, 45.0, 20.0, 0.0);
-        p90.setUp (ParametricEqFilter::Kind::gainDriven, 90.0, 10.0, 0.0);
-
-        for (int n = 0; n < 200; ++n)
+        // To the bit in the baseline form, within the forms' tolerance in the AVX form.
+        for (const auto avx : { false, true })
         {
-            const auto x = n == 0 ? 0.5 : 0.0;
-            h.signals.codecOut = { x, -x };
-            h.runSample();
+            const test::FormForScope form { avx };
+            StageHarness<BassEqualiserSplit> h;
+            h.inputs.tessalineBass = 0.0;
+            h.feedback.bandAnalysis.bassEqGainDb = 1.5; // peak 90 takes +1.5 dB, peak 45 -1.5 dB
 
-            double zl, zr, ml, mr, pl, pr;
-            shelf.processSample (2.0 * x, -2.0 * x, zl, zr);
-            p45.processSample (zl, zr, ml, mr, 45.0, 20.0, -1.5);
-            p90.processSample (ml, mr, pl, pr, 90.0, 10.0, 1.5);
-            ASSERT_EQ (h.signals.lowShelved.left, zl);
-            ASSERT_EQ (h.signals.lowShelved.right, zr);
-            ASSERT_EQ (h.signals.peak90Out.left, pl);
-            ASSERT_EQ (h.signals.peak90Out.right, pr);
+            ShelvingFilter shelf;
+            shelf.setUp (ShelvingFilter::lowShelf, -15.0, 2.0, 25.0);
+            ParametricEqFilter p45, p90;
+            p45.setUp (ParametricEqFilter::Kind::gainDriven, 45.0, 20.0, 0.0);
+            p90.setUp (ParametricEqFilter::Kind::gainDriven, 90.0, 10.0, 0.0);
+
+            for (int n = 0; n < 200; ++n)
+            {
+                const auto x = n == 0 ? 0.5 : 0.0;
+                h.signals.codecOut = { x, -x };
+                h.runSample();
+
+                double zl, zr, ml, mr, pl, pr;
+                shelf.processSample (2.0 * x, -2.0 * x, zl, zr);
+                p45.processSample (zl, zr, ml, mr, 45.0, 20.0, -1.5);
+                p90.processSample (ml, mr, pl, pr, 90.0, 10.0, 1.5);
+                ASSERT_TRUE (test::agree (h.signals.lowShelved, StereoPair { zl, zr }, form.agreement()))
+                    << n << (avx ? ", AVX form" : ", baseline form");
+                ASSERT_TRUE (test::agree (h.signals.peak90Out, StereoPair { pl, pr }, form.agreement()))
+                    << n << (avx ? ", AVX form" : ", baseline form");
+            }
         }
     }
     TEST (BassEqualiserSplit, TerminateReleasesEveryFilterObjectAndInitialiseSetsThemUpAgain)
@@ -210,16 +215,18 @@ namespace
         EXPECT_FALSE (h.stage.lowShelf.isReleased());
     }
 
-    TEST (BassEqualiserSplit, AvxFormGivesTheBitsOfThePlainForm)
+    TEST (BassEqualiserSplit, AvxFormAgreesWithThePlainForm)
     {
         if (! avxAvailable())
-            GTEST_SKIP() << "no AVX on this processor";
+            GTEST_SKIP() << "no AVX2 with fused multiply-add on this processor";
 
+        // The density control is a whole number of hundredths (the start-up ramp is at 1 here): the
+        // same in both forms. Everything else within the forms' tolerance.
         const auto valuesOf = [] (const ChainSignals& s)
         {
             std::vector<double> v { s.lowShelved.left, s.lowShelved.right, s.peak90Out.left, s.peak90Out.right,
                                     s.crossoverALow.left, s.crossoverALow.right, s.crossoverAHigh.left, s.crossoverAHigh.right,
-                                    s.crossoverBHigh.left, s.crossoverBHigh.right, s.densityControl, s.detailRamped, s.lowsRamped };
+                                    s.crossoverBHigh.left, s.crossoverBHigh.right, s.detailRamped, s.lowsRamped };
             for (const auto& band : s.firstSplit)
                 v.insert (v.end(), { band.left, band.right });
             return v;
@@ -248,9 +255,10 @@ namespace
                 enableAvxForms (true);
             }
 
+            ASSERT_EQ (wide.signals.densityControl, plain.signals.densityControl) << "sample " << n;
             const auto a = valuesOf (wide.signals), b = valuesOf (plain.signals);
             for (std::size_t i = 0; i < a.size(); ++i)
-                ASSERT_EQ (test::bitsOf (a[i]), test::bitsOf (b[i])) << "value " << i << ", sample " << n;
+                ASSERT_TRUE (test::agree (a[i], b[i], test::acrossForms)) << "value " << i << ", sample " << n;
         }
     }
 } // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/FormAgreement.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/RandomSource.h"
@@ -219,13 +220,13 @@ namespace
         }
     }
 
-    TEST (CodecBandLimit, TheAvxFormGivesTheBaselineResultsBitForBit)
+    TEST (CodecBandLimit, TheAvxFormAgreesWithTheBaselineForm)
     {
         if (! avxAvailable())
-            GTEST_SKIP() << "this processor has no AVX";
+            GTEST_SKIP() << "this processor has no AVX2 with fused multiply-add";
 
         // Noise and a high tone, every codec in turn: each sample through one stage in its AVX form
-        // and through another in its baseline form.
+        // and through another in its baseline form, within the forms' tolerance.
         StageHarness<CodecBandLimit> avx, baseline;
         std::uint32_t seed = 4242;
         for (int n = 0; n < 48000; ++n)
@@ -238,13 +239,9 @@ namespace
             enableAvxForms (false);
             baseline.runSample();
             enableAvxForms (true);
-            ASSERT_EQ (avx.signals.bandLimited.left, baseline.signals.bandLimited.left) << n;
-            ASSERT_EQ (avx.signals.bandLimited.right, baseline.signals.bandLimited.right) << n;
+            ASSERT_TRUE (test::agree (avx.signals.bandLimited, baseline.signals.bandLimited, test::acrossForms)) << n;
             for (std::size_t b = 0; b < 5; ++b)
-            {
-                ASSERT_EQ (avx.signals.secondSplit[b].left, baseline.signals.secondSplit[b].left) << n << " band " << b;
-                ASSERT_EQ (avx.signals.secondSplit[b].right, baseline.signals.secondSplit[b].right) << n << " band " << b;
-            }
+                ASSERT_TRUE (test::agree (avx.signals.secondSplit[b], baseline.signals.secondSplit[b], test::acrossForms)) << n << " band " << b;
         }
     }
 

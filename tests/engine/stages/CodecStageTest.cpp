@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/FormAgreement.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/SectionResponse.h"
 #include "engine/stages/CodecStage.h"
@@ -158,13 +159,13 @@ namespace
             ASSERT_NEAR (coded[n], tilt[n - Stage::lookAhead], 1e-12) << n;
     }
 
-    TEST (CodecStage, TheAvxFormGivesTheBaselineResultsBitForBit)
+    TEST (CodecStage, TheAvxFormAgreesWithTheBaselineForm)
     {
         if (! avxAvailable())
-            GTEST_SKIP() << "this processor has no AVX";
+            GTEST_SKIP() << "this processor has no AVX2 with fused multiply-add";
 
         // Bright noise bursts and quiet passages, every codec in turn: each sample through one stage
-        // in its AVX form and through another in its baseline form.
+        // in its AVX form and through another in its baseline form, within the forms' tolerance.
         auto avx = std::make_unique<Harness>(), baseline = std::make_unique<Harness>();
         std::uint32_t seed = 777;
         for (int n = 0; n < 4 * 48000; ++n)
@@ -178,11 +179,10 @@ namespace
             enableAvxForms (false);
             baseline->runSample();
             enableAvxForms (true);
-            ASSERT_EQ (avx->signals.codecOut.left, baseline->signals.codecOut.left) << n;
-            ASSERT_EQ (avx->signals.codecOut.right, baseline->signals.codecOut.right) << n;
+            ASSERT_TRUE (test::agree (avx->signals.codecOut, baseline->signals.codecOut, test::acrossForms)) << n;
         }
-        EXPECT_EQ (avx->stage.state.hfDetectorLevel.lane0(), baseline->stage.state.hfDetectorLevel.lane0());
-        EXPECT_EQ (avx->stage.state.agcDivisor, baseline->stage.state.agcDivisor);
+        EXPECT_TRUE (test::agree (avx->stage.state.hfDetectorLevel.lane0(), baseline->stage.state.hfDetectorLevel.lane0(), test::acrossForms));
+        EXPECT_TRUE (test::agree (avx->stage.state.agcDivisor, baseline->stage.state.agcDivisor, test::acrossForms));
     }
 
     TEST (CodecStage, TheDivisorNeverReachesZero)

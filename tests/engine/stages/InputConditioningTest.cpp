@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/blocks/BitPattern.h"
+#include "engine/FormAgreement.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/SectionResponse.h"
@@ -16,7 +16,6 @@ namespace
 {
     using namespace test;
     using Stage = InputConditioning;
-    using test::bitsOf;
 
     struct Harness : StageHarness<Stage>
     {
@@ -104,35 +103,40 @@ namespace
         }
     }
 
-    TEST (InputConditioning, PipelinedSectionsGiveTheBitsOfTheCascadeInSeries)
+    TEST (InputConditioning, PipelinedSectionsAgreeWithTheCascadeInSeries)
     {
         // The plain form: both cascades one after the other on every sample, the whole frame's
-        // delay in the line, and a re-prepare that empties the line only.
-        Harness h;
-        LaneDirectFormCascade<2> highPass;
-        LaneDirectFormCascade<5> lowPass;
-        const auto highPassLanes = LaneDirectFormCascade<2>::of (Stage::inputHighPass25Hz);
-        const auto lowPassLanes = LaneDirectFormCascade<5>::of (Stage::frameLowPass19k5Hz);
-        DelayLine<StereoPair, Stage::frameDelay> line;
-
-        for (int n = 0; n < 6000; ++n)
+        // delay in the line, and a re-prepare that empties the line only. The stage's baseline form
+        // gives its bits; its AVX form agrees within the forms' tolerance.
+        for (const auto avx : { false, true })
         {
-            if (n == 2100 || n == 2103)
+            const FormForScope form { avx };
+            Harness h;
+            LaneDirectFormCascade<2> highPass;
+            LaneDirectFormCascade<5> lowPass;
+            const auto highPassLanes = LaneDirectFormCascade<2>::of (Stage::inputHighPass25Hz);
+            const auto lowPassLanes = LaneDirectFormCascade<5>::of (Stage::frameLowPass19k5Hz);
+            DelayLine<StereoPair, Stage::frameDelay> line;
+
+            for (int n = 0; n < 6000; ++n)
             {
-                h.stage.initialise();
-                line.reset();
+                if (n == 2100 || n == 2103)
+                {
+                    h.stage.initialise();
+                    line.reset();
+                }
+
+                const StereoPair x { toneSample (440.0, n, 0.5) + (n % 777 == 5 ? 0.3 : 0.0), toneSample (97.0, n, 0.7) };
+                const auto noise = h.noise.inputNoise.value * 1e-6 * 0.630957;
+                const auto y = lowPass.process (highPass.process (LanePair::of (x.left, x.right) + LanePair::both (noise), highPassLanes),
+                                                lowPassLanes);
+                const auto expected = line.oldest();
+                line.push ({ y.lane0(), y.lane1() });
+
+                h.run (x.left, x.right);
+                ASSERT_TRUE (agree (h.signals.conditionedInput, expected, form.agreement()))
+                    << n << (avx ? ", AVX form" : ", baseline form");
             }
-
-            const StereoPair x { toneSample (440.0, n, 0.5) + (n % 777 == 5 ? 0.3 : 0.0), toneSample (97.0, n, 0.7) };
-            const auto noise = h.noise.inputNoise.value * 1e-6 * 0.630957;
-            const auto y = lowPass.process (highPass.process (LanePair::of (x.left, x.right) + LanePair::both (noise), highPassLanes),
-                                            lowPassLanes);
-            const auto expected = line.oldest();
-            line.push ({ y.lane0(), y.lane1() });
-
-            h.run (x.left, x.right);
-            ASSERT_EQ (bitsOf (h.signals.conditionedInput.left), bitsOf (expected.left)) << n;
-            ASSERT_EQ (bitsOf (h.signals.conditionedInput.right), bitsOf (expected.right)) << n;
         }
     }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/FormAgreement.h"
 #include "engine/stages/LevelControlBands.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/stages/SteadyToneSupport.h"
@@ -211,6 +212,8 @@ namespace
         const Case cases[] = { { 0.0, 1.0 * 0.4216 * 0.05 }, { 0.05, 0.02108 }, { -3.0, 0.02108 },
                                { 0.4, std::sqrt (5.89 * 0.4) * 0.4216 * 0.4 }, { 1.0, std::sqrt (5.89) }, { 5.0, std::sqrt (5.89) } };
 
+        // The stage runs in its AVX form where the processor has it: the plain filter agrees with it
+        // within the forms' tolerance.
         for (const auto& c : cases)
         {
             Harness h;
@@ -227,7 +230,7 @@ namespace
                 reference.process (lastInput.left / 0.316, lastInput.right / 0.316, 48000.0, kl, kr);
                 lastInput = h.stage.state.kWeightingInput;
                 const auto expected = 4.0 * std::max (std::abs (0.630957 * kl), std::abs (0.630957 * kr)) / c.denominator;
-                ASSERT_NEAR (h.signals.weightedLevel, expected, 1e-12 * std::max (1.0, expected)) << c.density << " " << n;
+                ASSERT_TRUE (test::agree (h.signals.weightedLevel, expected, test::acrossForms)) << c.density << " " << n;
             }
         }
     }

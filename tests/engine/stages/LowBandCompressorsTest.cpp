@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/FormAgreement.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/stages/LowBandCompressors.h"
 #include "engine/stages/StageTestSupport.h"
@@ -32,25 +33,30 @@ namespace
     TEST (LowBandCompressors, Band1SplitsInto95HzHalvesAsTheCrossoverObjectSplitsIt)
     {
         // The stage runs the fixed 95 Hz, order-4 point itself; it must give the bands of the
-        // one-crossover object that is handed the same values.
-        Harness h;
-        CrossoverFilter<1> crossover;
-        crossover.setUp ({ 95.0 }, { 4.0 });
-        std::uint32_t noise = 3u;
-        for (int n = 0; n < 24000; ++n)
+        // one-crossover object that is handed the same values: to the bit in its baseline form,
+        // within the forms' tolerance in its AVX form.
+        for (const auto avx : { false, true })
         {
-            noise = noise * 1664525u + 1013904223u;
-            const auto left = ((double) (noise >> 8) / 8388608.0 - 1.0) * (n % 6000 < 600 ? 4.0 : 0.5);
-            const auto right = test::toneSample (70.0, n) + 0.25 * left;
-            h.signals.secondSplit[0] = { left, right };
-            h.run();
+            const test::FormForScope form { avx };
+            Harness h;
+            CrossoverFilter<1> crossover;
+            crossover.setUp ({ 95.0 }, { 4.0 });
+            std::uint32_t noise = 3u;
+            for (int n = 0; n < 24000; ++n)
+            {
+                noise = noise * 1664525u + 1013904223u;
+                const auto left = ((double) (noise >> 8) / 8388608.0 - 1.0) * (n % 6000 < 600 ? 4.0 : 0.5);
+                const auto right = test::toneSample (70.0, n) + 0.25 * left;
+                h.signals.secondSplit[0] = { left, right };
+                h.run();
 
-            CrossoverFilter<1>::Bands bands;
-            crossover.processWithParameters ({ left, right }, 95.0, 4.0, 48000.0, bands);
-            ASSERT_EQ (h.signals.subBand.left, bands[0][0]) << n;
-            ASSERT_EQ (h.signals.subBand.right, bands[0][1]) << n;
-            ASSERT_EQ (h.signals.bassBand.left, bands[1][0]) << n;
-            ASSERT_EQ (h.signals.bassBand.right, bands[1][1]) << n;
+                CrossoverFilter<1>::Bands bands;
+                crossover.processWithParameters ({ left, right }, 95.0, 4.0, 48000.0, bands);
+                ASSERT_TRUE (test::agree (h.signals.subBand, StereoPair { bands[0][0], bands[0][1] }, form.agreement()))
+                    << n << (avx ? ", AVX form" : ", baseline form");
+                ASSERT_TRUE (test::agree (h.signals.bassBand, StereoPair { bands[1][0], bands[1][1] }, form.agreement()))
+                    << n << (avx ? ", AVX form" : ", baseline form");
+            }
         }
     }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/FormAgreement.h"
 #include "engine/ProcessingModel.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/stages/MeterValues.h"
@@ -215,9 +216,10 @@ namespace
             EXPECT_EQ (excessTracker[0][band], 0.0) << band;
     }
 
-    // The stage in its AVX form and in its plain form: the same meters, flags, activity and level
-    // controls to the bit, on a programme that moves every input the stage reads.
-    TEST (MeterValues, AvxAndPlainFormsAgreeBitForBit)
+    // The stage in its AVX form and in its plain form, on a programme that moves every input the stage
+    // reads: the same gate flags, and the meters, activity and level controls' states within the
+    // forms' tolerance (a control's flag that went the other way would be 1 apart).
+    TEST (MeterValues, AvxAndPlainFormsAgree)
     {
         StageHarness<MeterValues> wide, paired;
         std::mt19937 random (9);
@@ -263,11 +265,13 @@ namespace
             wide.stage.takeMeterPairs (widePairs);
             paired.stage.takeMeterPairs (pairedPairs);
             for (std::size_t m = 0; m < widePairs.size(); ++m)
-                ASSERT_EQ (std::memcmp (&widePairs[m], &pairedPairs[m], sizeof widePairs[m]), 0) << "meter " << m << " sample " << n;
+                ASSERT_TRUE (test::agree (test::doublesOf (widePairs[m]), test::doublesOf (pairedPairs[m]), test::acrossForms))
+                    << "meter " << m << " sample " << n;
             ASSERT_EQ (wide.stage.gateFlags(), paired.stage.gateFlags());
-            ASSERT_EQ (std::memcmp (&wide.levelControls.bank.state, &paired.levelControls.bank.state, sizeof wide.levelControls.bank.state), 0)
+            ASSERT_TRUE (test::agree (test::doublesOf (wide.levelControls.bank.state), test::doublesOf (paired.levelControls.bank.state),
+                                      test::acrossForms))
                 << "sample " << n;
-            ASSERT_EQ (std::memcmp (&wide.stage.state.bandActivity, &paired.stage.state.bandActivity, sizeof (double)), 0);
+            ASSERT_TRUE (test::agree (wide.stage.state.bandActivity, paired.stage.state.bandActivity, test::acrossForms)) << "sample " << n;
         }
     }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/FormAgreement.h"
 #include "engine/blocks/SectionResponse.h"
 #include "engine/stages/MonoBass.h"
 #include "engine/stages/StageTestSupport.h"
@@ -106,8 +107,10 @@ namespace
                 }
                 else
                 {
+                    // Both channels run the same code: exactly mono. The plain high-pass against the
+                    // stage (in its AVX form where the processor has it): within the forms' tolerance.
                     ASSERT_EQ (mono.signals.l2r2.left, mono.signals.l2r2.right);
-                    ASSERT_NEAR (mono.signals.l2r2.left, highPassed, 1e-12);
+                    ASSERT_TRUE (agree (mono.signals.l2r2.left, highPassed, acrossForms)) << n;
                 }
             }
         }
