@@ -73,7 +73,7 @@ namespace
             const auto& a = avx->signals;
             const auto& b = baseline->signals;
             double difference = 0.0;
-            for (const auto [x, y] : { std::pair { &a.output, &b.output }, std::pair { &a.levelledPair, &b.levelledPair },
+            for (const auto& [x, y] : { std::pair { &a.output, &b.output }, std::pair { &a.levelledPair, &b.levelledPair },
                                        std::pair { &a.p, &b.p }, std::pair { &a.conditionedInput, &b.conditionedInput },
                                        std::pair { &a.l2r2, &b.l2r2 } })
                 difference = std::max (difference, differenceOf (*x, *y));
