@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 
+#include "engine/FormAgreement.h"
 #include "engine/ProcessingModel.h"
 
 namespace tessaline
@@ -176,10 +177,13 @@ namespace
         {
             step();
             const auto expectedValue = nextUniform (expectedState) * 2.0 - 1.0;
+            // The AVX form fuses the draw's scaling into its offset, so its value agrees within
+            // rounding; the state, which decides every later draw, agrees exactly in both forms.
+            const auto agreement = avxFormsEnabled() ? test::acrossForms : test::bitForBit;
             for (auto* source : sourcesOf (model->noise))
             {
                 EXPECT_EQ (source->state, expectedState) << "sample " << n;
-                EXPECT_EQ (source->value, expectedValue) << "sample " << n;
+                EXPECT_TRUE (test::agree (source->value, expectedValue, agreement)) << "sample " << n;
             }
         }
     }
