@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/AlignedLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DirectFormSection.h"
@@ -32,21 +33,21 @@ struct BandAnalysis
     {
         // Bass measurements: the mean and difference followers on A_low and A_high, then LL and LS
         // (yAL, yAH, yL, yS).
-        std::array<double, 4> bassMean {};
-        std::array<double, 4> bassDifference {};
+        alignas (laneQuadAlignment) std::array<double, 4> bassMean {};
+        alignas (laneQuadAlignment) std::array<double, 4> bassDifference {};
         double highDifference = 0.0;                    // on |A_high|
-        std::array<double, 2> highBassMean {};          // on h = 1.45 x highDifference, LB
-        std::array<double, 2> highBassDifference {};    // yH, yB
+        alignas (laneQuadAlignment) std::array<double, 2> highBassMean {};          // on h = 1.45 x highDifference, LB
+        alignas (laneQuadAlignment) std::array<double, 2> highBassDifference {};    // yH, yB
 
         // Band measurements steering the two middle split points: band 2 and band 1, then band 4 and
         // band 2 again, slower.
-        std::array<double, 4> bandMean {};
-        std::array<double, 4> bandDifference {};
+        alignas (laneQuadAlignment) std::array<double, 4> bandMean {};
+        alignas (laneQuadAlignment) std::array<double, 4> bandDifference {};
 
         // Detail gains
-        std::array<double, numDetailBands> restFollower {};
-        std::array<double, numDetailBands> ownFollower {};
-        std::array<double, numDetailBands> detailGain {};
+        alignas (laneQuadAlignment) std::array<double, numDetailBands> restFollower {};
+        alignas (laneQuadAlignment) std::array<double, numDetailBands> ownFollower {};
+        alignas (laneQuadAlignment) std::array<double, numDetailBands> detailGain {};
 
         // Bass equaliser and boost
         double equaliserFollower = 0.0; // u
@@ -213,10 +214,10 @@ namespace bandAnalysisDetail
     template <typename Lanes>
     inline Lanes meanAndDifference (double* mean, double* difference, Lanes level, Lanes meanInput, Lanes rate, Lanes floor) noexcept
     {
-        const auto m = meanFollower (Lanes::load (mean), meanInput);
-        m.store (mean);
-        const auto d = differenceFollower (Lanes::load (difference), clippedLevel (level, m), rate, floor);
-        d.store (difference);
+        const auto m = meanFollower (loadAligned<Lanes> (mean), meanInput);
+        storeAligned (m, mean);
+        const auto d = differenceFollower (loadAligned<Lanes> (difference), clippedLevel (level, m), rate, floor);
+        storeAligned (d, difference);
         return d;
     }
 
@@ -302,7 +303,7 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // The detail gains of the previous sample, applied: bands 1 to 4 side by side, then band 5.
     const auto mostApplied = std::max (unityGain, mostLift);
     double applied[numDetailBands];
-    limitLanes (Quad::load (st.detailGain.data()), fromLaneQuad<Quad> (quads::unity), Quad::both (mostApplied)).store (applied);
+    limitLanes (loadAligned<Quad> (st.detailGain.data()), fromLaneQuad<Quad> (quads::unity), Quad::both (mostApplied)).store (applied);
     applied[4] = limitTo (st.detailGain[4], unityGain, mostApplied);
 
     const auto roots45 = sqrt (LanePair::of (applied[3], applied[4]));
@@ -385,15 +386,15 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     {
         const auto rate = fromLaneQuad<Quad> (quads::rate83ms);
         const auto rest = max (fromLaneQuad<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34));
-        const auto restFollower = marginFollower (Quad::load (st.restFollower.data()), rest, rate);
-        const auto ownFollower = marginFollower (Quad::load (st.ownFollower.data()), quadOf<Quad> (h1, m2, m3, m4), rate);
+        const auto restFollower = marginFollower (loadAligned<Quad> (st.restFollower.data()), rest, rate);
+        const auto ownFollower = marginFollower (loadAligned<Quad> (st.ownFollower.data()), quadOf<Quad> (h1, m2, m3, m4), rate);
         const auto floors = fromLaneQuad<Quad> (quads::ratioFloor);
         const auto unity = fromLaneQuad<Quad> (quads::unity);
         auto ratio = max (fromLaneQuad<Quad> (quads::zero), max (floors, restFollower) / max (floors, ownFollower));
         ratio = max (limitLanes (ratio, unity, Quad::both (mostLift)), unity);
-        restFollower.store (st.restFollower.data());
-        ownFollower.store (st.ownFollower.data());
-        marginFollower (Quad::load (st.detailGain.data()), ratio, Quad::load (gainRate.data())).store (st.detailGain.data());
+        storeAligned (restFollower, st.restFollower.data());
+        storeAligned (ownFollower, st.ownFollower.data());
+        storeAligned (marginFollower (loadAligned<Quad> (st.detailGain.data()), ratio, Quad::load (gainRate.data())), st.detailGain.data());
     }
 
     // Band 5's rest and own followers side by side.

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "engine/ChainSignals.h"
+#include "engine/blocks/AlignedLanes.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
@@ -31,8 +32,8 @@ struct BandGates
     {
         // Each band's level followers, which steer the split points on either side of it: the mean
         // follower and the difference follower over the clipped level.
-        std::array<double, numBands> levelMean {};
-        std::array<double, numBands> levelDifference {};
+        alignas (laneQuadAlignment) std::array<double, numBands> levelMean {};
+        alignas (laneQuadAlignment) std::array<double, numBands> levelDifference {};
         ChainFeedback::FromBandGates next; // the split controls for the next sample
         double band2Gain = 0.0;            // applied to Q2 in the next sample
         double overallLevel = 0.0;         // A, the stored output of its follower
@@ -220,17 +221,17 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     const auto level = fromLaneQuad<Quad> (lanes::levelScale)
                      * max (abs (quadOf<Quad> (q[0].left, q[1].left, q[2].left, q[3].left)),
                             abs (quadOf<Quad> (q[0].right, q[1].right, q[2].right, q[3].right)));
-    auto mean = Quad::load (st.levelMean.data());
+    auto mean = loadAligned<Quad> (st.levelMean.data());
     mean = mean + fromLaneQuad<Quad> (lanes::meanFollowerRate) * (level - mean);
-    mean.store (st.levelMean.data());
+    storeAligned (mean, st.levelMean.data());
 
     const auto range = fromLaneQuad<Quad> (lanes::clippedLevelRange) * mean;
     const auto clipped = selectLess (range, level, range, max (fromLaneQuad<Quad> (lanes::belowClippedLevelRange) * mean, level));
 
-    auto y = Quad::load (st.levelDifference.data());
+    auto y = loadAligned<Quad> (st.levelDifference.data());
     const auto d = max (fromLaneQuad<Quad> (lanes::splitDifferenceFloor), clipped - y);
     y = y + fromLaneQuad<Quad> (lanes::splitDifferenceRate) * (selectLess (fromLaneQuad<Quad> (lanes::levelFollowerMargin), d - y, d, zero) - y);
-    y.store (st.levelDifference.data());
+    storeAligned (y, st.levelDifference.data());
 
     // Each band's difference against the next band's: lanes 0 to 2 (the fourth is not used).
     double differences[numBands + 1] {};

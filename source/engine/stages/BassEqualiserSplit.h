@@ -121,16 +121,26 @@ namespace bassEqualiserSplitDetail
         return crossoverAStepHz * roundLimited (crossoverAStepFraction * f);
     }
 
+    /** The two middle split frequencies side by side (split 1 in lane 0), each rounded as
+        roundLimited: the limited values are at least 280 Hz, where x + 0.5 is exact unless it reaches
+        the next power of two, and then its rounding cannot carry it past the whole number x rounds to,
+        so adding one half and dropping the fraction gives the same. */
+    inline LanePair splitFrequenciesFor (LanePair crossoverControls) noexcept
+    {
+        const auto hertz = LanePair::both (crossoverShrink)
+                         * (LanePair::both (splitControlScale) * crossoverControls + LanePair::of (split1OffsetHz, split2OffsetHz));
+        const auto limited = limitTo (hertz, LanePair::of (split1MinHz, split2MinHz), LanePair::of (split1MaxHz, split2MaxHz));
+        return wholePartOfSmall (limited + LanePair::both (0.5));
+    }
+
     inline double splitFrequency1For (double crossoverControl1) noexcept
     {
-        return roundLimited (limitTo (crossoverShrink * (splitControlScale * crossoverControl1 + split1OffsetHz),
-                                      split1MinHz, split1MaxHz));
+        return splitFrequenciesFor (LanePair::both (crossoverControl1)).lane0();
     }
 
     inline double splitFrequency2For (double crossoverControl2) noexcept
     {
-        return roundLimited (limitTo (crossoverShrink * (splitControlScale * crossoverControl2 + split2OffsetHz),
-                                      split2MinHz, split2MaxHz));
+        return splitFrequenciesFor (LanePair::both (crossoverControl2)).lane1();
     }
 
     inline double densityControlFor (double densitySmoothed, double startupRamp) noexcept
@@ -179,8 +189,9 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
 
     CrossoverFilter<4>::Bands bands;
     // The 120 and 7,500 Hz points are set up once and never move.
+    const auto middleFrequencies = splitFrequenciesFor (LanePair::of (analysis.crossoverControl1, analysis.crossoverControl2));
     fiveBandSplit.processWithFixedOuterPoints<splitMiddleOrder, splitMiddleOrder, splitHighestOrder> (
-        toPair (boosted), splitFrequency1For (analysis.crossoverControl1), splitFrequency2For (analysis.crossoverControl2), bands);
+        toPair (boosted), middleFrequencies.lane0(), middleFrequencies.lane1(), bands);
     for (std::size_t b = 0; b < bands.size(); ++b)
         s.firstSplit[b] = fromPair (bands[b]);
 

@@ -313,13 +313,16 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     // The low-pass opening, no lower than the codec's floor.
     constexpr double highestCodec = 3.0;
     const auto codec = limitTo (inputs.codec, 0.0, highestCodec);
-    const auto& codecMinimum = codecFloor[(std::size_t) codec];
+    // The limited codec is never negative: its conversion through int truncates it as the unsigned
+    // one would, in one instruction where the unsigned one also tests for values beyond 2^63.
+    const auto codecIndex = (std::size_t) (int) codec;
+    const auto& codecMinimum = codecFloor[codecIndex];
     const auto delayed = state.lookAheadLine.oldest();
     state.lookAheadLine.push (x);
 
     auto& s1 = state.lowPass1;
     auto& s2 = state.lowPass2;
-    if (codecMinimum.lane0() == 1.0)
+    if (codecIndex == 0) // the floor of 1
     {
         // Without a codec the opening is 1, and so is its root: the same steps without the roots.
         s1 = s1 + (delayed - s1);

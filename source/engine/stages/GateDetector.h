@@ -65,7 +65,11 @@ namespace gateDetectorDetail
     // The channel filters' coefficients in both lanes, kept in memory for the lane operations to read.
     namespace lanes
     {
-        inline const auto highPass50Hz = LaneOnePoleSection::Coefficients::of (GateDetector::highPass50Hz);
+        // The detector's input gain of 2 taken in the high-pass's input coefficient: a power of two,
+        // so the products are the same to the last bit.
+        inline constexpr double inputGain = 2.0;
+        inline const auto highPass50Hz = LaneOnePoleSection::Coefficients::of (
+            OnePoleCoefficients { inputGain * GateDetector::highPass50Hz.b, GateDetector::highPass50Hz.p });
         inline const auto lowPass5kHz = LaneOnePoleSection::Coefficients::of (GateDetector::lowPass5kHz);
     } // namespace lanes
 } // namespace gateDetectorDetail
@@ -78,8 +82,7 @@ inline void GateDetector::run (ChainSignals& s, const StageContext&) noexcept
     constexpr double rampTarget = 1.0, rampLow = 0.0001, rampHigh = 1.0;
     const auto ramp = limitTo (slowRamp.lowPass (rampTarget, smoother0p1Hz), rampLow, rampHigh);
 
-    constexpr double inputGain = 2.0;
-    const auto highPassed = highPass.highPass (LanePair::both (inputGain) * lanesOf (s.codecOut) * LanePair::both (ramp), lanes::highPass50Hz);
+    const auto highPassed = highPass.highPass (lanesOf (s.codecOut) * LanePair::both (ramp), lanes::highPass50Hz);
 
     const auto low = abs (lowPass.lowPass (kWeighting.process (highPassed), lanes::lowPass5kHz));
 

@@ -206,6 +206,24 @@ namespace loudnessLevellerDetail
         inline const auto fastSwingThreshold = LanePair::both (loudnessLevellerDetail::fastSwingThreshold);
         inline const auto fastSwingFactor = LanePair::both (loudnessLevellerDetail::fastSwingFactor);
         inline const auto smoother20Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother20Hz);
+
+        /** The gain trackers' rates and window weights for one window setting. */
+        struct GainTrackers
+        {
+            LanePair rates1And2, rates3And4;
+            double tracker1WindowWeight, tracker3WindowWeight;
+
+            static GainTrackers of (bool windowOn) noexcept
+            {
+                // The window slows the trackers by its factor, the fourth no further than its floor.
+                const auto o = windowOn ? windowSlowFactor : 1.0;
+                return { LanePair::of (tracker1Rate * o, tracker23Rate * o),
+                         LanePair::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o)),
+                         windowOn ? loudnessLevellerDetail::tracker1WindowWeight : 1.0,
+                         windowOn ? loudnessLevellerDetail::tracker3WindowWeight : 1.0 };
+            }
+        };
+        inline const std::array<GainTrackers, 2> gainTrackers { GainTrackers::of (false), GainTrackers::of (true) }; // window off, on
     } // namespace lanes
 
     /** The side followers: rise at attack, hold while the input stays above 0.89 of the follower,
@@ -326,18 +344,19 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
 
     const auto hold = std::max (state.slowLevel, holdFloor) > holdRatio * state.levelTracker;
 
-    // The four gain trackers follow the same excess at their own rates, two to a pair.
-    const auto o = limitTo (windowOn ? windowSlowFactor : 1.0, 0.0, 1.0);
+    // The four gain trackers follow the same excess at their own rates, two to a pair; the rates and
+    // weights for the window setting are worked out once.
+    const auto& g = lanes::gainTrackers[windowOn ? 1 : 0];
     auto& t = state.gainTracker;
     if (! hold)
     {
         const auto x = L::both (excessSum);
-        gatedFollower (L::load (&t[0]), x, L::of (tracker1Rate * o, tracker23Rate * o)).store (&t[0]);
-        gatedFollower (L::load (&t[2]), x, L::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o))).store (&t[2]);
+        gatedFollower (L::load (&t[0]), x, g.rates1And2).store (&t[0]);
+        gatedFollower (L::load (&t[2]), x, g.rates3And4).store (&t[2]);
     }
 
-    const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * (windowOn ? tracker1WindowWeight : 1.0), tracker2Weight * t[1]),
-                                              std::max (t[2] * (windowOn ? tracker3WindowWeight : 1.0), windowOn ? t[3] : 0.0));
+    const auto k = reductionScale * std::max (std::max (tracker1Weight * t[0] * g.tracker1WindowWeight, tracker2Weight * t[1]),
+                                              std::max (t[2] * g.tracker3WindowWeight, windowOn ? t[3] : 0.0));
     const auto reduction = std::max (0.0, k);
     s.levellerReduction = reduction;
 

@@ -36,8 +36,15 @@ void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
 std::array<double, 2> PeakLimiter::windowedOvershootDecibels (LanePair overshoot) noexcept
 {
     auto& st = state;
-    const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
     std::array<double, 2> overshootDb {};
+    if (! st.previousSampleRan)
+    {
+        // Before the first sample after initialise the filters' histories hold zeros.
+        st.previousSampleRan = true;
+        return overshootDb;
+    }
+
+    const std::array<double, 2> overshoots { overshoot.lane0(), overshoot.lane1() };
     for (std::size_t c = 0; c < 2; ++c)
     {
         // Only an overshoot above 1 gives decibels, so once a whole window has stayed at or below 1

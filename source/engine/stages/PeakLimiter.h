@@ -61,7 +61,8 @@ struct PeakLimiter
         SecondOrderAllPassSection<LanePair> middleAllPass;
         LanePair middleOut = LanePair::both (0.0);    // the middle stage's output of the previous sample
         LanePair earlyPeak = LanePair::both (0.0);    // the previous sample's peak over the signals up to it
-        bool previousSampleRan = false;               // whether there is a previous sample to finish
+        bool previousSampleRan = false;               // whether there is a previous sample to finish (tested off
+                                                      // the usual path: no window rests before it is set)
         std::array<MovingMaximum<overshootWindowLength>, 2> overshootWindow {};
         std::array<std::size_t, 2> samplesAtOrBelowOne {}; // how long each channel's overshoot has stayed at or below 1
         StereoFir<overshootDbSmoothedTaps> overshootDbHistory;
@@ -106,8 +107,9 @@ private:
     /** Each channel's overshoot decibels from its overshoot, through its window. */
     inline std::array<double, 2> overshootDecibels (LanePair overshoot) noexcept;
 
-    /** The same where a window is not resting or an overshoot is above 1: kept out of the step's
-        code, which then needs fewer registers on its usual path. */
+    /** The same where a window is not resting or an overshoot is above 1, and in the first sample
+        after initialise (whose windows are not resting yet): kept out of the step's code, which then
+        needs fewer registers and no first-sample test on its usual path. */
 #if defined(__GNUC__)
     __attribute__ ((noinline))
 #endif
@@ -245,12 +247,9 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     const auto previousPeak = max (st.earlyPeak, peaks.second());
     st.earlyPeak = max (peaks.first(), abs (st.middleOut));
 
-    // The previous sample's overshoot decibels; before the first sample after initialise the
-    // filters' histories hold zeros.
-    std::array<double, 2> overshootDb {};
-    if (st.previousSampleRan)
-        overshootDb = overshootDecibels (max (lanes::overshootFloor, lanes::overshootSlope * previousPeak - lanes::overshootOffset));
-    st.previousSampleRan = true;
+    // The previous sample's overshoot decibels (zeros in the first sample after initialise, which
+    // has no previous sample to finish).
+    const auto overshootDb = overshootDecibels (max (lanes::overshootFloor, lanes::overshootSlope * previousPeak - lanes::overshootOffset));
 
     const auto smoothed = state.overshootDbHistory.process (LanePair::of (overshootDb[0], overshootDb[1]), overshootDbFilter);
     const auto centred = state.overshootDbDelay.oldest();

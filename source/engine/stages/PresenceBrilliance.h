@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "engine/ChainSignals.h"
@@ -40,10 +42,10 @@ struct PresenceBrilliance
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromPresenceBrilliance& handBack) noexcept;
 
     /** The drive of the band lines, between 2.7161553 and 5.0621553, from the density control. */
-    static double bandDriveGainFor (double densityControl) noexcept;
+    static inline double bandDriveGainFor (double densityControl) noexcept;
 
-    /** What follows from the density control and from the settings alone, worked out again only
-        when they move. */
+    /** What follows from the settings alone, worked out again only when they move. (The density
+        control glides in nearly every sample, so the drive is worked out every sample.) */
     struct Controls
     {
         struct Settings
@@ -54,9 +56,6 @@ struct PresenceBrilliance
             bool operator== (const Settings& o) const noexcept { return presence == o.presence && brilliance == o.brilliance && codec == o.codec; }
         };
 
-        double density = std::numeric_limits<double>::quiet_NaN(); // matches no sample's density at first
-        double drive = 0.0; // bandDriveGainFor the density
-        double bassScale = 0.0; // the low bands' line scale: the drive with its own gain and trim
         Settings settings { std::numeric_limits<double>::quiet_NaN(), 0.0, 0 }; // matches no sample's settings at first
         LaneQuadValues highAndBrillianceFactors { { 1.0, 1.0, 1.0, 1.0 } }; // the bright codec's lift and the trim of the brilliance band, in its lanes
         LaneQuadValues midAndPresenceMixWeights {}; // the mid band's weight, the presence band's with the presence mix gain
@@ -111,6 +110,15 @@ namespace presenceBrillianceDetail
 
     inline constexpr double midLineTrim = 1.0;
 
+    // The band drive from the density control.
+    inline constexpr double driveBaseWeight = 0.77;
+    inline constexpr double driveBase = 2.51189;
+    inline constexpr double driveDensityWeight = 0.23;
+    inline constexpr double driveDensityGain = 6.8;
+    inline constexpr double driveDensityScale = 6.0;
+    inline constexpr double driveDensityLowest = 0.5;
+    inline constexpr double driveDensityHighest = 2.0;
+
 
     /** A value for each instance of a compressor pair, in both of its lanes. */
     inline constexpr LaneQuadValues perInstance (double first, double second) noexcept
@@ -123,16 +131,18 @@ namespace presenceBrillianceDetail
     inline constexpr auto highAndBrillianceLineGains = perInstance (highLineGain * highLineTrim, brillianceLineGain * brillianceLineTrim);
 } // namespace presenceBrillianceDetail
 
-inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept
+inline double PresenceBrilliance::bandDriveGainFor (double densityControl) noexcept
 {
     using namespace presenceBrillianceDetail;
 
-    if (s.densityControl != controls.density)
-    {
-        controls.density = s.densityControl;
-        controls.drive = bandDriveGainFor (s.densityControl);
-        controls.bassScale = bassScaleGain * bassScaleTrim * controls.drive;
-    }
+    const auto scaled = driveDensityScale * densityControl;
+    const auto e = limitTo (std::min (std::sqrt (scaled), scaled), driveDensityLowest, driveDensityHighest);
+    return driveBaseWeight * driveBase + driveDensityWeight * driveDensityGain * e;
+}
+
+inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (const ChainSignals& s, const EngineInputs& inputs) noexcept
+{
+    using namespace presenceBrillianceDetail;
 
     const Controls::Settings settings { inputs.presenceGain, inputs.brillianceGain, s.codecIndex };
     if (! (settings == controls.settings))
@@ -177,11 +187,12 @@ inline void PresenceBrilliance::run (ChainSignals& s, const StageContext& contex
     s.highCompressorGain = stereoOf (highAndBrillianceGain.first());
     s.brillianceCompressorGain = stereoOf (highAndBrillianceGain.second());
 
-    s.bassScale = c.bassScale;
+    const auto driveGain = bandDriveGainFor (s.densityControl);
+    s.bassScale = bassScaleGain * bassScaleTrim * driveGain;
 
     // The line inputs, each band times its trimmed make-up gain and the drive, take the places of the
     // entries just read from the look-ahead lines.
-    const auto drive = Quad::both (c.drive);
+    const auto drive = Quad::both (driveGain);
     ((midAndPresence * Quad::load (midAndPresenceLineGains)) * drive).store (midAndPresenceCompressors.readEntries().lanes);
     ((highAndBrilliance * Quad::load (highAndBrillianceLineGains)) * drive).store (highAndBrillianceCompressors.readEntries().lanes);
 

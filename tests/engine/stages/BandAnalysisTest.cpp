@@ -2,6 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "engine/FormAgreement.h"
@@ -198,6 +201,18 @@ namespace
         StageHarness<BandAnalysis> h;
         h.stage.terminate();
         EXPECT_TRUE (h.stage.fourBandSplit.isReleased());
+    }
+
+    // The step reads and writes these four lanes at a time as aligned arrays; one that lost its
+    // alignment would fault in the baseline form.
+    TEST (BandAnalysis, FollowerArraysAreAlignedForTheLaneReads)
+    {
+        const auto analysis = std::make_unique<BandAnalysis>();
+        const auto& st = analysis->state;
+        for (const double* array : { st.bassMean.data(), st.bassDifference.data(), st.highBassMean.data(),
+                                     st.highBassDifference.data(), st.bandMean.data(), st.bandDifference.data(),
+                                     st.restFollower.data(), st.ownFollower.data(), st.detailGain.data() })
+            EXPECT_EQ (reinterpret_cast<std::uintptr_t> (array) % laneQuadAlignment, 0u);
     }
 
     TEST (BandAnalysis, AvxFormAgreesWithThePlainForm)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
 
 #include "engine/stages/BandGates.h"
 #include "engine/stages/StageTestSupport.h"
@@ -163,6 +166,14 @@ namespace
         EXPECT_EQ (split.feedback.bandGates.splitControlB, 0.0);
         EXPECT_EQ (split.feedback.bandGates.splitControlC, 0.0);
     }
+    // The step reads and writes these four lanes at a time as aligned arrays.
+    TEST (BandGates, FollowerArraysAreAlignedForTheLaneReads)
+    {
+        const auto gates = std::make_unique<BandGates>();
+        for (const double* array : { gates->state.levelMean.data(), gates->state.levelDifference.data() })
+            EXPECT_EQ (reinterpret_cast<std::uintptr_t> (array) % laneQuadAlignment, 0u);
+    }
+
     TEST (BandGates, TerminateReleasesTheWeightingFilter)
     {
         StageHarness<BandGates> h;

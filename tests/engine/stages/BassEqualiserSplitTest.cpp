@@ -98,6 +98,24 @@ namespace
         EXPECT_EQ (h.stage.fiveBandSplit.getDesign().frequencies[2], 2365.0);
     }
 
+    // The middle split frequencies are rounded side by side by adding a half and dropping the
+    // fraction; across their whole range, halves included, that is the nearest whole hertz.
+    TEST (BassEqualiserSplit, MiddleSplitFrequenciesRoundToTheNearestWholeHertz)
+    {
+        using namespace bassEqualiserSplitDetail;
+        const auto nearest = [] (double control, double offset, double lo, double hi)
+        { return roundHalfAway (limitTo (crossoverShrink * (splitControlScale * control + offset), lo, hi)); };
+
+        for (int step = 0; step <= 49500; ++step)
+        {
+            // Every 1/1650 of a unit of control moves the frequency by 1/20 Hz, through the halves,
+            // from below both lower limits to above both upper ones.
+            const auto control = step / 1650.0 - 6.0;
+            EXPECT_EQ (BassEqualiserSplit::splitFrequency1 (control), nearest (control, split1OffsetHz, split1MinHz, split1MaxHz)) << control;
+            EXPECT_EQ (BassEqualiserSplit::splitFrequency2 (control), nearest (control, split2OffsetHz, split2MinHz, split2MaxHz)) << control;
+        }
+    }
+
     TEST (BassEqualiserSplit, AtTheResetControlsTheBandsAreTheFiveBandTreeOfTwiceTheInput)
     {
         // Tessaline Bass off and every control at its reset value 0: 120, 600, 2365, 7500 Hz with
