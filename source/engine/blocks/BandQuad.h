@@ -9,7 +9,6 @@
 // operation; it is meant only for such functions, the stages' wide forms (elsewhere it is correct
 // but slow).
 
-#include "engine/blocks/DecayTowardsZero.h"
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LaneLog.h"
@@ -69,21 +68,14 @@ struct BandQuad
         return { select (m.low, whenTrue.low, whenFalse.low), select (m.high, whenTrue.high, whenFalse.high) };
     }
 
-    friend Mask subnormalLanes (BandQuad value) noexcept { return { subnormalLanes (value.low), subnormalLanes (value.high) }; }
-
-    friend BandQuad decayTowardsZero (BandQuad value, BandQuad rate) noexcept
-    {
-        return { decayTowardsZero (value.low, rate.low), decayTowardsZero (value.high, rate.high) };
-    }
-
     friend BandQuad log10Of (BandQuad x) noexcept { return { log10Lanes (x.low), log10Lanes (x.high) }; }
 
 };
 
-#if TESSALINE_AVX_FORMS && defined(__x86_64__) && defined(TESSALINE_DECAY_STEPS_IN_LANES) && defined(TESSALINE_LOG_IN_LANES) \
+#if TESSALINE_AVX_FORMS && defined(__x86_64__) && defined(TESSALINE_LOG_IN_LANES) \
     && ! defined(_WIN32)
     // The wide form runs in functions compiled for AVX2: AVX alone has no 256-bit integer operations
-    // (the subnormal and logarithm steps use them). Like the AVX forms, it fuses products into sums. Not on Windows, where the compiler cannot be
+    // (the logarithm steps use them). Like the AVX forms, it fuses products into sums. Not on Windows, where the compiler cannot be
     // trusted to align the stack for 32-byte values. A wide function should take the values it
     // broadcasts through memory: the compiler may keep a broadcast register argument by widening it
     // with a form of vmovq that valgrind (and so the instruction counts) cannot run.
@@ -162,33 +154,6 @@ struct WideBandQuad
     friend TESSALINE_WIDE_INLINE WideBandQuad select (const Mask& m, const WideBandQuad& whenTrue, const WideBandQuad& whenFalse) noexcept
     {
         return { m.bits ? whenTrue.v : whenFalse.v };
-    }
-
-    /** The lanes that hold a subnormal value, read from the bits: the magnitude's bits less one, as
-        an unsigned number, below those of the smallest normal value less one (compared as signed
-        numbers by moving both down by 2^63). */
-    friend TESSALINE_WIDE_INLINE Mask subnormalLanes (const WideBandQuad& value) noexcept
-    {
-        typedef unsigned long long UnsignedBits __attribute__ ((vector_size (32)));
-        constexpr unsigned long long smallestNormalBits = 0x0010000000000000ull;
-        const auto moved = (Bits) (((UnsignedBits) value.v & (unsigned long long) magnitudeBits) + (unsigned long long) magnitudeBits);
-        return { (Bits) (moved < (long long) (0x8000000000000000ull + smallestNormalBits - 1u)) };
-    }
-
-    /** The expression in one operation while no lane is subnormal (read from the bits, as the
-        scalar form does); otherwise the step-count form in the subnormal lanes. */
-    friend TESSALINE_WIDE_INLINE WideBandQuad decayTowardsZero (const WideBandQuad& value, const WideBandQuad& rate) noexcept
-    {
-        const Lanes zero {};
-        const auto subnormal = subnormalLanes (value);
-        if (! subnormal.any())
-            return { value.v + (zero - value.v) * rate.v };
-
-        const auto stepped = subnormal.bits & (rate.v >= 0x1p-60) & (rate.v <= 1.0);
-        const auto other = stepped ? zero : value.v;
-        Lanes steps;
-        detail::decaySubnormalSteps<Lanes, Bits> (value.v, rate.v, steps);
-        return { stepped ? steps : other + (zero - other) * rate.v };
     }
 
     /** log10Lanes in four lanes. */

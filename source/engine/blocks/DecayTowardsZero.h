@@ -1,10 +1,7 @@
 #pragma once
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
-
-#include "engine/blocks/LanePair.h"
 
 namespace tessaline
 {
@@ -56,94 +53,5 @@ inline double decayTowardsZero (double value, double rate) noexcept
     }
 #endif
     return value + (0.0 - value) * rate;
-}
-
-#if defined(__GNUC__) && defined(__SIZEOF_INT128__)
-    #define TESSALINE_DECAY_STEPS_IN_LANES 1
-namespace detail
-{
-    /** decayTowardsZero's step-count form for subnormal values, on a vector of lanes (the compiler's
-        generic vector types, doubles and 64-bit integers of the same size) and in normal-sized
-        floating point only, so that it also holds where subnormal inputs are taken as zero: the
-        count k comes out of the bits as an exact double, k rate is formed with the error its
-        rounding left (Dekker's exact product), and that error settles a product that lands on a
-        half. Only lanes with a subnormal value and a rate in [2^-60, 1] are meaningful. */
-    template <typename Lanes, typename Bits>
-    __attribute__ ((always_inline)) inline void decaySubnormalSteps (const Lanes& value, const Lanes& rate, Lanes& result) noexcept
-    {
-        constexpr long long mantissaMask = 0x000fffffffffffffll;
-        constexpr long long signBit = (long long) 0x8000000000000000ull;
-        constexpr double splitter = 134217729.0; // 2^27 + 1
-        const Lanes zero {};
-        const auto twoTo52 = zero + 0x1p52;
-
-        const auto bits = (Bits) value;
-        const auto count = (Lanes) ((bits & mantissaMask) | (Bits) twoTo52) - twoTo52;
-
-        const auto countSplit = count * splitter;
-        const auto countHigh = countSplit - (countSplit - count);
-        const auto countLow = count - countHigh;
-        const auto rateSplit = rate * splitter;
-        const auto rateHigh = rateSplit - (rateSplit - rate);
-        const auto rateLow = rate - rateHigh;
-        const auto product = count * rate;
-        const auto error = (((countHigh * rateHigh - product) + countHigh * rateLow) + countLow * rateHigh) + countLow * rateLow;
-
-        // k rate to the nearest whole number, ties to even (the product is below 2^52).
-        const auto nearest = (product + twoTo52) - twoTo52;
-        const auto offset = product - nearest;
-        const auto onHalf = (offset == 0.5) | (offset == -0.5);
-        const auto rounded = (onHalf & (error > zero)) ? product + 0.5 : ((onHalf & (error < zero)) ? product - 0.5 : nearest);
-
-        const auto remaining = count - rounded;
-        const auto remainingBits = (Bits) (remaining + twoTo52) - (Bits) twoTo52;
-        result = remaining == zero ? zero : (Lanes) ((bits & signBit) | remainingBits);
-    }
-} // namespace detail
-#endif
-
-#if defined(__SSE2__)
-namespace detail
-{
-    /** All ones in the lanes that hold a subnormal value, read from the bits so that a processor
-        told to take subnormal inputs as zero still sees them. */
-    inline __m128d subnormalLanes (__m128d value) noexcept
-    {
-        const auto magnitude = _mm_andnot_si128 (_mm_set1_epi64x ((long long) 0x8000000000000000ull), _mm_castpd_si128 (value));
-        const auto exponentZero = _mm_cmplt_epi32 (magnitude, _mm_set1_epi32 (0x00100000)); // meaningful in the upper halves
-        const auto halvesZero = _mm_cmpeq_epi32 (magnitude, _mm_setzero_si128());
-        const auto allZero = _mm_and_si128 (halvesZero, _mm_shuffle_epi32 (halvesZero, _MM_SHUFFLE (2, 3, 0, 1)));
-        return _mm_castsi128_pd (_mm_andnot_si128 (allZero, _mm_shuffle_epi32 (exponentZero, _MM_SHUFFLE (3, 3, 1, 1))));
-    }
-} // namespace detail
-#endif
-
-/** The lanes that hold a subnormal value, read from the bits (as decayTowardsZero does). */
-inline LaneMask subnormalLanes (LanePair value) noexcept
-{
-#if defined(__SSE2__)
-    return { detail::subnormalLanes (value.v) };
-#else
-    return { { std::fpclassify (value.lane0()) == FP_SUBNORMAL, std::fpclassify (value.lane1()) == FP_SUBNORMAL } };
-#endif
-}
-
-/** decayTowardsZero lane by lane. */
-inline LanePair decayTowardsZero (LanePair value, LanePair rate) noexcept
-{
-#if defined(__SSE2__) && defined(TESSALINE_DECAY_STEPS_IN_LANES)
-    const auto zero = LanePair::both (0.0);
-    const auto subnormal = subnormalLanes (value);
-    if (! subnormal.any())
-        return value + (zero - value) * rate;
-
-    const auto stepped = subnormal & (rate >= LanePair::both (0x1p-60)) & (rate <= LanePair::both (1.0));
-    const auto other = select (stepped, zero, value);
-    LanePair steps;
-    detail::decaySubnormalSteps<__m128d, __m128i> (value.v, rate.v, steps.v);
-    return select (stepped, steps, other + (zero - other) * rate);
-#else
-    return LanePair::of (decayTowardsZero (value.lane0(), rate.lane0()), decayTowardsZero (value.lane1(), rate.lane1()));
-#endif
 }
 } // namespace tessaline

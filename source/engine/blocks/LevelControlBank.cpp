@@ -423,16 +423,11 @@ namespace
 } // namespace
 
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-namespace
+TESSALINE_WIDE_FORM void LevelControlBank::gainStepInWideForm (const BandValues& rate, double gateToZero, const BandValues& bandGate,
+                                                               double density, GainStepOutput& out) noexcept
 {
-    TESSALINE_WIDE_FORM void gainStepInWideForm (LevelControlBank& bank, const LevelControlBank::BandValues& rate, double gateToZero,
-                                                 const LevelControlBank::BandValues& bandGate, double density,
-                                                 LevelControlBank::GainStepOutput& out) noexcept
-    {
-        LevelControlLanes<WideBandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
-    }
-
-} // namespace
+    LevelControlLanes<WideBandQuad>::gainStep (*this, rate, gateToZero, bandGate, density, out);
+}
 
 TESSALINE_WIDE_FORM void LevelControlBank::detectorUpdateInWideForm (const DetectorInputs& in) noexcept
 {
@@ -447,7 +442,7 @@ void LevelControlBank::gainStep (double rate, double gateToZero, const BandValue
     const BandValues rates { rate, rate, rate, rate };
 #if defined(TESSALINE_WIDE_BAND_QUAD)
     if (wideFormsEnabled())
-        return gainStepInWideForm (*this, rates, gateToZero, bandGate, density, out);
+        return gainStepInWideForm (rates, gateToZero, bandGate, density, out);
 #endif
     gainStepInPlainForm (*this, rates, gateToZero, bandGate, density, out);
 }

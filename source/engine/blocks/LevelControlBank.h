@@ -106,6 +106,9 @@ public:
     void detectorUpdate (const DetectorInputs& in) noexcept;
 
 #if defined(TESSALINE_WIDE_BAND_QUAD)
+    /** gainStep's wide form at a rate in every lane, for a caller that knows the wide forms run. */
+    TESSALINE_WIDE_FORM void gainStepInWideForm (const BandValues& rate, double gateToZero, const BandValues& bandGate, double density,
+                                                 GainStepOutput& out) noexcept;
     /** detectorUpdate's wide form, for a caller that runs in its own wide form already. */
     TESSALINE_WIDE_FORM void detectorUpdateInWideForm (const DetectorInputs& in) noexcept;
 #endif

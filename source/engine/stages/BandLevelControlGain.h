@@ -1,10 +1,20 @@
 #pragma once
 
+#include <type_traits>
+
 #include "engine/ChainSignals.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/stages/BandLevelControls.h"
 
 namespace tessaline
 {
+namespace bandLevelControlGainDetail
+{
+    constexpr double gainStepRate = 0.5;
+    // In every lane, read from memory by the wide form.
+    constexpr LevelControlBank::BandValues gainStepRates { gainStepRate, gainStepRate, gainStepRate, gainStepRate };
+} // namespace bandLevelControlGainDetail
+
 /** The gain step of the four per-band level controls, turning gate values and detector
     state into the gain reductions GR. */
 struct BandLevelControlGain
@@ -17,6 +27,28 @@ struct BandLevelControlGain
     void initialise() noexcept;
     void step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
     void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
+
+    /** The step within the model's chain, in the chain's form. */
+    template <typename Quad>
+    void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+    {
+        using namespace bandLevelControlGainDetail;
+        LevelControlBank::GainStepOutput out;
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+        // The chain runs in four-lane AVX only where the processor has AVX2 (InstructionSet.cpp), so
+        // the bank's wide form is taken without asking again.
+        if constexpr (std::is_same_v<Quad, LaneQuad>)
+            levelControls.bank.gainStepInWideForm (gainStepRates, context.inputs.gateToZero, s.gateValue, s.densityControl, out);
+        else
+#endif
+            levelControls.bank.gainStep (gainStepRate, context.inputs.gateToZero, s.gateValue, s.densityControl, out);
+
+        for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
+        {
+            s.gainReduction[band] = { out.gainReduction[0][band], out.gainReduction[1][band] };
+            s.levelControlActivity[band] = { out.activity[0][band], out.activity[1][band] };
+        }
+    }
 
     State state;
 };

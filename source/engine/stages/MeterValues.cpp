@@ -316,7 +316,7 @@ void MeterValues::initialise() noexcept
 }
 
 template <typename Quad>
-TESSALINE_LANES_INLINE void MeterValues::run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+TESSALINE_LANES_INLINE void MeterValues::runIn (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
 {
     auto& st = state;
     const auto gateToZero = context.inputs.gateToZero > switchOn;
@@ -466,13 +466,13 @@ void MeterValues::step (ChainSignals& s, const StageContext& context, BandLevelC
 // Kept apart so that step itself saves no registers on the way to the wide form.
 __attribute__ ((noinline)) void MeterValues::runInPlainForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
 {
-    run<BandQuad> (s, context, levelControls);
+    runIn<BandQuad> (s, context, levelControls);
 }
 
 #if defined(TESSALINE_WIDE_BAND_QUAD)
 TESSALINE_WIDE_FORM void MeterValues::runInWideForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
 {
-    run<WideBandQuad> (s, context, levelControls);
+    runIn<WideBandQuad> (s, context, levelControls);
 }
 #endif
 

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/DisplayFifo.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/PeriodRemainder.h"
@@ -58,6 +60,19 @@ struct MeterValues
     void endOfSample (const ChainSignals&, const StageContext&) noexcept
     {
         state.bandCountMemory = state.bandHold[0] + state.bandHold[1] + state.bandHold[2] + state.bandHold[3];
+    }
+
+    /** The step within the model's chain: its form taken without asking again (the chain runs in
+        four-lane AVX only where the processor has AVX2, see InstructionSet.cpp, and in its baseline
+        form only while the AVX forms are off). */
+    template <typename Quad>
+    void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+    {
+#if defined(TESSALINE_WIDE_BAND_QUAD)
+        if constexpr (std::is_same_v<Quad, LaneQuad>)
+            return runInWideForm (s, context, levelControls);
+#endif
+        runInPlainForm (s, context, levelControls);
     }
 
     /** Takes the two oldest values of each meter's queue, older first (publication samples only). */
@@ -118,9 +133,9 @@ struct MeterValues
 private:
     PeriodRemainder rampPosition; // of the 65 Hz ramp within its period
 
-    /** The step's arithmetic, compiled into step and runInWideForm, each with its own four-lane form. */
+    /** The step's arithmetic, compiled into runInPlainForm and runInWideForm, each with its own four-lane form. */
     template <typename Quad>
-    void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
+    void runIn (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
     void runInPlainForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
 #if defined(TESSALINE_WIDE_BAND_QUAD)
     TESSALINE_WIDE_FORM void runInWideForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;

@@ -11,7 +11,6 @@
     #include <xmmintrin.h>
 #endif
 
-#include "engine/FormAgreement.h"
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/GainDecibels.h"
 #include "engine/blocks/InstructionSet.h"
@@ -25,12 +24,12 @@ namespace
         return std::memcmp (&a, &b, sizeof a) == 0;
     }
 
-    constexpr int numResults = 21;
+    constexpr int numResults = 19;
     using Results = double[numResults][4];
 
     /** Every quad operation on the lanes of a and b; masks come out as 1.0 or 0.0. */
     template <typename Quad>
-    __attribute__ ((always_inline)) inline void operate (const double* a, const double* b, const double* rates, Results& r) noexcept
+    __attribute__ ((always_inline)) inline void operate (const double* a, const double* b, Results& r) noexcept
     {
         const auto x = Quad::load (a);
         const auto y = Quad::load (b);
@@ -50,24 +49,22 @@ namespace
         select ((x < y) | (x > y), one, zero).store (r[11]);
         select (! (x < y), one, zero).store (r[12]);
         select (x < y, x, y).store (r[13]);
-        decayTowardsZero (x, Quad::load (rates)).store (r[14]);
-        Quad::all ((x < y).any() ? 1.0 : 0.0).store (r[15]);
-        select (subnormalLanes (x), one, zero).store (r[16]);
-        log10Of (x).store (r[17]);
-        select (x == y, one, zero).store (r[18]);
-        Quad::all ((double) (x < y).lanesSet()).store (r[19]);
-        select ((x < y) ^ (y != zero), one, zero).store (r[20]);
+        Quad::all ((x < y).any() ? 1.0 : 0.0).store (r[14]);
+        log10Of (x).store (r[15]);
+        select (x == y, one, zero).store (r[16]);
+        Quad::all ((double) (x < y).lanesSet()).store (r[17]);
+        select ((x < y) ^ (y != zero), one, zero).store (r[18]);
     }
 
-    void operateBaseline (const double* a, const double* b, const double* rates, Results& r) noexcept
+    void operateBaseline (const double* a, const double* b, Results& r) noexcept
     {
-        operate<BandQuad> (a, b, rates, r);
+        operate<BandQuad> (a, b, r);
     }
 
 #if defined(TESSALINE_WIDE_BAND_QUAD)
-    TESSALINE_WIDE_FORM void operateWide (const double* a, const double* b, const double* rates, Results& r) noexcept
+    TESSALINE_WIDE_FORM void operateWide (const double* a, const double* b, Results& r) noexcept
     {
-        operate<WideBandQuad> (a, b, rates, r);
+        operate<WideBandQuad> (a, b, r);
     }
 #endif
 
@@ -88,15 +85,14 @@ namespace
         return sameBits (actual, expected) || (subnormalsAreZero && actual == expected && (subnormalBits (actual) || subnormalBits (expected)));
     }
 
-    /** The forms of an operation: the pairs do the scalar form's IEEE operations; the wide form may fuse
-        a product into the sum it feeds. */
+    /** The forms of an operation, named in a failure. */
     enum class Form
     {
         pairs,
         wide
     };
 
-    void expectScalarResults (const double* a, const double* b, const double* rates, const Results& r, Form form,
+    void expectScalarResults (const double* a, const double* b, const Results& r, Form form,
                               bool subnormalsAreZero)
     {
         const auto name = form == Form::wide ? "wide" : "pairs";
@@ -109,24 +105,14 @@ namespace
                 x + y, x - y, x * y, x / y, std::max (x, y), std::min (x, y), std::fabs (x),
                 x < y ? 1.0 : 0.0, x > y ? 1.0 : 0.0, x != y ? 1.0 : 0.0, x < y && y != 0.0 ? 1.0 : 0.0,
                 x < y || x > y ? 1.0 : 0.0, ! (x < y) ? 1.0 : 0.0, x < y ? x : y,
-                decayTowardsZero (x, rates[lane]), anyLess ? 1.0 : 0.0, subnormalBits (x) ? 1.0 : 0.0,
-                log10Fast (x), x == y ? 1.0 : 0.0, (double) lanesLess, (x < y) != (y != 0.0) ? 1.0 : 0.0,
+                anyLess ? 1.0 : 0.0, log10Fast (x), x == y ? 1.0 : 0.0, (double) lanesLess, (x < y) != (y != 0.0) ? 1.0 : 0.0,
             };
             for (int k = 0; k < numResults; ++k)
             {
                 // The lanes' logarithm is within a rounding of log10Fast's (exact for the special values).
-                if (k == 17 && std::isfinite (expected[k]) && expected[k] != 0.0)
+                if (k == 15 && std::isfinite (expected[k]) && expected[k] != 0.0)
                 {
                     EXPECT_NEAR (r[k][lane], expected[k], 4.5e-16 * std::fabs (expected[k])) << name << " log10 of " << x;
-                    continue;
-                }
-                // The wide decay fuses value + (0 - value) rate; a subnormal value at a follower's rate
-                // steps by its whole-number count instead, exactly.
-                const auto stepped = subnormalBits (x) && rates[lane] >= 0x1p-60 && rates[lane] <= 1.0;
-                if (k == 14 && form == Form::wide && ! stepped)
-                {
-                    EXPECT_TRUE (test::agree (r[k][lane], expected[k], test::acrossForms))
-                        << name << " decay of " << x << " at " << rates[lane];
                     continue;
                 }
                 EXPECT_TRUE (same (r[k][lane], expected[k], subnormalsAreZero)) << name << " operation " << k << " lane " << lane << " of " << x << ", " << y;
@@ -138,7 +124,7 @@ namespace
 
     // Both forms against the scalar expressions, on signed zeros, subnormals, infinities and NaN in
     // every lane position; also as the audio thread runs them, with subnormal inputs taken as zero
-    // and subnormal results flushed. Bit for bit, but for the wide form's fused decay.
+    // and subnormal results flushed. Bit for bit.
     TEST (BandQuad, EveryOperationMatchesItsScalarForm)
     {
         expectEveryOperationMatchesItsScalarForm (false);
@@ -155,7 +141,6 @@ namespace
         const std::vector<double> values { 0.0, -0.0, 1.0, -2.5, 1e-310, -3e-320, 1e300, 0.1, 3.0,
                                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                                            std::numeric_limits<double>::quiet_NaN(), 0x1p-1022 };
-        const double rates[4] { 0.2, 4.167e-05, 0.75, 0.0 };
         const auto n = values.size();
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
@@ -163,13 +148,13 @@ namespace
                 const double a[4] { values[i], values[(i + 1) % n], values[(i + 5) % n], values[(i + 7) % n] };
                 const double b[4] { values[j], values[(j + 3) % n], values[(j + 2) % n], values[(j + 11) % n] };
                 Results r;
-                operateBaseline (a, b, rates, r);
-                expectScalarResults (a, b, rates, r, Form::pairs, subnormalsAreZero);
+                operateBaseline (a, b, r);
+                expectScalarResults (a, b, r, Form::pairs, subnormalsAreZero);
 #if defined(TESSALINE_WIDE_BAND_QUAD)
                 if (wideFormsEnabled())
                 {
-                    operateWide (a, b, rates, r);
-                    expectScalarResults (a, b, rates, r, Form::wide, subnormalsAreZero);
+                    operateWide (a, b, r);
+                    expectScalarResults (a, b, r, Form::wide, subnormalsAreZero);
                 }
 #endif
             }

@@ -1,5 +1,4 @@
 #include "engine/blocks/DecayTowardsZero.h"
-#include "engine/blocks/LanePair.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +7,6 @@
 #include <limits>
 #include <random>
 #include <vector>
-
-#if defined(__SSE2__)
-    #include <xmmintrin.h>
-#endif
 
 namespace tessaline
 {
@@ -97,40 +92,5 @@ namespace
                     ASSERT_EQ (bits (actual), bits (expected)) << value << " " << rate;
             }
     }
-
-    void expectLanesMatchScalar()
-    {
-        const auto& values = grid().values;
-        const auto& rates = grid().rates;
-        for (std::size_t r = 0; r < rates.size(); ++r)
-            for (std::size_t i = 0; i + 1 < values.size(); ++i)
-            {
-                // Neighbouring values and two different rates, so that every mix of lane kinds occurs.
-                const auto otherRate = rates[(r + i) % rates.size()];
-                const auto lanes = decayTowardsZero (LanePair::of (values[i], values[i + 1]), LanePair::of (rates[r], otherRate));
-                const auto expected0 = decayTowardsZero (values[i], rates[r]);
-                const auto expected1 = decayTowardsZero (values[i + 1], otherRate);
-                const auto same = [] (double a, double b) { return a != a ? b != b : bits (a) == bits (b); };
-                ASSERT_TRUE (same (lanes.lane0(), expected0)) << values[i] << " " << rates[r];
-                ASSERT_TRUE (same (lanes.lane1(), expected1)) << values[i + 1] << " " << otherRate;
-            }
-    }
-
-    TEST (DecayTowardsZero, LaneFormIsTheScalarFormBitForBit)
-    {
-        expectLanesMatchScalar();
-    }
-
-#if defined(__SSE2__)
-    // The audio thread takes subnormal inputs as zero and flushes subnormal results; the step-count
-    // forms must still agree, lane and scalar alike.
-    TEST (DecayTowardsZero, LaneFormIsTheScalarFormWithSubnormalsOff)
-    {
-        const auto saved = _mm_getcsr();
-        _mm_setcsr (saved | 0x8040); // flush to zero, denormals are zero
-        expectLanesMatchScalar();
-        _mm_setcsr (saved);
-    }
-#endif
 } // namespace
 } // namespace tessaline
