@@ -180,23 +180,11 @@ private:
     static constexpr long long magnitudeBits = 0x7fffffffffffffffll;
 };
 
-namespace detail
-{
-    inline bool processorRunsAvx2() noexcept
-    {
-        __builtin_cpu_init(); // this may run before any constructor has done it
-        return __builtin_cpu_supports ("avx2") != 0;
-    }
-
-    // Settled before main; false (the plain forms) should anything run earlier.
-    inline const bool processorHasAvx2 = processorRunsAvx2();
-} // namespace detail
-
-/** Whether the stages run their wide forms: where the processor has AVX2, and while the AVX forms
-    are enabled (InstructionSet.h, which the tests switch). */
+/** Whether the stages run their wide forms: whenever the AVX forms run, which need AVX2 too
+    (InstructionSet.cpp checks for it), and so while the tests leave them on. */
 inline bool wideFormsEnabled() noexcept
 {
-    return detail::processorHasAvx2 && avxFormsEnabled();
+    return avxFormsEnabled();
 }
 #endif
 } // namespace tessaline
