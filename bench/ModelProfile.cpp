@@ -7,8 +7,8 @@
 // `model_profile 4 --compare FILE` on another print the largest difference of the output samples,
 // meter pairs and loudness readings.
 // `--codec N` (after the seconds, or after --write/--compare FILE) chooses a codec from the start;
-// `--codec N,M` switches to M half-way through. `--no-avx` runs the stages' baseline forms where they
-// also have AVX forms.
+// `--codec N,M` switches to M half-way through. `--baseline` runs the chain's baseline form on a processor
+// that has the wide one.
 
 #include <algorithm>
 #include <cmath>
@@ -58,8 +58,8 @@ int main (int argc, char** argv)
     tessaline::TunableParameters parameters;
     tessaline::test::setParameterDefaults (parameters);
     for (int i = 2; i < argc; ++i)
-        if (std::strcmp (argv[i], "--no-avx") == 0)
-            tessaline::enableAvxForms (false);
+        if (std::strcmp (argv[i], "--baseline") == 0 || std::strcmp (argv[i], "--no-avx") == 0) // the second: its earlier name
+            tessaline::enableWideForms (false);
     const auto codec = codecChoice (argc, argv);
     parameters.codec.store (codec.first);
     model->initialise();

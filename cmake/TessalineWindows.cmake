@@ -3,6 +3,12 @@
 # Only static libraries, so that the deliverables carry every library they use inside them.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 
+# The engine's wide form (and the tests that run it) keeps 32-byte vectors, which the compiler may spill
+# to the stack with aligned moves; on 64-bit Windows it cannot align the stack beyond 16 bytes (GCC bug
+# 54412), so the assembler writes every aligned vector move as its unaligned twin, which is as fast on
+# aligned data and never faults. With that, Windows runs the same forms as Linux.
+add_compile_options(-Wa,-muse-unaligned-vector-move)
+
 # Debian's framework uses the system's libpng and libjpeg instead of its own copies; on Linux its
 # CMake functions link them through pkg-config, here they are the static builds for Windows.
 find_package(PNG REQUIRED)

@@ -44,6 +44,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "engine/EngineInputs.h"
 #include "engine/blocks/RandomSource.h"
@@ -280,4 +281,30 @@ struct StageContext
     const ChainNoise& noise;       // values drawn at the end of the previous sample
     const ChainFeedback& feedback; // written at the end of the previous sample
 };
+
+namespace detail
+{
+    template <typename Quad, typename Stage, typename... Arguments>
+    constexpr auto runsInQuads (int) -> decltype (std::declval<Stage&>().template run<Quad> (std::declval<Arguments&>()...), bool())
+    {
+        return true;
+    }
+
+    template <typename Quad, typename Stage, typename... Arguments>
+    constexpr bool runsInQuads (...)
+    {
+        return false;
+    }
+} // namespace detail
+
+/** One sample of a stage in the form whose four-lane type is Quad: its run, a template over Quad where
+    the stage has one. */
+template <typename Quad, typename Stage, typename... Arguments>
+inline void runStage (Stage& stage, ChainSignals& s, const StageContext& context, Arguments&... arguments) noexcept
+{
+    if constexpr (detail::runsInQuads<Quad, Stage, ChainSignals, const StageContext, Arguments...> (0))
+        stage.template run<Quad> (s, context, arguments...);
+    else
+        stage.run (s, context, arguments...);
+}
 } // namespace tessaline

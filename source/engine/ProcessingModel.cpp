@@ -1,8 +1,5 @@
 #include "engine/ProcessingModel.h"
 
-#include <type_traits>
-#include <utility>
-
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LaneQuad.h"
 
@@ -39,78 +36,28 @@ void ProcessingModel::initialise() noexcept
     bandActivity = meterValues.bandActivity();
 }
 
-namespace
-{
-    /** How the model calls a stage in one instruction set's form of the chain: its run, where the
-        stage has one the model can call (a template over the four-lane type gets `Quad`), otherwise its
-        step, which picks its own form. */
-    template <typename Quad>
-    struct StageCalls
-    {
-        template <typename Stage, typename... Arguments>
-        static void step (Stage& stage, Arguments&... arguments) noexcept
-        {
-            if constexpr (runsInQuads<Stage, Arguments...> (0))
-                stage.template run<Quad> (arguments...);
-            else if constexpr (hasRun<Stage, Arguments...> (0))
-                stage.run (arguments...);
-            else
-                stage.step (arguments...);
-        }
-
-    private:
-        template <typename Stage, typename... Arguments>
-        static constexpr auto runsInQuads (int) -> decltype (std::declval<Stage&>().template run<Quad> (std::declval<Arguments&>()...), bool())
-        {
-            return true;
-        }
-        template <typename Stage, typename... Arguments>
-        static constexpr bool runsInQuads (...)
-        {
-            return false;
-        }
-        template <typename Stage, typename... Arguments>
-        static constexpr auto hasRun (int) -> decltype (std::declval<Stage&>().run (std::declval<Arguments&>()...), bool())
-        {
-            return true;
-        }
-        template <typename Stage, typename... Arguments>
-        static constexpr bool hasRun (...)
-        {
-            return false;
-        }
-    };
-
-    // The baseline form runs four-lane stages as lane pairs (which compare and select without coming
-    // apart in baseline code); the AVX form in four lanes per operation. Both give the same results.
-    using BaselineCalls = StageCalls<SplitLaneQuad>;
-#if TESSALINE_AVX_FORMS
-    using AvxCalls = StageCalls<LaneQuad>;
-#endif
-} // namespace
-
 void ProcessingModel::step (const TunableParameters& parameters) noexcept
 {
-#if TESSALINE_AVX_FORMS
-    if (avxFormsEnabled())
-        return stepWithAvx (parameters);
+#if TESSALINE_WIDE_FORMS
+    if (wideFormsEnabled())
+        return stepInWideForm (parameters);
 #endif
-    stepInBaseline (parameters);
+    stepInBaselineForm (parameters);
 }
 
-#if TESSALINE_AVX_FORMS
-TESSALINE_AVX_FORM void ProcessingModel::stepWithAvx (const TunableParameters& parameters) noexcept
+#if TESSALINE_WIDE_FORMS
+TESSALINE_WIDE_FORM void ProcessingModel::stepInWideForm (const TunableParameters& parameters) noexcept
 {
-    stepIn<AvxCalls> (parameters);
+    stepIn<WideQuad> (parameters);
 }
 #endif
 
-TESSALINE_FLATTEN void ProcessingModel::stepInBaseline (const TunableParameters& parameters) noexcept
+TESSALINE_BASELINE_FORM void ProcessingModel::stepInBaselineForm (const TunableParameters& parameters) noexcept
 {
-    stepIn<BaselineCalls> (parameters);
+    stepIn<BaselineQuad> (parameters);
 }
 
-template <typename Calls>
+template <typename Quad>
 void ProcessingModel::stepIn (const TunableParameters& parameters) noexcept
 {
     inputs.copyFrom (parameters);
@@ -118,26 +65,26 @@ void ProcessingModel::stepIn (const TunableParameters& parameters) noexcept
 
     const StageContext context { inputs, clock, noise, feedback };
 
-    Calls::step (inputConditioning, signals, context);
-    Calls::step (monoBass, signals, context);
-    Calls::step (codecStage, signals, context);
-    Calls::step (gateDetector, signals, context);
-    Calls::step (bassEqualiserSplit, signals, context);
-    Calls::step (bandAnalysis, signals, context);
-    Calls::step (bandGates, signals, context);
-    Calls::step (bandLevelControlGain, signals, context, levelControls);
-    Calls::step (bandDrive, signals, context);
-    Calls::step (codecBandLimit, signals, context);
-    Calls::step (lowBandCompressors, signals, context);
-    Calls::step (loudnessLeveller, signals, context);
-    Calls::step (lowBandCompressor, signals, context);
-    Calls::step (lowFrequencyClippers, signals, context);
-    Calls::step (levellerDisplay, signals, context);
-    Calls::step (peakLimiter, signals, context);
-    Calls::step (levellerWidth, signals, context);
-    Calls::step (presenceBrilliance, signals, context);
-    Calls::step (levelControlBands, signals, context);
-    Calls::step (meterValues, signals, context, levelControls);
+    runStage<Quad> (inputConditioning, signals, context);
+    runStage<Quad> (monoBass, signals, context);
+    runStage<Quad> (codecStage, signals, context);
+    runStage<Quad> (gateDetector, signals, context);
+    runStage<Quad> (bassEqualiserSplit, signals, context);
+    runStage<Quad> (bandAnalysis, signals, context);
+    runStage<Quad> (bandGates, signals, context);
+    runStage<Quad> (bandLevelControlGain, signals, context, levelControls);
+    runStage<Quad> (bandDrive, signals, context);
+    runStage<Quad> (codecBandLimit, signals, context);
+    runStage<Quad> (lowBandCompressors, signals, context);
+    runStage<Quad> (loudnessLeveller, signals, context);
+    runStage<Quad> (lowBandCompressor, signals, context);
+    runStage<Quad> (lowFrequencyClippers, signals, context);
+    runStage<Quad> (levellerDisplay, signals, context);
+    runStage<Quad> (peakLimiter, signals, context);
+    runStage<Quad> (levellerWidth, signals, context);
+    runStage<Quad> (presenceBrilliance, signals, context);
+    runStage<Quad> (levelControlBands, signals, context);
+    runStage<Quad> (meterValues, signals, context, levelControls);
 
     // After every read of this sample, every stage's end of sample in chain order.
     endOfSample (context);

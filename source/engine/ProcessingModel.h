@@ -104,14 +104,14 @@ struct ProcessingModel
     LoudnessStage loudness;
 
 private:
-    // The whole chain is compiled into one function for each instruction set: the stages' calls,
-    // prologues and epilogues and the per-stage choice of form then cost nothing, and every stage's
-    // state is reached from the model's own address.
-    void stepWithAvx (const TunableParameters& parameters) noexcept;
-    void stepInBaseline (const TunableParameters& parameters) noexcept;
+    // The whole chain is compiled into one function for each form (see InstructionSet.h): the
+    // stages' calls, prologues and epilogues then cost nothing, and every stage's state is reached
+    // from the model's own address.
+    void stepInWideForm (const TunableParameters& parameters) noexcept;
+    void stepInBaselineForm (const TunableParameters& parameters) noexcept;
 
-    /** One sample in the form `Calls` picks for each stage. */
-    template <typename Calls>
+    /** One sample in the form whose four-lane type is Quad. */
+    template <typename Quad>
     void stepIn (const TunableParameters& parameters) noexcept;
 
     /** The second half of a step: every stage's endOfSample, in chain order. */

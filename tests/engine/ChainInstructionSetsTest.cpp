@@ -1,4 +1,4 @@
-// The chain runs its AVX form wherever the processor has AVX2 and fused multiply-add; the baseline form
+// The chain runs its wide form wherever the processor has AVX2 and fused multiply-add; the baseline form
 // runs everywhere else. The fused form rounds each product with its sum once instead of twice, so the
 // two agree to within the golden check's tolerance rather than to the last bit; every decision (gate,
 // presence) must still come out the same, so that a recording of the chain made on one machine holds on
@@ -41,18 +41,18 @@ namespace
         return std::max (differenceOf (a.left, b.left), differenceOf (a.right, b.right));
     }
 
-    TEST (ChainInstructionSets, TheAvxAndBaselineFormsOfTheChainAgreeWithinTheGoldenTolerance)
+    TEST (ChainInstructionSets, TheWideAndBaselineFormsOfTheChainAgreeWithinTheGoldenTolerance)
     {
-        if (! avxAvailable())
+        if (! wideFormsAvailable())
             GTEST_SKIP() << "this processor has no AVX2 with fused multiply-add";
 
         // Music pushed hot enough for the clippers and the limiter, then quiet, with the switches and
-        // the 60-second window moving: each sample through one model in the AVX forms and through
+        // the 60-second window moving: each sample through one model in the wide forms and through
         // another in the baseline forms.
-        auto avx = std::make_unique<ProcessingModel>(), baseline = std::make_unique<ProcessingModel>();
+        auto wide = std::make_unique<ProcessingModel>(), baseline = std::make_unique<ProcessingModel>();
         TunableParameters parameters;
         test::setParameterDefaults (parameters);
-        avx->initialise();
+        wide->initialise();
         baseline->initialise();
 
         test::SyntheticMusic music;
@@ -70,16 +70,16 @@ namespace
             double left, right;
             music.next (left, right);
             const auto gain = n % 48000 < 36000 ? 4.0 : 0.01;
-            avx->inputLeft = baseline->inputLeft = gain * left;
-            avx->inputRight = baseline->inputRight = gain * right;
+            wide->inputLeft = baseline->inputLeft = gain * left;
+            wide->inputRight = baseline->inputRight = gain * right;
 
-            enableAvxForms (true);
-            avx->step (parameters);
-            enableAvxForms (false);
+            enableWideForms (true);
+            wide->step (parameters);
+            enableWideForms (false);
             baseline->step (parameters);
-            enableAvxForms (true);
+            enableWideForms (true);
 
-            const auto& a = avx->signals;
+            const auto& a = wide->signals;
             const auto& b = baseline->signals;
             const double differences[] {
                 differenceOf (a.output, b.output),

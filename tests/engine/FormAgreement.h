@@ -1,9 +1,9 @@
 #pragma once
 
-// The AVX forms fuse a product into the sum it feeds and round once where the baseline form rounds
+// The wide form fuses a product into the sum it feeds and rounds once where the baseline form rounds
 // twice, so a result of one form lies within a few units in the last place of the other's at each
 // such step; recursive filters carry that on (up to 1e-11 through the 25 Hz high-passes). Tests that
-// hold a stage's AVX form against its baseline form, or against plain scalar code, compare continuous
+// hold a stage's wide form against its baseline form, or against plain scalar code, compare continuous
 // values within acrossForms: 1e-9, absolute up to 1 and relative above. That is far above what fused
 // rounding leaves and far below what a real fault gives (a coefficient wrong in its fourth digit moves
 // a result by some 1e-4). Where both sides run the same form nothing may differ: bitForBit.
@@ -22,6 +22,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BitPattern.h"
 #include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/LaneQuad.h"
 
 namespace tessaline::test
 {
@@ -34,22 +35,59 @@ struct Agreement
 /** Both sides from the same form: the same bits (signed zeros told apart; any NaN matches any NaN). */
 constexpr Agreement bitForBit { 0.0 };
 
-/** One side from an AVX form, the other from the baseline form or from plain scalar code. */
+/** One side from the wide form, the other from the baseline form or from plain scalar code. */
 constexpr Agreement acrossForms { 1e-9 };
 
-/** Runs the stages in their baseline form, or in their AVX form where the processor has it, until the
-    end of the scope; then in the AVX form again, even when an assertion leaves the test early. */
+/** Runs code in the baseline form, or in the wide form where the processor has it, until the end of
+    the scope; then in the wide form again, even when an assertion leaves the test early. */
 class FormForScope
 {
 public:
-    explicit FormForScope (bool avx) noexcept { enableAvxForms (avx); }
-    ~FormForScope() { enableAvxForms (true); }
+    explicit FormForScope (bool wide) noexcept { enableWideForms (wide); }
+    ~FormForScope() { enableWideForms (true); }
     FormForScope (const FormForScope&) = delete;
     FormForScope& operator= (const FormForScope&) = delete;
 
     /** How closely the form running must agree with plain scalar code that does the baseline's arithmetic. */
-    Agreement agreement() const noexcept { return avxFormsEnabled() ? acrossForms : bitForBit; }
+    Agreement agreement() const noexcept { return wideFormsEnabled() ? acrossForms : bitForBit; }
 };
+
+/** A form's four-lane type, handed to code that runs in it. */
+template <typename QuadType>
+struct InForm
+{
+    using Quad = QuadType;
+};
+
+namespace detail
+{
+#if TESSALINE_WIDE_FORMS
+    template <typename Body>
+    TESSALINE_WIDE_FORM void runInWideForm (Body& body)
+    {
+        body (InForm<WideQuad> {});
+    }
+#endif
+
+    template <typename Body>
+    TESSALINE_BASELINE_FORM void runInBaselineForm (Body& body)
+    {
+        body (InForm<BaselineQuad> {});
+    }
+} // namespace detail
+
+/** Calls body (InForm<Quad>) compiled in the form that runs now (see FormForScope), as the chain
+    would: body is a generic lambda that takes its four-lane type as `typename decltype (form)::Quad`.
+    Keep it to the engine's calls; the checks go outside. */
+template <typename Body>
+void inRunningForm (Body&& body)
+{
+#if TESSALINE_WIDE_FORMS
+    if (wideFormsEnabled())
+        return detail::runInWideForm (body);
+#endif
+    detail::runInBaselineForm (body);
+}
 
 /** How far apart two values are on acrossForms' scale: absolute up to 1, relative above. Equal values
     (equal infinities too) and two NaNs are 0 apart; a NaN or an infinity against anything else is

@@ -177,9 +177,9 @@ namespace
         {
             step();
             const auto expectedValue = nextUniform (expectedState) * 2.0 - 1.0;
-            // The AVX form fuses the draw's scaling into its offset, so its value agrees within
+            // The wide form fuses the draw's scaling into its offset, so its value agrees within
             // rounding; the state, which decides every later draw, agrees exactly in both forms.
-            const auto agreement = avxFormsEnabled() ? test::acrossForms : test::bitForBit;
+            const auto agreement = wideFormsEnabled() ? test::acrossForms : test::bitForBit;
             for (auto* source : sourcesOf (model->noise))
             {
                 EXPECT_EQ (source->state, expectedState) << "sample " << n;

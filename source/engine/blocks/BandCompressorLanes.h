@@ -227,4 +227,10 @@ inline void BandCompressorPair::processLanes (const Quad& y, const LaneDetector<
     // For the next sample: the peak of this sample's outputs.
     largerOfChannels (reduced).store (st.outputPeak.lanes);
 }
+
+template <typename Quad>
+void BandCompressorPair::process (const LaneQuadValues& bands, const Detector& detector) noexcept
+{
+    processLanes (Quad::load (bands), LaneDetector<Quad>::of (detector));
+}
 } // namespace tessaline

@@ -1,17 +1,9 @@
 #include "engine/blocks/BandCompressorPair.h"
 
-#include "engine/blocks/BandCompressorLanes.h"
-#include "engine/blocks/LaneQuadForms.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
-template <typename Quad>
-inline void BandCompressorPair::run (const LaneQuadValues& bands, const Detector& detector) noexcept
-{
-    processLanes (Quad::load (bands), LaneDetector<Quad>::of (detector));
-}
-
 BandCompressorPair::BandCompressorPair (const Settings& a, const Settings& b) noexcept
     : settings { lanesOf ({ a.detectorGain, a.detectorGain }, { b.detectorGain, b.detectorGain }),
                  lanesOf ({ a.referenceFactor, a.referenceFactor }, { b.referenceFactor, b.referenceFactor }),
@@ -31,10 +23,5 @@ void BandCompressorPair::reset() noexcept
     output = {};
     clearNonFiniteStates (smoothers.asymmetry, smoothers.bandLevel, smoothers.pulse, smoothers.release,
                           smoothers.slowRelease, smoothers.average, smoothers.reduction);
-}
-
-void BandCompressorPair::process (const LaneQuadValues& bands, const Detector& detector) noexcept
-{
-    runInBestQuadForm (*this, bands, detector);
 }
 } // namespace tessaline

@@ -18,8 +18,8 @@ namespace tessaline
     subnormal operands. This form always does the arithmetic (the outcome is the same); the processor
     runs the engine with subnormals flushed, where that costs nothing.
 
-    Where the AVX forms run (InstructionSet.h) the four lanes go through one 256-bit operation,
-    otherwise through two lane pairs; the results are the same.
+    In the wide form the four lanes go through one 256-bit operation, in the baseline form through two
+    lane pairs.
 
     Per sample: process() with both band pairs and the shared detector values, then, once every stage
     of the sample has run, endOfSample() with both line inputs. */
@@ -80,12 +80,10 @@ public:
 
     /** One sample of both bands (lanesOf the two band pairs): moves the detectors, works out both
         instances' gains and outputs, and from them the pulse levels and output peaks that the next
-        sample reads (with this sample's reference, as the plain form's endOfSample takes it). */
-    void process (const LaneQuadValues& bands, const Detector& detector) noexcept;
-
-    /** process() in one quad form; process runs it in the best form the processor has. */
+        sample reads (with this sample's reference, as the plain form's endOfSample takes it). In the
+        four-lane type Quad of the form it is compiled into; defined in BandCompressorLanes.h. */
     template <typename Quad>
-    inline void run (const LaneQuadValues& bands, const Detector& detector) noexcept;
+    void process (const LaneQuadValues& bands, const Detector& detector) noexcept;
 
     /** The shared detector values in the lanes of one quad form, put into lanes once for every pair
         that a stage runs in the sample. */
@@ -101,8 +99,7 @@ public:
         }
     };
 
-    /** process() in the quad form of the caller's own code (LaneQuad in code compiled for AVX,
-        SplitLaneQuad in baseline code), run inline there; defined in BandCompressorLanes.h. */
+    /** process() on values already in lanes, for a stage that runs several pairs in the sample. */
     template <typename Quad>
     void processLanes (const Quad& bands, const LaneDetector<Quad>& detector) noexcept;
 

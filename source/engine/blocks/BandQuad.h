@@ -4,15 +4,13 @@
 // first). Every operation rounds each lane exactly as its scalar form; max and min follow std::max
 // and std::min, argument order included, and comparisons give what C++ gives for each lane.
 //
-// BandQuad is the baseline: two LanePairs. WideBandQuad holds all four lanes in one value of the
-// compiler's generic vector type, which a function compiled for AVX2 runs as one instruction per
-// operation; it is meant only for such functions, the stages' wide forms (elsewhere it is correct
-// but slow).
+// BandQuad is the baseline form's: two LanePairs. WideBandQuad is the wide form's.
 
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LaneLog.h"
 #include "engine/blocks/LanePair.h"
+#include "engine/blocks/LaneQuad.h"
 
 #if defined(__GNUC__)
     // For code written once and compiled into each entry point with that entry point's instructions.
@@ -72,17 +70,13 @@ struct BandQuad
 
 };
 
-#if TESSALINE_AVX_FORMS && defined(__x86_64__) && defined(TESSALINE_LOG_IN_LANES) \
-    && ! defined(_WIN32)
-    // The wide form runs in functions compiled for AVX2: AVX alone has no 256-bit integer operations
-    // (the logarithm steps use them). Like the AVX forms, it fuses products into sums. Not on Windows, where the compiler cannot be
-    // trusted to align the stack for 32-byte values. A wide function should take the values it
-    // broadcasts through memory: the compiler may keep a broadcast register argument by widening it
-    // with a form of vmovq that valgrind (and so the instruction counts) cannot run.
-    #define TESSALINE_WIDE_BAND_QUAD 1
-    #define TESSALINE_WIDE_INLINE __attribute__ ((always_inline)) inline
-    #define TESSALINE_WIDE_FORM __attribute__ ((target ("avx2,fma"), optimize ("fp-contract=fast")))
-
+#if TESSALINE_WIDE_FORMS
+// The wide form's four lanes in one value of the compiler's generic vector type, which the wide form
+// runs as one instruction per operation (the baseline form would take it apart). AVX alone has no
+// 256-bit integer operations (the logarithm steps use them), so the wide form takes AVX2. A value the
+// wide form spreads over the lanes is best read from memory: the compiler may keep a broadcast
+// register argument by widening it with a form of vmovq that valgrind (and so the instruction counts)
+// cannot run.
 struct WideBandQuad
 {
     typedef double Lanes __attribute__ ((vector_size (32)));
@@ -92,21 +86,21 @@ struct WideBandQuad
     {
         Bits bits;
 
-        friend TESSALINE_WIDE_INLINE Mask operator& (const Mask& a, const Mask& b) noexcept { return { a.bits & b.bits }; }
-        friend TESSALINE_WIDE_INLINE Mask operator| (const Mask& a, const Mask& b) noexcept { return { a.bits | b.bits }; }
-        friend TESSALINE_WIDE_INLINE Mask operator! (const Mask& a) noexcept { return { ~a.bits }; }
-        friend TESSALINE_WIDE_INLINE Mask operator^ (const Mask& a, const Mask& b) noexcept { return { a.bits ^ b.bits }; }
+        friend TESSALINE_LANES_INLINE Mask operator& (const Mask& a, const Mask& b) noexcept { return { a.bits & b.bits }; }
+        friend TESSALINE_LANES_INLINE Mask operator| (const Mask& a, const Mask& b) noexcept { return { a.bits | b.bits }; }
+        friend TESSALINE_LANES_INLINE Mask operator! (const Mask& a) noexcept { return { ~a.bits }; }
+        friend TESSALINE_LANES_INLINE Mask operator^ (const Mask& a, const Mask& b) noexcept { return { a.bits ^ b.bits }; }
         // The lanes' sign bits in one instruction, rather than the four lanes moved out one by one
         // (written out: the generic vector type has no such operation, and a target attribute here
         // would not inline into the lane code written for either form).
-        TESSALINE_WIDE_INLINE bool any() const noexcept
+        TESSALINE_LANES_INLINE bool any() const noexcept
         {
             int signs;
             asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
             return signs != 0;
         }
         /** The lanes that are set as bits, lane 0 the lowest. */
-        TESSALINE_WIDE_INLINE int lanesSet() const noexcept
+        TESSALINE_LANES_INLINE int lanesSet() const noexcept
         {
             int signs;
             asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
@@ -116,13 +110,13 @@ struct WideBandQuad
 
     Lanes v;
 
-    static TESSALINE_WIDE_INLINE WideBandQuad load (const double* p) noexcept
+    static TESSALINE_LANES_INLINE WideBandQuad load (const double* p) noexcept
     {
         WideBandQuad q;
         __builtin_memcpy (&q.v, p, sizeof q.v);
         return q;
     }
-    static TESSALINE_WIDE_INLINE WideBandQuad all (double x) noexcept
+    static TESSALINE_LANES_INLINE WideBandQuad all (double x) noexcept
     {
         if (__builtin_constant_p (x))
             return { Lanes { x, x, x, x } };
@@ -133,31 +127,31 @@ struct WideBandQuad
         asm ("vbroadcastsd %1, %0" : "=x"(lanes) : "xm"(x));
         return { lanes };
     }
-    TESSALINE_WIDE_INLINE void store (double* p) const noexcept { __builtin_memcpy (p, &v, sizeof v); }
+    TESSALINE_LANES_INLINE void store (double* p) const noexcept { __builtin_memcpy (p, &v, sizeof v); }
 
-    friend TESSALINE_WIDE_INLINE WideBandQuad operator+ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v + b.v }; }
-    friend TESSALINE_WIDE_INLINE WideBandQuad operator- (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v - b.v }; }
-    friend TESSALINE_WIDE_INLINE WideBandQuad operator* (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v * b.v }; }
-    friend TESSALINE_WIDE_INLINE WideBandQuad operator/ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v / b.v }; }
-    friend TESSALINE_WIDE_INLINE WideBandQuad max (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v ? b.v : a.v }; }
-    friend TESSALINE_WIDE_INLINE WideBandQuad min (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { b.v < a.v ? b.v : a.v }; }
-    friend TESSALINE_WIDE_INLINE WideBandQuad abs (const WideBandQuad& a) noexcept
+    friend TESSALINE_LANES_INLINE WideBandQuad operator+ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v + b.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad operator- (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v - b.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad operator* (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v * b.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad operator/ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v / b.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad max (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v ? b.v : a.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad min (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { b.v < a.v ? b.v : a.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad abs (const WideBandQuad& a) noexcept
     {
         return { (Lanes) ((Bits) a.v & magnitudeBits) };
     }
 
-    friend TESSALINE_WIDE_INLINE Mask operator< (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v }; }
-    friend TESSALINE_WIDE_INLINE Mask operator> (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v > b.v }; }
-    friend TESSALINE_WIDE_INLINE Mask operator!= (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v != b.v }; }
-    friend TESSALINE_WIDE_INLINE Mask operator== (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v == b.v }; }
+    friend TESSALINE_LANES_INLINE Mask operator< (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v }; }
+    friend TESSALINE_LANES_INLINE Mask operator> (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v > b.v }; }
+    friend TESSALINE_LANES_INLINE Mask operator!= (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v != b.v }; }
+    friend TESSALINE_LANES_INLINE Mask operator== (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v == b.v }; }
 
-    friend TESSALINE_WIDE_INLINE WideBandQuad select (const Mask& m, const WideBandQuad& whenTrue, const WideBandQuad& whenFalse) noexcept
+    friend TESSALINE_LANES_INLINE WideBandQuad select (const Mask& m, const WideBandQuad& whenTrue, const WideBandQuad& whenFalse) noexcept
     {
         return { m.bits ? whenTrue.v : whenFalse.v };
     }
 
     /** log10Lanes in four lanes. */
-    friend TESSALINE_WIDE_INLINE WideBandQuad log10Of (const WideBandQuad& x) noexcept
+    friend TESSALINE_LANES_INLINE WideBandQuad log10Of (const WideBandQuad& x) noexcept
     {
         const Mask normal { (x.v >= DBL_MIN) & (x.v < std::numeric_limits<double>::infinity()) };
         if (! (! normal).any())
@@ -180,11 +174,20 @@ private:
     static constexpr long long magnitudeBits = 0x7fffffffffffffffll;
 };
 
-/** Whether the stages run their wide forms: whenever the AVX forms run, which need AVX2 too
-    (InstructionSet.cpp checks for it), and so while the tests leave them on. */
-inline bool wideFormsEnabled() noexcept
+#endif
+
+/** The band quad of a form's four-lane type. */
+template <typename Quad>
+struct BandQuadOfForm
 {
-    return avxFormsEnabled();
-}
+    using Type = BandQuad;
+};
+
+#if TESSALINE_WIDE_FORMS
+template <>
+struct BandQuadOfForm<LaneQuad>
+{
+    using Type = WideBandQuad;
+};
 #endif
 } // namespace tessaline

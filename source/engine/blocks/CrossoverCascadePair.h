@@ -3,7 +3,6 @@
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/ChannelPair.h"
 #include "engine/blocks/CrossoverCascade.h"
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneQuad.h"
 
@@ -13,18 +12,9 @@
 #include <cstdint>
 #include <utility>
 
-// Where the stages have AVX forms (see InstructionSet.h), both cascades of a pair run as one
-// four-lane vector; elsewhere as two lane pairs.
-#if TESSALINE_AVX_FORMS && defined(__SSE2__)
-    #include <immintrin.h>
-    #define TESSALINE_FOUR_LANES 1
-#else
-    #define TESSALINE_FOUR_LANES 0
-#endif
-
 #if defined(__GNUC__)
-    // The steps written out in place are inlined wherever they are used, so that the baseline's
-    // code keeps the four lanes in registers (two SSE2 halves) as the AVX form does.
+    // The steps are inlined wherever they are used, so that the baseline form keeps the four lanes in
+    // registers (two SSE2 halves) as the wide form does.
     #define TESSALINE_STEPS_INLINE __attribute__ ((always_inline)) inline
 #else
     #define TESSALINE_STEPS_INLINE inline
@@ -32,29 +22,9 @@
 
 namespace tessaline
 {
-/** Runs owner.split<true> (...) compiled for AVX where the AVX forms are enabled, owner.split<false> (...)
-    otherwise: a whole split of crossover pairs chooses its form once. */
-#if TESSALINE_FOUR_LANES
-template <typename Owner, typename... Arguments>
-TESSALINE_AVX_FORM void splitWithFourLanes (Owner& owner, Arguments&... arguments) noexcept
-{
-    owner.template split<true> (arguments...);
-}
-#endif
-
-template <typename Owner, typename... Arguments>
-void splitInBestForm (Owner& owner, Arguments&... arguments) noexcept
-{
-#if TESSALINE_FOUR_LANES
-    if (avxFormsEnabled())
-        return splitWithFourLanes (owner, arguments...);
-#endif
-    owner.template split<false> (arguments...);
-}
-
 /** The low-pass and high-pass cascades of one crossover point fed the same stereo input, run side by
-    side: with AVX as one vector per operation (low left, low right, high left, high right), elsewhere
-    as two lane pairs. Each lane gets exactly its cascade's own arithmetic, so both give the same bits.
+    side in four lanes (low left, low right, high left, high right), in the form of the code it is
+    compiled into. Each lane gets exactly its cascade's own arithmetic.
 
     The pair keeps its own states and a plan of which sections run and how. A section both cascades
     leave at identity passes a finite input unchanged while its states are zero, so it is left out;
@@ -105,42 +75,17 @@ public:
         }
 
         shape = static_cast<std::uint8_t> (shapeIndex (numSteps, firstOrderSteps));
-        lanePairSteps = runOf<LanePairForm> (shape);
-#if TESSALINE_FOUR_LANES
-        fourLaneSteps = runOf<FourLaneForm> (shape);
-#endif
+        firstOrderStepBits = static_cast<std::uint8_t> (firstOrderSteps);
     }
 
-    /** One stereo sample (left in lane 0) through both cascades, in four lanes where the AVX forms
-        are enabled. */
-    Split process (LanePair x) noexcept
+    /** One stereo sample (left in lane 0) through both cascades, the planned steps one after another. */
+    TESSALINE_STEPS_INLINE Split process (LanePair x) noexcept
     {
-#if TESSALINE_FOUR_LANES
-        if (avxFormsEnabled())
-            return processFourLanes (x);
-#endif
-        return processLanePairs (x);
+        auto v = LaneQuad::of (x, x);
+        for (std::uint8_t i = 0; i < numSteps; ++i)
+            v = quadStep (steps[i], ((firstOrderStepBits >> i) & 1u) != 0, v);
+        return { v.first(), v.second() };
     }
-
-    /** The form chosen where the caller is compiled: four lanes (only where avxAvailable()) or two
-        lane pairs. */
-    template <bool FourLanes>
-    Split processInForm (LanePair x) noexcept
-    {
-#if TESSALINE_FOUR_LANES
-        if constexpr (FourLanes)
-            return processFourLanes (x);
-#endif
-        return processLanePairs (x);
-    }
-
-    /** The two forms, for owners that choose once for many pairs. */
-    Split processLanePairs (LanePair x) noexcept { return lanePairSteps (steps.data(), x); }
-
-#if TESSALINE_FOUR_LANES
-    /** Only where avxAvailable(). */
-    Split processFourLanes (LanePair x) noexcept { return fourLaneSteps (steps.data(), x); }
-#endif
 
     /** The shape the last plan chose: how many steps run and which of them are first order. */
     std::uint8_t plannedShape() const noexcept { return shape; }
@@ -160,8 +105,7 @@ public:
     }
 
     /** process for a pair whose plannedShape() is Shape, with the steps written out where it is
-        called: the same arithmetic in every lane, four lanes per operation where the caller is
-        compiled for AVX. */
+        called: the same arithmetic, without the loop. */
     template <std::size_t Shape>
     TESSALINE_STEPS_INLINE Split processPlanned (LanePair x) noexcept
     {
@@ -187,10 +131,7 @@ private:
             && c.a2.value[0] == 0.0 && c.a2.value[1] == 0.0;
     }
 
-    // Every plan is one of 31 shapes: up to four steps, each first or second order. Each shape has
-    // its own straight run of steps in each form, picked when the pair is planned.
-    using Steps = Split (*) (Step*, LanePair) noexcept;
-    static constexpr int numShapes = 31;
+    // Every plan is one of 31 shapes: up to four steps, each first or second order.
 
     static constexpr std::size_t shapeIndex (unsigned count, unsigned firstOrderSteps) noexcept
     {
@@ -234,104 +175,10 @@ private:
         return { v.first(), v.second() };
     }
 
-    template <int Half>
-    static LanePair halfStep (Step& s, bool firstOrder, LanePair x) noexcept
-    {
-        const auto y = s.b0.pair[Half].lanes() * x + s.z1.pair[Half].lanes();
-        if (firstOrder)
-        {
-            s.z1.pair[Half].set (s.b1.pair[Half].lanes() * x - s.a1.pair[Half].lanes() * y);
-        }
-        else
-        {
-            s.z1.pair[Half].set (s.b1.pair[Half].lanes() * x + s.z2.pair[Half].lanes() - s.a1.pair[Half].lanes() * y);
-            s.z2.pair[Half].set (s.b2.pair[Half].lanes() * x - s.a2.pair[Half].lanes() * y);
-        }
-        return y;
-    }
-
-    // The two forms of a shape's run, each a straight sequence of its steps.
-    struct LanePairForm
-    {
-        template <std::size_t Shape, std::size_t... Step>
-        static Split run (CrossoverCascadePair::Step* s, LanePair x, std::index_sequence<Step...>) noexcept
-        {
-            constexpr auto firstOrderSteps = firstOrderStepsOfShape (Shape);
-            Split out { x, x };
-            ((out.low = halfStep<0> (s[Step], ((firstOrderSteps >> Step) & 1u) != 0, out.low),
-              out.high = halfStep<1> (s[Step], ((firstOrderSteps >> Step) & 1u) != 0, out.high)),
-             ...);
-            return out;
-        }
-
-        template <std::size_t Shape>
-        static Split shape (CrossoverCascadePair::Step* s, LanePair x) noexcept
-        {
-            return run<Shape> (s, x, std::make_index_sequence<countOfShape (Shape)> {});
-        }
-    };
-
-#if TESSALINE_FOUR_LANES
-    struct FourLaneForm
-    {
-        __attribute__ ((target ("avx"), always_inline)) static inline __m256d step (CrossoverCascadePair::Step& s, bool firstOrder,
-                                                                                   __m256d v) noexcept
-        {
-            const auto y = _mm256_add_pd (_mm256_mul_pd (_mm256_load_pd (s.b0.pair[0].value), v), _mm256_load_pd (s.z1.pair[0].value));
-            const auto b1x = _mm256_mul_pd (_mm256_load_pd (s.b1.pair[0].value), v);
-            const auto a1y = _mm256_mul_pd (_mm256_load_pd (s.a1.pair[0].value), y);
-            if (firstOrder)
-            {
-                _mm256_store_pd (s.z1.pair[0].value, _mm256_sub_pd (b1x, a1y));
-            }
-            else
-            {
-                _mm256_store_pd (s.z1.pair[0].value, _mm256_sub_pd (_mm256_add_pd (b1x, _mm256_load_pd (s.z2.pair[0].value)), a1y));
-                _mm256_store_pd (s.z2.pair[0].value, _mm256_sub_pd (_mm256_mul_pd (_mm256_load_pd (s.b2.pair[0].value), v),
-                                                                    _mm256_mul_pd (_mm256_load_pd (s.a2.pair[0].value), y)));
-            }
-            return y;
-        }
-
-        template <std::size_t Shape, std::size_t... Step>
-        __attribute__ ((target ("avx"), always_inline)) static inline Split run (CrossoverCascadePair::Step* s, LanePair x,
-                                                                                 std::index_sequence<Step...>) noexcept
-        {
-            constexpr auto firstOrderSteps = firstOrderStepsOfShape (Shape);
-            auto v = _mm256_insertf128_pd (_mm256_castpd128_pd256 (x.v), x.v, 1);
-            ((v = step (s[Step], ((firstOrderSteps >> Step) & 1u) != 0, v)), ...);
-            return { { _mm256_castpd256_pd128 (v) }, { _mm256_extractf128_pd (v, 1) } };
-        }
-
-        template <std::size_t Shape>
-        __attribute__ ((target ("avx"))) static Split shape (CrossoverCascadePair::Step* s, LanePair x) noexcept
-        {
-            return run<Shape> (s, x, std::make_index_sequence<countOfShape (Shape)> {});
-        }
-    };
-#endif
-
-    template <typename Form, std::size_t... Shape>
-    static constexpr std::array<Steps, numShapes> shapesOf (std::index_sequence<Shape...>) noexcept
-    {
-        return { { &Form::template shape<Shape>... } };
-    }
-
-    /** The form's run for one shape. */
-    template <typename Form>
-    static Steps runOf (std::size_t shape) noexcept
-    {
-        static constexpr auto runs = shapesOf<Form> (std::make_index_sequence<numShapes> {});
-        return runs[shape];
-    }
-
     std::array<Step, 4> steps {};
     std::array<std::uint8_t, 4> sectionOf {}; // the design's section each step runs
     std::uint8_t numSteps = 0;
     std::uint8_t shape = 0;
-    Steps lanePairSteps = &LanePairForm::shape<0>;
-#if TESSALINE_FOUR_LANES
-    Steps fourLaneSteps = &FourLaneForm::shape<0>;
-#endif
+    std::uint8_t firstOrderStepBits = 0; // bit i: step i runs as first order
 };
 } // namespace tessaline

@@ -224,70 +224,68 @@ public:
 
         if constexpr (sizeof...(SettledOrders) > 0)
         {
-            // Steps written out in place take the instruction set of the code they are written
-            // into (a stage's AVX form, or the baseline), so no form is chosen here.
+            // Steps written out in place, in the form of the chain they are compiled into.
             if (runsSettledOrders<SettledOrders...>())
-                return split<false, SettledShapes<SettledOrders...>> (input, bands);
+                return split<SettledShapes<SettledOrders...>> (input, bands);
         }
         else
         {
             // The usual Linkwitz-Riley splits, every crossover of order 2 or every one of order 4,
             // run in place without being named.
             if (plannedShapes == UniformShapes<2>::signature)
-                return split<false, UniformShapes<2>> (input, bands);
+                return split<UniformShapes<2>> (input, bands);
             if (plannedShapes == UniformShapes<4>::signature)
-                return split<false, UniformShapes<4>> (input, bands);
+                return split<UniformShapes<4>> (input, bands);
         }
 
-        splitInBestForm (*this, input, bands);
+        split<PlannedShapes> (input, bands);
     }
 
-    /** processSample's split with the pairs run in one form throughout (both give the same bits);
-        Shapes names the pairs' plans where the caller knows them. */
-    template <bool FourLanes, typename Shapes = PlannedShapes>
+    /** processSample's split; Shapes names the pairs' plans where the caller knows them. */
+    template <typename Shapes = PlannedShapes>
     void split (const Pair& input, Bands& bands) noexcept
     {
         const auto x = LanePair::of (input[0], input[1]);
 
         if constexpr (NumCrossovers == 1)
         {
-            const auto halves = splitAt<FourLanes, Shapes, 0> (0, x);
+            const auto halves = splitAt<Shapes, 0> (0, x);
             store (bands[0], halves.low);
             store (bands[1], scaled (polarity<Shapes> (0), halves.high));
         }
         else if constexpr (NumCrossovers == 2)
         {
-            const auto outer = splitAt<FourLanes, Shapes, 0> (1, x);
-            const auto inner = splitAt<FourLanes, Shapes, 1> (0, outer.low);
+            const auto outer = splitAt<Shapes, 0> (1, x);
+            const auto inner = splitAt<Shapes, 1> (0, outer.low);
             store (bands[0], inner.low);
             store (bands[1], scaled (polarity<Shapes> (0), inner.high));
-            store (bands[2], scaled (polarity<Shapes> (1), allPass<FourLanes, Shapes, 2> (0, outer.high)));
+            store (bands[2], scaled (polarity<Shapes> (1), allPass<Shapes, 2> (0, outer.high)));
         }
         else if constexpr (NumCrossovers == 3)
         {
-            const auto middle = splitAt<FourLanes, Shapes, 0> (1, x);
-            const auto low = allPass<FourLanes, Shapes, 1> (2, middle.low);
-            const auto lowSplit = splitAt<FourLanes, Shapes, 2> (0, low);
+            const auto middle = splitAt<Shapes, 0> (1, x);
+            const auto low = allPass<Shapes, 1> (2, middle.low);
+            const auto lowSplit = splitAt<Shapes, 2> (0, low);
             store (bands[0], lowSplit.low);
             store (bands[1], scaled (polarity<Shapes> (0), lowSplit.high));
 
-            const auto high = allPass<FourLanes, Shapes, 3> (0, middle.high);
-            const auto highSplit = splitAt<FourLanes, Shapes, 4> (2, high);
+            const auto high = allPass<Shapes, 3> (0, middle.high);
+            const auto highSplit = splitAt<Shapes, 4> (2, high);
             store (bands[2], scaled (polarity<Shapes> (1), highSplit.low));
             store (bands[3], scaled (polarity<Shapes> (1) * polarity<Shapes> (2), highSplit.high));
         }
         else
         {
-            const auto outer = splitAt<FourLanes, Shapes, 0> (2, x);
-            const auto low = allPass<FourLanes, Shapes, 1> (3, outer.low);
-            const auto lowSplit = splitAt<FourLanes, Shapes, 2> (1, low);
-            const auto bottom = splitAt<FourLanes, Shapes, 3> (0, lowSplit.low);
+            const auto outer = splitAt<Shapes, 0> (2, x);
+            const auto low = allPass<Shapes, 1> (3, outer.low);
+            const auto lowSplit = splitAt<Shapes, 2> (1, low);
+            const auto bottom = splitAt<Shapes, 3> (0, lowSplit.low);
             store (bands[0], bottom.low);
             store (bands[1], scaled (polarity<Shapes> (0), bottom.high));
-            store (bands[2], scaled (polarity<Shapes> (1), allPass<FourLanes, Shapes, 4> (0, lowSplit.high)));
+            store (bands[2], scaled (polarity<Shapes> (1), allPass<Shapes, 4> (0, lowSplit.high)));
 
-            const auto high = allPass<FourLanes, Shapes, 6> (1, allPass<FourLanes, Shapes, 5> (0, outer.high));
-            const auto top = splitAt<FourLanes, Shapes, 7> (3, high);
+            const auto high = allPass<Shapes, 6> (1, allPass<Shapes, 5> (0, outer.high));
+            const auto top = splitAt<Shapes, 7> (3, high);
             store (bands[3], scaled (polarity<Shapes> (2), top.low));
             store (bands[4], scaled (polarity<Shapes> (2) * polarity<Shapes> (3), top.high));
         }
@@ -355,7 +353,7 @@ public:
         if (plannedShapes == Shapes::signature)
             return splitWithOuterAllPasses<Shapes> (input, bands);
 
-        splitInBestForm (*this, input, bands);
+        split<PlannedShapes> (input, bands);
     }
 
     /** Whether every pair runs the plan these orders (lowest crossover first) settle on, so that
@@ -465,21 +463,21 @@ private:
 
 
     // k names the crossover whose cascades the pair was planned with (pairPoints).
-    template <bool FourLanes, typename Shapes, size_t PairIndex>
+    template <typename Shapes, size_t PairIndex>
     Split splitAt ([[maybe_unused]] size_t k, LanePair x) noexcept
     {
         assert (pairPoints()[PairIndex] == k);
         if constexpr (Shapes::settled)
             return pairs[PairIndex].template processPlanned<Shapes::shapes[PairIndex]> (x);
         else
-            return pairs[PairIndex].template processInForm<FourLanes> (x);
+            return pairs[PairIndex].process (x);
     }
 
     /** Low plus polarity times high of crossover k. */
-    template <bool FourLanes, typename Shapes, size_t PairIndex>
+    template <typename Shapes, size_t PairIndex>
     LanePair allPass (size_t k, LanePair x) noexcept
     {
-        const auto s = splitAt<FourLanes, Shapes, PairIndex> (k, x);
+        const auto s = splitAt<Shapes, PairIndex> (k, x);
         return s.low + scaled (polarity<Shapes> (k), s.high);
     }
 
@@ -492,17 +490,17 @@ private:
     {
         auto& a = outerAllPasses;
         const auto x = LanePair::of (input[0], input[1]);
-        const auto outer = splitAt<false, Shapes, 0> (2, x);
+        const auto outer = splitAt<Shapes, 0> (2, x);
         const auto branches = a.outerSecondOrder.process (LaneQuad::of (outer.low, outer.high), a.outerSecondOrderCoefficients);
         const auto low = a.highestFirstOrder.process (branches.first(), a.highestFirstOrderCoefficient);
-        const auto lowSplit = splitAt<false, Shapes, 2> (1, low);
-        const auto bottom = splitAt<false, Shapes, 3> (0, lowSplit.low);
+        const auto lowSplit = splitAt<Shapes, 2> (1, low);
+        const auto bottom = splitAt<Shapes, 3> (0, lowSplit.low);
         store (bands[0], bottom.low);
         store (bands[1], scaled (polarity<Shapes> (0), bottom.high));
         store (bands[2], scaled (polarity<Shapes> (1), a.lowest.process (lowSplit.high, a.lowestCoefficients)));
 
-        const auto high = allPass<false, Shapes, 6> (1, branches.second());
-        const auto top = splitAt<false, Shapes, 7> (3, high);
+        const auto high = allPass<Shapes, 6> (1, branches.second());
+        const auto top = splitAt<Shapes, 7> (3, high);
         store (bands[3], scaled (polarity<Shapes> (2), top.low));
         store (bands[4], scaled (polarity<Shapes> (2) * polarity<Shapes> (3), top.high));
     }

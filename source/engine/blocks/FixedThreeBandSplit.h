@@ -32,20 +32,18 @@ public:
 
     void processSample (const Pair& input, Bands& bands) noexcept
     {
-        splitInBestForm (*this, input, bands);
+        split (input, bands);
     }
 
-    /** processSample's split with the pairs run in one form throughout (both give the same bits): the
-        same sections, in the same order, as the filter object's own split. */
-    template <bool FourLanes>
+    /** processSample's split: the same sections, in the same order, as the filter object's own split. */
     void split (const Pair& input, Bands& bands) noexcept
     {
-        const auto halves = outer.template processInForm<FourLanes> (LanePair::of (input[0], input[1]));
-        const auto below = inner.template processInForm<FourLanes> (halves.low);
+        const auto halves = outer.process (LanePair::of (input[0], input[1]));
+        const auto below = inner.process (halves.low);
         below.low.store (bands[0].data());
         (LanePair::both (polarity[0]) * below.high).store (bands[1].data());
 
-        const auto above = upperAllPass.template processInForm<FourLanes> (halves.high);
+        const auto above = upperAllPass.process (halves.high);
         (LanePair::both (polarity[1]) * (above.low + LanePair::both (polarity[0]) * above.high)).store (bands[2].data());
     }
 

@@ -6,9 +6,9 @@ namespace tessaline
 {
 namespace
 {
-    bool detectAvx() noexcept
+    bool detectWideForms() noexcept
     {
-#if TESSALINE_AVX_FORMS
+#if TESSALINE_WIDE_FORMS
         // Run before any constructor may have done it: this detection runs during static set-up.
         __builtin_cpu_init();
         return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
@@ -17,18 +17,18 @@ namespace
 #endif
     }
 
-    const bool avx = detectAvx();
+    const bool wideFormsHere = detectWideForms();
 } // namespace
 
-std::atomic<bool> detail::avxForms { avx };
+std::atomic<bool> detail::wideForms { wideFormsHere };
 
-bool avxAvailable() noexcept
+bool wideFormsAvailable() noexcept
 {
-    return avx;
+    return wideFormsHere;
 }
 
-void enableAvxForms (bool enabled) noexcept
+void enableWideForms (bool enabled) noexcept
 {
-    detail::avxForms.store (enabled && avx, std::memory_order_relaxed);
+    detail::wideForms.store (enabled && wideFormsHere, std::memory_order_relaxed);
 }
 } // namespace tessaline

@@ -1,8 +1,8 @@
 #pragma once
 
 // Four doubles handled together: two lane pairs side by side, usually both channels of two filters
-// that run on the same signal. On x86 with GNU compilers it is a 32-byte vector, which code compiled
-// for AVX runs as one operation and other code as two SSE2 operations on its pairs; elsewhere it is
+// that run on the same signal. On x86 with GNU compilers it is a 32-byte vector, which the wide form
+// runs as one operation and the baseline form as two SSE2 operations on its pairs; elsewhere it is
 // two lane pairs. Either way every lane rounds exactly as its scalar form would.
 //
 // The vector keeps the 16-byte alignment of a lane pair, so the structures that hold quads need no
@@ -16,6 +16,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/LanePair.h"
 
 namespace tessaline
@@ -189,7 +190,7 @@ struct LaneQuad
 using LaneQuad = SplitLaneQuad;
 #endif
 /** A quad's lower and upper pair and the quad of two pairs, as first(), second() and of give them:
-    in the vector form as the vector's halves, which code compiled for AVX takes and joins in one
+    in the vector form as the vector's halves, which the wide form takes and joins in one
     operation or none (the compiler builds first() and of lane by lane). */
 template <typename Quad>
 LanePair lowerPair (Quad x) noexcept
@@ -246,4 +247,10 @@ Quad fromLaneQuad (LaneQuad x) noexcept
     else
         return Quad::of (x.first(), x.second());
 }
+
+/** Each form's four-lane type, which the chain is instantiated over (see InstructionSet.h). */
+using BaselineQuad = SplitLaneQuad;
+#if TESSALINE_WIDE_FORMS
+using WideQuad = LaneQuad;
+#endif
 } // namespace tessaline

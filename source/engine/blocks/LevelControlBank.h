@@ -11,6 +11,12 @@
 
 namespace tessaline
 {
+namespace levelControlLanes
+{
+    template <typename Quad>
+    struct LevelControlLanes;
+}
+
 /** The four per-band level controls run side by side: every value a BandLevelControl keeps per
     channel is held here per channel and band, so that vector operations move the four bands of a
     channel together, and every value it keeps once is held per band. Each band and channel gets
@@ -99,26 +105,21 @@ public:
                               f.crossRefSmoother, f.excessRateSmoother, f.gateFollowerSmoother, f.peakFastSmoother, f.peakSlowSmoother);
     }
 
-    /** Both steps run in their wide form, the four bands of a channel in one operation, where the
-        processor allows it (see BandQuad.h); the results are the same to the bit either way. */
-    void gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept;
+    /** One gain step of the four bands, in the four-lane type of the chain's form (the rate in every
+        lane: a value the wide form spreads is best read from memory). */
+    template <typename Quad>
+    void gainStep (const BandValues& rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept;
 
+    /** One detector update of the four bands, in the four-lane type of the chain's form. */
+    template <typename Quad>
     void detectorUpdate (const DetectorInputs& in) noexcept;
-
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-    /** gainStep's wide form at a rate in every lane, for a caller that knows the wide forms run. */
-    TESSALINE_WIDE_FORM void gainStepInWideForm (const BandValues& rate, double gateToZero, const BandValues& bandGate, double density,
-                                                 GainStepOutput& out) noexcept;
-    /** detectorUpdate's wide form, for a caller that runs in its own wide form already. */
-    TESSALINE_WIDE_FORM void detectorUpdateInWideForm (const DetectorInputs& in) noexcept;
-#endif
 
     State state;
     GainStepResults gainStepResults; // this sample's, for the detector update
 
 private:
     template <typename Quad>
-    friend struct LevelControlLanes;
+    friend struct levelControlLanes::LevelControlLanes;
 
 
     // Run on from construction; resetStates leaves them alone.
@@ -140,3 +141,5 @@ private:
     levelControl::ExcessSwitchGains excessSwitchGains;
 };
 } // namespace tessaline
+
+#include "engine/blocks/LevelControlLanes.h"

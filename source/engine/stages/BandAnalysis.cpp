@@ -1,6 +1,5 @@
 #include "engine/stages/BandAnalysis.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -38,11 +37,6 @@ void BandAnalysis::initialise() noexcept
 void BandAnalysis::terminate() noexcept
 {
     fourBandSplit.release();
-}
-
-void BandAnalysis::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestQuadForm<SplitLaneQuad> (*this, s, context);
 }
 
 TESSALINE_OUT_OF_LINE void BandAnalysis::moveSplit (const std::array<double, 3>& frequencies) noexcept

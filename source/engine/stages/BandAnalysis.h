@@ -64,11 +64,8 @@ struct BandAnalysis
     };
 
     void initialise() noexcept;
-    void step (ChainSignals& s, const StageContext& context) noexcept;
-
-    /** The step itself, its followers four lanes at a time in Quad; step runs it compiled for AVX
-        (in LaneQuad) where the processor has it, otherwise in SplitLaneQuad. */
-    template <typename Quad = LaneQuad>
+    /** One sample, its followers four lanes at a time in the chain's four-lane type Quad. */
+    template <typename Quad>
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromBandAnalysis& handBack) noexcept { handBack = state.next; }
 

@@ -1,6 +1,5 @@
 #include "engine/stages/BandDrive.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -19,8 +18,4 @@ void BandDrive::initialise() noexcept
                           bandClipperFilters.stageTwoLowPass);
 }
 
-void BandDrive::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
-}
 } // namespace tessaline

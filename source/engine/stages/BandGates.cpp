@@ -1,6 +1,5 @@
 #include "engine/stages/BandGates.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -24,8 +23,4 @@ void BandGates::terminate() noexcept
     band3Weighting.release();
 }
 
-void BandGates::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestQuadForm<SplitLaneQuad> (*this, s, context);
-}
 } // namespace tessaline

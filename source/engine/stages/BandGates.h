@@ -40,11 +40,8 @@ struct BandGates
     };
 
     void initialise() noexcept;
-    void step (ChainSignals& s, const StageContext& context) noexcept;
-
-    /** The step itself, four bands at a time in Quad; step runs it compiled for AVX (in LaneQuad)
-        where the processor has it, otherwise in SplitLaneQuad. */
-    template <typename Quad = LaneQuad>
+    /** One sample, four bands at a time in the chain's four-lane type Quad. */
+    template <typename Quad>
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromBandGates& handBack) noexcept;
 

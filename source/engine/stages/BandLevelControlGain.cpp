@@ -7,8 +7,4 @@ void BandLevelControlGain::initialise() noexcept
     state = {};
 }
 
-void BandLevelControlGain::step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
-{
-    run<SplitLaneQuad> (s, context, levelControls);
-}
 } // namespace tessaline

@@ -25,23 +25,16 @@ struct BandLevelControlGain
     };
 
     void initialise() noexcept;
-    void step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
     void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
-    /** The step within the model's chain, in the chain's form. */
+    /** One sample, in the chain's four-lane type Quad. */
     template <typename Quad>
     void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
     {
         using namespace bandLevelControlGainDetail;
         LevelControlBank::GainStepOutput out;
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-        // The chain runs in four-lane AVX only where the processor has AVX2 (InstructionSet.cpp), so
-        // the bank's wide form is taken without asking again.
-        if constexpr (std::is_same_v<Quad, LaneQuad>)
-            levelControls.bank.gainStepInWideForm (gainStepRates, context.inputs.gateToZero, s.gateValue, s.densityControl, out);
-        else
-#endif
-            levelControls.bank.gainStep (gainStepRate, context.inputs.gateToZero, s.gateValue, s.densityControl, out);
+        levelControls.bank.gainStep<typename BandQuadOfForm<Quad>::Type> (gainStepRates, context.inputs.gateToZero, s.gateValue,
+                                                                       s.densityControl, out);
 
         for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
         {

@@ -1,7 +1,5 @@
 #include "engine/stages/BassEqualiserSplit.h"
 
-#include "engine/blocks/InstructionSet.h"
-
 namespace tessaline
 {
 namespace
@@ -73,11 +71,6 @@ void BassEqualiserSplit::terminate() noexcept
     crossoverA.release();
     crossoverB.release();
     fiveBandSplit.release();
-}
-
-void BassEqualiserSplit::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
 }
 
 } // namespace tessaline

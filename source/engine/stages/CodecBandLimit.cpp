@@ -2,7 +2,6 @@
 
 #include "engine/blocks/CrossoverDesign.h"
 #include "engine/blocks/CrossoverSections.h"
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -45,11 +44,6 @@ void CodecBandLimit::initialise() noexcept
     }
 
     clearNonFiniteStates (bandLimits, lowPass15kLast, lowPass16k, emphasisBandPass, emphasisHighPass);
-}
-
-void CodecBandLimit::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
 }
 
 } // namespace tessaline

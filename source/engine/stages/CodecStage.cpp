@@ -1,6 +1,5 @@
 #include "engine/stages/CodecStage.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -38,11 +37,6 @@ void CodecStage::release() noexcept
     presencePeak.release();
     airPeak.release();
     detectorBands.release();
-}
-
-void CodecStage::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
 }
 
 } // namespace tessaline

@@ -1,6 +1,5 @@
 #include "engine/stages/GateDetector.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -15,11 +14,6 @@ void GateDetector::initialise() noexcept
 void GateDetector::release() noexcept
 {
     kWeighting.release();
-}
-
-void GateDetector::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
 }
 
 } // namespace tessaline

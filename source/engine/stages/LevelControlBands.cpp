@@ -1,7 +1,5 @@
 #include "engine/stages/LevelControlBands.h"
 
-#include "engine/blocks/InstructionSet.h"
-
 namespace tessaline
 {
 namespace
@@ -43,8 +41,4 @@ void LevelControlBands::initialise() noexcept
     tightnessHigh = {};
 }
 
-void LevelControlBands::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
-}
 } // namespace tessaline

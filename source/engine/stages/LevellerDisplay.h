@@ -9,7 +9,7 @@
 namespace tessaline
 {
 /** The reduction followers behind the LU G/R meter: the leveller's reduction weighted by the
-    stereo spread, shown with a 3.5 s rise and a slow fall. The step is small and runs every sample,
+    stereo spread, shown with a 3.5 s rise and a slow fall. It is small and runs every sample,
     so it is defined here, where the model's step can take it in without a call. */
 struct LevellerDisplay
 {
@@ -21,7 +21,7 @@ struct LevellerDisplay
     };
 
     void initialise() noexcept;
-    void step (ChainSignals& s, const StageContext& context) noexcept;
+    void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 
     State state;
@@ -43,7 +43,7 @@ private:
     static void showReduction (ChainSignals& s, double reduction) noexcept;
 };
 
-inline void LevellerDisplay::step (ChainSignals& s, const StageContext&) noexcept
+inline void LevellerDisplay::run (ChainSignals& s, const StageContext&) noexcept
 {
     const auto spread = s.stereoSpread > 1.0 ? 1.0 : std::max (spreadWeightFloor * s.ituFactor, s.stereoSpread);
     const auto r = s.levellerReduction * limitTo (spread, spreadWeightLow, spreadWeightHigh) + 1.0;

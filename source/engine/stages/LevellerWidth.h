@@ -22,7 +22,7 @@ struct LevellerWidth
     };
 
     void initialise() noexcept;
-    void step (ChainSignals& s, const StageContext& context) noexcept;
+    void run (ChainSignals& s, const StageContext& context) noexcept;
 
     void endOfSample (const ChainSignals&, const StageContext&, ChainFeedback::FromLevellerWidth& handBack) noexcept
     {
@@ -56,7 +56,7 @@ struct LevellerWidth
     }
 };
 
-inline void LevellerWidth::step (ChainSignals& s, const StageContext&) noexcept
+inline void LevellerWidth::run (ChainSignals& s, const StageContext&) noexcept
 {
     // The mid and side trackers side by side.
     const auto& n = s.levellerNormalisedPair;

@@ -1,6 +1,5 @@
 #include "engine/stages/LoudnessLeveller.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/NonFiniteStates.h"
 
@@ -24,8 +23,4 @@ void LoudnessLeveller::initialise() noexcept
                           lowContent60Hz, asymmetrySmoother, levelSmoother2Hz, excessHighPass50Hz, excessSmoother20Hz);
 }
 
-void LoudnessLeveller::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
-}
 } // namespace tessaline

@@ -1,6 +1,5 @@
 #include "engine/stages/LowBandCompressor.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -11,8 +10,4 @@ void LowBandCompressor::initialise() noexcept
     clearNonFiniteStates (lowBandHighPass45Hz, levelSmoothers, slowLevelInputSmoother);
 }
 
-void LowBandCompressor::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
-}
 } // namespace tessaline

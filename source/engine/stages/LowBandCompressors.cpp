@@ -1,6 +1,5 @@
 #include "engine/stages/LowBandCompressors.h"
 
-#include "engine/blocks/LaneQuadForms.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -24,8 +23,4 @@ void LowBandCompressors::initialise() noexcept
     clearNonFiniteStates (highPasses, spreadRatioSmoothers, sumLevel200Hz, heldMaximum4Hz);
 }
 
-void LowBandCompressors::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestQuadForm (*this, s, context);
-}
 } // namespace tessaline

@@ -39,10 +39,7 @@ struct LowBandCompressors
     };
 
     void initialise() noexcept;
-    void step (ChainSignals& s, const StageContext& context) noexcept;
-
-    /** The step itself in one quad form: step runs it with LaneQuad compiled for AVX where the
-        processor has it, otherwise with SplitLaneQuad. */
+    /** One sample, in the chain's four-lane type Quad. */
     template <typename Quad>
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals& s, const StageContext& context, ChainFeedback::FromLowBandCompressors& handBack) noexcept;

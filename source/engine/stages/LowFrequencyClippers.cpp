@@ -1,6 +1,5 @@
 #include "engine/stages/LowFrequencyClippers.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -13,8 +12,4 @@ void LowFrequencyClippers::initialise() noexcept
     clearNonFiniteStates (clipperFilters.stageOneLowPass, clipperFilters.stageTwoLowPass);
 }
 
-void LowFrequencyClippers::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
-}
 } // namespace tessaline

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandQuad.h"
+#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/FastMath.h"
+#include "engine/blocks/GainDecibels.h"
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/DisplayFifo.h"
 #include "engine/blocks/LaneQuad.h"
@@ -55,25 +61,14 @@ struct MeterValues
     MeterValues() noexcept;
 
     void initialise() noexcept;
-    /** Runs in its wide form where the processor allows it (see BandQuad.h), with the same results. */
-    void step (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
     void endOfSample (const ChainSignals&, const StageContext&) noexcept
     {
         state.bandCountMemory = state.bandHold[0] + state.bandHold[1] + state.bandHold[2] + state.bandHold[3];
     }
 
-    /** The step within the model's chain: its form taken without asking again (the chain runs in
-        four-lane AVX only where the processor has AVX2, see InstructionSet.cpp, and in its baseline
-        form only while the AVX forms are off). */
+    /** One sample, in the chain's four-lane type Quad. */
     template <typename Quad>
-    void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
-    {
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-        if constexpr (std::is_same_v<Quad, LaneQuad>)
-            return runInWideForm (s, context, levelControls);
-#endif
-        runInPlainForm (s, context, levelControls);
-    }
+    void run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
 
     /** Takes the two oldest values of each meter's queue, older first (publication samples only). */
     void takeMeterPairs (std::array<DisplayPair, numMeters>& meterPairs) noexcept;
@@ -133,14 +128,6 @@ struct MeterValues
 private:
     PeriodRemainder rampPosition; // of the 65 Hz ramp within its period
 
-    /** The step's arithmetic, compiled into runInPlainForm and runInWideForm, each with its own four-lane form. */
-    template <typename Quad>
-    void runIn (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
-    void runInPlainForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-    TESSALINE_WIDE_FORM void runInWideForm (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept;
-#endif
-
     // The detector updates' inputs, their fixed per-band values set once.
     LevelControlBank::DetectorInputs detectorInputs;
 
@@ -151,4 +138,408 @@ private:
     };
     LimiterMeter limiterMeter; // the limiter's meter for the divisor it was last worked out for
 };
+namespace meterValuesDetail
+{
+    constexpr double switchOn = 0.5;
+
+    // Gate-modulation flag: a 65 Hz ramp against the weighted level.
+    constexpr double pulseFrequency = 65.0;
+    constexpr double rampHeight = 4.0;
+    constexpr double levelMaximum = 3.8;
+    constexpr double gapMinimum = 0.07;
+    constexpr double gapMaximum = 0.10025;
+    constexpr double gapSwitch = 0.1;
+
+    // Meter analysis signal.
+    constexpr double analysisScale = 2.0;
+    constexpr std::array<DirectFormCoefficients, MeterValues::numEllipticSections> ellipticSections {
+        DirectFormCoefficients { 1.15798906084684, 0.997459372505292, 0.775215980077005, 1.65569072289134 },
+        DirectFormCoefficients { 1.72322400112759, 0.549603868013237, 0.487193455250003, 1.81731384683604 },
+        DirectFormCoefficients { 4.7366552607354, -0.0829264550908583, 0.0947539614467084, 1.97415131350661 },
+        DirectFormCoefficients { 0.00949058913665368, 1.20785996687814, 0.936895005372943, 1.57073217498333 },
+    };
+
+    // Normaliser.
+    constexpr auto normaliserHighPassCoefficients =
+        DirectFormCoefficients::highPass (0.990786697940427, -1.98148850914457, 0.981658282617134);
+    constexpr double normaliserInputFloor = 0.01;
+    constexpr double normaliserRise = 0.0001;
+    constexpr double normaliserAttack = 0.06;
+    constexpr double normaliserRelease = 1e-05;
+
+    // Band filter bank: first-order sections from their a1.
+    constexpr double a1At100Hz = -0.986994962681551;
+    constexpr double a1At400Hz = -0.94896456671488;
+    constexpr double a1At800Hz = -0.90040404429784;
+    constexpr double a1At1600Hz = -0.809784033195007;
+    constexpr double a1At3200Hz = -0.649407593197511;
+    constexpr double a1At6400Hz = -0.383864035035416;
+
+    // The sections' coefficients in lanes, set at program start: read from memory by the step.
+    inline const auto ellipticLowPassLanes = LaneDirectFormCascade<MeterValues::numEllipticSections>::of (ellipticSections);
+    inline const auto normaliserHighPassLanes = LaneDirectFormCascade<1>::of ({ normaliserHighPassCoefficients });
+
+    constexpr std::array<double, MeterValues::numActivityBands> bandWeight { 1.0, 0.79, 0.79, 1.0, 1.0, 1.0, 1.0 };
+
+    /** The band bank's sections, lane by lane: w = b x + p w1, then y = w + sign w1 (sign 1 for a
+        low-pass, -1 for a high-pass: the same bits as adding or taking away w1; 0 with b = 1, p = 0
+        for a band without a second section, whose input then passes through unchanged). */
+    struct BandSectionLanes
+    {
+        using Lanes = MeterValues::BandBank::Lanes;
+        Lanes b {}, p {}, sign {};
+
+        void set (std::size_t lane, const OnePoleCoefficients& c, double s) noexcept
+        {
+            b[lane] = c.b;
+            p[lane] = c.p;
+            sign[lane] = s;
+        }
+    };
+
+    struct BandBankLanes
+    {
+        BandSectionLanes first, second;
+        MeterValues::BandBank::Lanes weight {};
+
+        BandBankLanes() noexcept
+        {
+            constexpr double lowPass = 1.0, highPass = -1.0;
+            using C = OnePoleCoefficients;
+            // Band order: above 6.4 kHz, below 100 Hz, then 100-400, 400-800, 800-1600, 1600-3200 and 3200-6400 Hz.
+            first.set (0, C::highPassFromA1 (a1At6400Hz), highPass);
+            first.set (1, C::lowPassFromA1 (a1At100Hz), lowPass);
+            first.set (2, C::highPassFromA1 (a1At100Hz), highPass);
+            first.set (3, C::highPassFromA1 (a1At400Hz), highPass);
+            first.set (4, C::highPassFromA1 (a1At800Hz), highPass);
+            first.set (5, C::highPassFromA1 (a1At1600Hz), highPass);
+            first.set (6, C::highPassFromA1 (a1At3200Hz), highPass);
+            second.set (0, { 1.0, 0.0 }, 0.0);
+            second.set (1, { 1.0, 0.0 }, 0.0);
+            second.set (2, C::lowPassFromA1 (a1At400Hz), lowPass);
+            second.set (3, C::lowPassFromA1 (a1At800Hz), lowPass);
+            second.set (4, C::lowPassFromA1 (a1At1600Hz), lowPass);
+            second.set (5, C::lowPassFromA1 (a1At3200Hz), lowPass);
+            second.set (6, C::lowPassFromA1 (a1At6400Hz), lowPass);
+            std::copy (bandWeight.begin(), bandWeight.end(), weight.begin());
+        }
+    };
+    inline const BandBankLanes bandBankLanes;
+
+    /** Constants the step's four-lane values work with, each in every lane and read from memory as
+        an operand (set at program start: the compiler would spread each into a register first). */
+    struct ConstantLanes
+    {
+        using Lanes = std::array<double, 4>;
+        Lanes bandLevelFloor, smootherB, smootherP, busyLevel, gainMinimum, gainMaximum, one;
+        Lanes tenthsPerDb, largestTenths, wholeNumberShift, half, lessHalf, dbPerTenth;
+
+        ConstantLanes() noexcept;
+    };
+
+    /** One section of the band bank in four lanes from lane `from` on. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE Quad bandSection (double* w1, const Quad& x, const BandSectionLanes& c, std::size_t from) noexcept
+    {
+        const auto previous = Quad::load (w1);
+        const auto w = Quad::load (&c.b[from]) * x + Quad::load (&c.p[from]) * previous;
+        w.store (w1);
+        return w + Quad::load (&c.sign[from]) * previous;
+    }
+
+    constexpr double bandLevelFloor = 0.0001;
+    constexpr OnePoleCoefficients smoother02Hz { 1.30897980456494e-05, 0.999973820403909 };
+
+    // Band activity.
+    constexpr double busyLevel = 0.015;
+    constexpr double activityMinimum = 0.316228;
+    constexpr double activityMaximum = 1.0;
+    constexpr double presenceSwitch = 0.0001;
+    constexpr double activityRise = 0.0001;
+    constexpr double activityRate = 4.5e-05;
+
+    // Cross-band reference.
+    constexpr double lowBandShare = 0.562341;
+
+    // Hold-count rate.
+    constexpr OnePoleCoefficients smoother20Hz { 0.00130728645169884, 0.997385427096602 };
+    constexpr double quarterRate = 0.25;
+    constexpr double halfRate = 0.5;
+    constexpr double threeQuarterRate = 0.75;
+    constexpr double fullRate = 1.0;
+    constexpr double holdCountRate = 0.001;
+    constexpr double holdCountRateGateToZero = 0.003;
+    constexpr double holdCountRateMaximum = 0.8;
+
+    // Meter values.
+    constexpr double gainMinimum = -0.0001;
+    constexpr double gainMaximum = 1.0;
+    constexpr double decibelsPerDecade = 20.0;
+
+    // Display rounding: the nearest whole number of tenths by adding and taking away 1.5 2^52.
+    constexpr double tenthsPerDb = 10.0;
+    constexpr double dbPerTenth = 0.1;
+    constexpr double wholeNumberShift = 0x1.8p52;
+    constexpr double largestTenths = 0x1p51;
+
+    inline ConstantLanes::ConstantLanes() noexcept
+    {
+        const auto every = [] (double x) { return Lanes { x, x, x, x }; };
+        bandLevelFloor = every (meterValuesDetail::bandLevelFloor);
+        smootherB = every (smoother02Hz.b);
+        smootherP = every (smoother02Hz.p);
+        busyLevel = every (meterValuesDetail::busyLevel);
+        gainMinimum = every (meterValuesDetail::gainMinimum);
+        gainMaximum = every (meterValuesDetail::gainMaximum);
+        one = every (1.0);
+        tenthsPerDb = every (meterValuesDetail::tenthsPerDb);
+        largestTenths = every (meterValuesDetail::largestTenths);
+        wholeNumberShift = every (meterValuesDetail::wholeNumberShift);
+        half = every (0.5);
+        lessHalf = every (-0.5);
+        dbPerTenth = every (meterValuesDetail::dbPerTenth);
+    }
+    inline const ConstantLanes constantLanes;
+
+    // Detector updates of the four level controls.
+    constexpr std::array<double, 4> bandRate { 0.1, 0.35, 0.45, 0.56 };
+    constexpr std::array<double, 4> bandWeightOfControl { 0.12, 0.09, 0.05, 0.07 };
+    constexpr std::array<double, 4> bandLevelWeight { 0.89, 1.0, 1.25, 0.82 };
+    constexpr double baseHoldRate = 0.00045;
+    constexpr double lowHoldShare = 0.4;
+    constexpr double lowsLimitLow = 1.0;
+    constexpr double lowsLimitHigh = 2.0;
+    constexpr double midHoldShare = 0.45;
+    constexpr double presHoldShare = 0.25;
+    constexpr double highHoldShare = 0.35;
+    constexpr double inverseLowsMinimum = 0.79;
+    constexpr double inverseLowsMaximum = 1.2;
+    constexpr double upperHoldWeight = 0.89;
+    constexpr double freezeFloorDb = -20.0;
+    constexpr double gateToZeroFloorDb = 0.0;
+
+    inline StereoPair bandGain (const StereoPair& gainReduction) noexcept
+    {
+        return { std::max (0.0, 1.0 - gainReduction.left), std::max (0.0, 1.0 - gainReduction.right) };
+    }
+
+    /** MeterValues::roundedForDisplay of the values in the lanes of Lanes (a LanePair or a four-lane
+        type): the nearest whole number of tenths by adding and taking away 1.5 2^52 (ties to even),
+        a tie moved away from zero instead, and a zero given the value's sign. Lanes beyond 2^51
+        tenths take the scalar form. */
+    template <typename Lanes>
+    TESSALINE_LANES_INLINE void roundForDisplay (const double* values, double* rounded) noexcept
+    {
+        constexpr std::size_t numLanes = sizeof (Lanes) / sizeof (double);
+        const auto& k = constantLanes;
+        const auto zero = Lanes {};
+
+        const auto tenths = Lanes::load (k.tenthsPerDb.data()) * Lanes::load (values);
+        if ((! (abs (tenths) < Lanes::load (k.largestTenths.data()))).any())
+        {
+            for (std::size_t i = 0; i < numLanes; ++i)
+                rounded[i] = MeterValues::roundedForDisplay (values[i]);
+            return;
+        }
+
+        const auto shift = Lanes::load (k.wholeNumberShift.data());
+        const auto nearest = (tenths + shift) - shift;
+        const auto half = Lanes::load (k.half.data());
+        const auto away = tenths + select (tenths < zero, Lanes::load (k.lessHalf.data()), half);
+        const auto whole = select (abs (tenths - nearest) == half, away, nearest);
+        const auto signedWhole = select (whole == zero, tenths * zero, whole);
+        (signedWhole * Lanes::load (k.dbPerTenth.data())).store (rounded);
+    }
+
+    /** Every meter rounded for display: the four band meters in one four-lane value, then the other two. */
+    template <typename Quad>
+    TESSALINE_LANES_INLINE std::array<double, MeterValues::numMeters> metersForDisplay (const std::array<double, MeterValues::numMeters>& values) noexcept
+    {
+        static_assert (MeterValues::numMeters == 6);
+        std::array<double, MeterValues::numMeters> rounded;
+        roundForDisplay<Quad> (&values[0], &rounded[0]);
+        roundForDisplay<LanePair> (&values[4], &rounded[4]);
+        return rounded;
+    }
+
+    /** The four bands' gate flags for each set of gated bands (band 1 the lowest bit). */
+    constexpr auto bandGateFlags = []
+    {
+        std::array<std::array<std::uint8_t, BandLevelControls::numBands>, 1u << BandLevelControls::numBands> flags {};
+        for (std::size_t gated = 0; gated < flags.size(); ++gated)
+            for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
+                flags[gated][band] = (gated >> band) & 1u;
+        return flags;
+    }();
+    static_assert (std::tuple_size_v<GateFlags> == 1 + BandLevelControls::numBands);
+
+    inline double lowerGain (const StereoPair& gain) noexcept { return std::min (gain.left, gain.right); }
+
+    /** MeterValues::gainDb, inlined into the step. */
+    TESSALINE_LANES_INLINE double meterDecibels (double gain) noexcept
+    {
+        // An idle gain stands at exactly 1, whose logarithm is exactly 0: skip the call.
+        const auto limited = limitTo (gain, gainMinimum, gainMaximum);
+        if (limited == gainMaximum)
+            return 0.0;
+        return decibelsPerDecade * log10Fast (limited);
+    }
+
+    /** MeterValues::holdCountFactor, inlined into the step. */
+    TESSALINE_LANES_INLINE double shareOfHoldRate (double bandCountMemory) noexcept
+    {
+        // The count held is the whole part of 1 + the memory (a sum of four flags, so 1 to 5).
+        constexpr double rateOfCount[] { quarterRate, quarterRate, halfRate, threeQuarterRate };
+        const auto count = 1.0 + bandCountMemory;
+        return count >= 1.0 && count < 5.0 ? rateOfCount[(std::size_t) count - 1] : fullRate;
+    }
+
+    /** The gate-modulation flag where the 65 Hz ramp stands this far into its period. */
+    inline double modulationAt (double position, double weightedLevel) noexcept
+    {
+        const auto u = position * pulseFrequency;
+        const auto saw = std::max (rampHeight * u, 0.0);
+        const auto level = limitTo (weightedLevel, 0.0, levelMaximum);
+        const auto d = limitTo (saw - level, gapMinimum, gapMaximum);
+        return d > gapSwitch ? 1.0 : 0.0;
+    }
+} // namespace meterValuesDetail
+
+template <typename ChainQuad>
+void MeterValues::run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
+{
+    using namespace meterValuesDetail;
+    using Quad = typename BandQuadOfForm<ChainQuad>::Type;
+
+    auto& st = state;
+    const auto gateToZero = context.inputs.gateToZero > switchOn;
+
+    const auto modulation = modulationAt (rampPosition.of ((double) context.clock.sampleCounter / modelRate), s.weightedLevel);
+
+    // The programme, low-passed and normalised by its own peak level above 100 Hz; both channels at once.
+    const auto analysis = ellipticLowPass.process (LanePair::both (analysisScale) * LanePair::of (s.codecOut.left, s.codecOut.right),
+                                                   ellipticLowPassLanes);
+    const auto highPassed = abs (normaliserHighPass.process (analysis, normaliserHighPassLanes));
+
+    const auto peak = std::max (std::max (highPassed.lane0(), highPassed.lane1()), normaliserInputFloor);
+    if (peak - st.meterNormaliser > normaliserRise)
+        st.meterNormaliser += (peak - st.meterNormaliser) * normaliserAttack;
+    else
+        st.meterNormaliser += (0.0 - st.meterNormaliser) * normaliserRelease;
+
+    // Seven bands of the normalised programme, four bands of a channel at once.
+    const auto n = analysis / LanePair::both (st.meterNormaliser);
+    const auto& k = bandBankLanes;
+    auto& bank = bandBank;
+    const Quad channel[2] { Quad::all (n.lane0()), Quad::all (n.lane1()) };
+
+    // How many regions are busy: the band activity factor, held while no programme is present.
+    std::array<double, BandBank::numLanes> busy;
+    for (std::size_t from = 0; from < BandBank::numLanes; from += 4)
+    {
+        Quad magnitude[2];
+        for (std::size_t c = 0; c < 2; ++c)
+        {
+            const auto band = bandSection (&bank.first[c][from], channel[c], k.first, from);
+            magnitude[c] = abs (bandSection (&bank.second[c][from], band, k.second, from));
+        }
+        const auto& constants = constantLanes;
+        const auto level = max (max (magnitude[0], magnitude[1]), Quad::load (constants.bandLevelFloor.data()));
+
+        const auto previous = Quad::load (&bank.levelSmoothers[from]);
+        const auto w = Quad::load (constants.smootherB.data()) * level + Quad::load (constants.smootherP.data()) * previous;
+        w.store (&bank.levelSmoothers[from]);
+        const auto smoothed = w + previous;
+        max (Quad::all (0.0), Quad::load (&k.weight[from]) * smoothed - Quad::load (constants.busyLevel.data())).store (&busy[from]);
+    }
+    double excess = 0.0;
+    for (std::size_t b = 0; b < numActivityBands; ++b)
+        excess += busy[b];
+    const auto target = limitTo (1.0 - excess, activityMinimum, activityMaximum);
+    if (s.levelPresent > presenceSwitch)
+    {
+        const auto goal = std::max (target - st.bandActivity, 0.0) > activityRise ? target : 0.0;
+        st.bandActivity += (goal - st.bandActivity) * activityRate;
+    }
+
+    // Cross-band reference from the level controls' activities.
+    // The largest of the four, taken in band order (as std::max of the list), both channels at once.
+    const auto activityOf = [&s] (std::size_t band) { return LanePair::of (s.levelControlActivity[band].left, s.levelControlActivity[band].right); };
+    const auto reference = LanePair::both (st.bandActivity)
+                           * max (max (max (LanePair::both (lowBandShare) * activityOf (0), activityOf (1)), activityOf (2)), activityOf (3));
+
+    // Hold-count rate from the number of bands held in the previous sample.
+    const auto smoothedCountRate = holdCountSmoother.lowPass (shareOfHoldRate (st.bandCountMemory), smoother20Hz);
+    const auto holdRate = limitTo (gateToZero ? holdCountRateGateToZero : holdCountRate, 0.0, holdCountRateMaximum) * smoothedCountRate;
+
+    // The six meters: each band's level-control gain plus its band compressors' gain, the limiter
+    // and the leveller. The lower of two compressors' decibels is the decibels of the lower gain, and
+    // the sum of two gains' decibels the decibels of their product.
+    FourValues ownGain, compressorGain;
+    for (std::size_t band = 0; band < ownGain.size(); ++band)
+        ownGain[band] = lowerGain (bandGain (s.gainReduction[band]));
+    compressorGain = { std::min (lowerGain (s.subCompressorGain), lowerGain (s.bassCompressorGain)), lowerGain (s.midCompressorGain),
+                       lowerGain (s.presenceCompressorGain), std::min (lowerGain (s.highCompressorGain), lowerGain (s.brillianceCompressorGain)) };
+    const auto limitedGain = [] (const FourValues& gains)
+    {
+        const auto gain = Quad::load (gains.data());
+        const auto top = Quad::load (constantLanes.gainMaximum.data());
+        return select (gain > top, top, max (Quad::load (constantLanes.gainMinimum.data()), gain));
+    };
+    const auto ownLimited = limitedGain (ownGain);
+    FourValues bandGains;
+    (ownLimited * limitedGain (compressorGain)).store (bandGains.data());
+    const auto bandDb = gainDecibelsIn<Quad> (bandGains, gainMinimum, gainMaximum);
+
+    // The limiter's divisor often holds from one sample to the next: its decibels then stand too.
+    if (! (s.limiterDivisorMax == limiterMeter.divisor))
+        limiterMeter = { s.limiterDivisorMax, meterDecibels (1.0 / s.limiterDivisorMax) };
+    const auto limiterDb = limiterMeter.decibels;
+
+    const std::array<double, numMeters> meters {
+        bandDb[0],
+        bandDb[1],
+        bandDb[2],
+        bandDb[3],
+        limiterDb,
+        s.levellerReductionDb,
+    };
+    st.meterFifos.push (metersForDisplay<Quad> (meters));
+
+    // Gate states and the bands held open.
+    const auto held = select (Quad::load (s.bandOpen.data()) != Quad::all (0.0), Quad::load (constantLanes.one.data()), Quad::all (0.0));
+    (s.gateOpen != 0.0 ? held : Quad::all (0.0)).store (st.bandHold.data());
+    st.gateFlags[0] = s.levelPresent == 0.0 ? 1 : 0;
+    const auto gated = Quad::load (s.gateIntermediate.data()) == Quad::all (0.0);
+    std::memcpy (&st.gateFlags[1], bandGateFlags[(std::size_t) gated.lanesSet()].data(), BandLevelControls::numBands);
+
+    // The level controls' detector updates, for the next sample's gain step.
+    const auto lowsRamped = s.lowsRamped;
+    const auto upperHoldRate = limitTo (1.0 / lowsRamped, inverseLowsMinimum, inverseLowsMaximum) * upperHoldWeight * baseHoldRate;
+    const std::array<double, 4> bandHoldRate {
+        baseHoldRate * lowHoldShare / limitTo (lowsRamped, lowsLimitLow, lowsLimitHigh),
+        midHoldShare * baseHoldRate,
+        presHoldShare * upperHoldRate,
+        highHoldShare * upperHoldRate,
+    };
+
+    auto& in = detectorInputs;
+    in.levelReference = { s.spreadReference, s.spreadReference };
+    reference.store (in.crossBandReference.data());
+    in.bandHoldRate = bandHoldRate;
+    in.holdValue = st.bandHold;
+    ownLimited.store (in.ownGain.data());
+    in.bandGate = s.gateValue;
+    in.holdCountRate = holdRate;
+    in.gateModulation = modulation;
+    in.floorDb = gateToZero ? gateToZeroFloorDb : freezeFloorDb;
+    in.gateToZero = context.inputs.gateToZero;
+    in.density = s.densityControl;
+    for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
+    {
+        in.band[0][band] = s.levelControlBand[band].left;
+        in.band[1][band] = s.levelControlBand[band].right;
+    }
+    levelControls.bank.detectorUpdate<Quad> (in);
+}
 } // namespace tessaline

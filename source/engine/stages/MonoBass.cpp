@@ -1,6 +1,5 @@
 #include "engine/stages/MonoBass.h"
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -9,11 +8,6 @@ void MonoBass::initialise() noexcept
 {
     state = {};
     clearNonFiniteStates (highPass, firstOrder, sideHighPass);
-}
-
-void MonoBass::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
 }
 
 } // namespace tessaline

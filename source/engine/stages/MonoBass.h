@@ -36,9 +36,7 @@ struct MonoBass
     };
 
     void initialise() noexcept;
-    void step (ChainSignals& s, const StageContext& context) noexcept;
-
-    /** The step itself; step runs it compiled for AVX where the processor has it. */
+    /** One sample, in the form of the chain it is compiled into. */
     inline void run (ChainSignals& s, const StageContext& context) noexcept;
     void endOfSample (const ChainSignals&, const StageContext&) noexcept {}
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
@@ -26,11 +25,6 @@ void PeakLimiter::initialise() noexcept
 {
     state = {};
     clearNonFiniteStates (asymmetrySmoother, emphasisLowPass, emphasisHighPass);
-}
-
-void PeakLimiter::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestForm (*this, s, context);
 }
 
 std::array<double, 2> PeakLimiter::windowedOvershootDecibels (LanePair overshoot) noexcept

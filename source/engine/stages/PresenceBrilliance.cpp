@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/LaneQuadForms.h"
 
 namespace tessaline
 {
@@ -20,8 +19,4 @@ void PresenceBrilliance::initialise() noexcept
     highAndBrillianceCompressors.reset();
 }
 
-void PresenceBrilliance::step (ChainSignals& s, const StageContext& context) noexcept
-{
-    runInBestQuadForm (*this, s, context);
-}
 } // namespace tessaline

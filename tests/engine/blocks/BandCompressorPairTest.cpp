@@ -5,12 +5,18 @@
 
 #include "engine/FormAgreement.h"
 #include "engine/blocks/BandCompressorPair.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/BandCompressorLanes.h"
 
 namespace tessaline
 {
 namespace
 {
+    /** One sample of the pair in the form that runs now, as a stage runs it. */
+    void processInRunningForm (BandCompressorPair& pair, const LaneQuadValues& bands, const BandCompressorPair::Detector& detector)
+    {
+        test::inRunningForm ([&] (auto form) { pair.process<typename decltype (form)::Quad> (bands, detector); });
+    }
+
     using Pair = BandCompressor::Pair;
 
     constexpr BandCompressor::Settings midSettings { 1.1, 0.38, 200.0, 0.96, 0.0003, 0.74, false };
@@ -68,7 +74,7 @@ namespace
     // Both instances against their own plain compressors over two cycles of the test band (some seven
     // seconds), sample by sample, with different settings in the two (including the weighted
     // over-ratio in one): bit for bit in the baseline form, which does the plain compressor's
-    // arithmetic, and within the forms' tolerance in the AVX form where the processor has it.
+    // arithmetic, and within the forms' tolerance in the wide form where the processor has it.
     TEST (BandCompressorPair, EachLaneAgreesWithItsPlainCompressor)
     {
         struct Case
@@ -77,13 +83,13 @@ namespace
         };
         const Case cases[] = { { midSettings, presenceSettings }, { lowSettings, lowSettings }, { brillianceSettings, lowSettings } };
 
-        for (const auto avx : { false, true })
+        for (const auto wide : { false, true })
         for (const auto& settings : cases)
         {
-            if (avx && ! avxAvailable())
+            if (wide && ! wideFormsAvailable())
                 continue;
 
-            const test::FormForScope form { avx };
+            const test::FormForScope form { wide };
             BandCompressor plainFirst { settings.first }, plainSecond { settings.second };
             BandCompressorPair pair { settings.first, settings.second };
             TestBand bandA { 1u }, bandB { 7u };
@@ -97,7 +103,7 @@ namespace
 
                 plainFirst.process (a, detector);
                 plainSecond.process (b, detector);
-                pair.process (BandCompressorPair::lanesOf (a, b), detector);
+                processInRunningForm (pair, BandCompressorPair::lanesOf (a, b), detector);
                 ASSERT_NO_FATAL_FAILURE (expectAgreement (plainFirst, pair.first(), form.agreement(), n, "first"));
                 ASSERT_NO_FATAL_FAILURE (expectAgreement (plainSecond, pair.second(), form.agreement(), n, "second"));
 
@@ -125,7 +131,7 @@ namespace
         BandCompressorPair pair { midSettings, lowSettings };
         for (int n = 0; n < 1000; ++n)
         {
-            pair.process (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (n));
+            processInRunningForm (pair, BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (n));
             pair.endOfSample (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }));
         }
         const auto smoothedAsymmetry = pair.smoothers.asymmetry.lanes[1];
@@ -141,12 +147,12 @@ namespace
         // After the reset the lines are empty: the first 80 outputs are 0 whatever goes in.
         for (int n = 0; n < 80; ++n)
         {
-            pair.process (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (n));
+            processInRunningForm (pair, BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (n));
             EXPECT_EQ (pair.first().output[0], 0.0) << n;
             EXPECT_EQ (pair.second().output[1], 0.0) << n;
             pair.endOfSample (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }));
         }
-        pair.process (BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (80));
+        processInRunningForm (pair, BandCompressorPair::lanesOf ({ 1.0, 0.5 }, { -2.0, 3.0 }), detectorAt (80));
         EXPECT_NE (pair.second().output[1], 0.0);
     }
 } // namespace

@@ -61,7 +61,7 @@ namespace
         operate<BandQuad> (a, b, r);
     }
 
-#if defined(TESSALINE_WIDE_BAND_QUAD)
+#if TESSALINE_WIDE_FORMS
     TESSALINE_WIDE_FORM void operateWide (const double* a, const double* b, Results& r) noexcept
     {
         operate<WideBandQuad> (a, b, r);
@@ -150,7 +150,7 @@ namespace
                 Results r;
                 operateBaseline (a, b, r);
                 expectScalarResults (a, b, r, Form::pairs, subnormalsAreZero);
-#if defined(TESSALINE_WIDE_BAND_QUAD)
+#if TESSALINE_WIDE_FORMS
                 if (wideFormsEnabled())
                 {
                     operateWide (a, b, r);
@@ -164,7 +164,7 @@ namespace
         return gainDecibelsIn<BandQuad> (gains, -0.0001, 1.0);
     }
 
-#if defined(TESSALINE_WIDE_BAND_QUAD)
+#if TESSALINE_WIDE_FORMS
     TESSALINE_WIDE_FORM FourValues decibelsWide (const FourValues& gains) noexcept
     {
         return gainDecibelsIn<WideBandQuad> (gains, -0.0001, 1.0);
@@ -179,7 +179,7 @@ namespace
         for (const auto& gains : cases)
         {
             std::vector<FourValues> results { decibelsBaseline (gains) };
-#if defined(TESSALINE_WIDE_BAND_QUAD)
+#if TESSALINE_WIDE_FORMS
             if (wideFormsEnabled())
                 results.push_back (decibelsWide (gains));
 #endif

@@ -1,6 +1,6 @@
 #include "engine/blocks/CrossoverCascadePair.h"
 #include "engine/blocks/BitPattern.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/FormAgreement.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +32,12 @@ namespace
         return channel == 0 ? std::sin (0.031 * n) + 0.4 * std::sin (1.7 * n) : 0.6 * std::cos (0.23 * n) * (n % 5 == 0 ? -2.0 : 1.0);
     }
 
-    CrossoverCascadePair::Split runPair (CrossoverCascadePair& pair, LanePair x, bool fourLanes)
+    /** One sample through the pair compiled in the form that runs now. */
+    CrossoverCascadePair::Split runPair (CrossoverCascadePair& pair, LanePair x)
     {
-#if TESSALINE_FOUR_LANES
-        if (fourLanes)
-            return pair.processFourLanes (x);
-#endif
-        return pair.processLanePairs (x);
+        CrossoverCascadePair::Split split;
+        test::inRunningForm ([&] (auto) { split = pair.process (x); });
+        return split;
     }
 
     struct Run
@@ -49,9 +48,11 @@ namespace
 
     /** Runs a pair through a sequence of designs, planning as a crossover object does (at each
         redesign and again two samples later), against both cascades of every design stepped in full
-        under the section rule. */
-    void expectSectionRule (const std::vector<Run>& runs, bool fourLanes)
+        under the section rule: to the value in the baseline form, within acrossForms in the wide form. */
+    void expectSectionRule (const std::vector<Run>& runs, bool wide)
     {
+        const test::FormForScope form { wide };
+        const auto tolerance = wide ? test::acrossForms.tolerance : 0.0;
         CrossoverCascadePair pair;
         StereoCascadeState lowState {}, highState {};
 
@@ -74,12 +75,12 @@ namespace
                 stereoCascadeStep (s.lowNumerators, s.lowDenominators, ll, lr, lowState);
                 stereoCascadeStep (s.highNumerators, s.highDenominators, hl, hr, highState);
 
-                const auto split = runPair (pair, LanePair::of (xl, xr), fourLanes);
-                // Equal as values: a left-out section cannot reproduce the sign of a zero.
-                ASSERT_EQ (split.low.lane0(), ll) << "sample " << n;
-                ASSERT_EQ (split.low.lane1(), lr) << "sample " << n;
-                ASSERT_EQ (split.high.lane0(), hl) << "sample " << n;
-                ASSERT_EQ (split.high.lane1(), hr) << "sample " << n;
+                const auto split = runPair (pair, LanePair::of (xl, xr));
+                // Apart as values: a left-out section cannot reproduce the sign of a zero.
+                ASSERT_LE (test::formDifference (split.low.lane0(), ll), tolerance) << "sample " << n;
+                ASSERT_LE (test::formDifference (split.low.lane1(), lr), tolerance) << "sample " << n;
+                ASSERT_LE (test::formDifference (split.high.lane0(), hl), tolerance) << "sample " << n;
+                ASSERT_LE (test::formDifference (split.high.lane1(), hr), tolerance) << "sample " << n;
             }
         }
     }
@@ -95,37 +96,8 @@ namespace
     TEST (CrossoverCascadePair, FollowsTheSectionRuleThroughEveryRedesign)
     {
         expectSectionRule (designRuns, false);
-        if (avxAvailable())
+        if (wideFormsAvailable())
             expectSectionRule (designRuns, true);
-    }
-
-    TEST (CrossoverCascadePair, FourLanesGiveTheBitsOfTwoLanePairs)
-    {
-        if (! avxAvailable())
-            GTEST_SKIP() << "no AVX on this processor";
-
-        CrossoverCascadePair wide, narrow;
-
-        int n = 0;
-        for (const auto& run : designRuns)
-        {
-            const auto s = design (run.frequency, run.order);
-            const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
-            const auto high = prepareCascade (s.highNumerators, s.highDenominators);
-            for (auto* pair : { &wide, &narrow })
-                pair->plan (low, high);
-
-            for (int i = 0; i < run.samples; ++i, ++n)
-            {
-                const auto x = LanePair::of (input (n, 0), input (n, 1));
-                const auto a = runPair (wide, x, true);
-                const auto b = runPair (narrow, x, false);
-                ASSERT_EQ (bitsOf (a.low.lane0()), bitsOf (b.low.lane0())) << n;
-                ASSERT_EQ (bitsOf (a.low.lane1()), bitsOf (b.low.lane1())) << n;
-                ASSERT_EQ (bitsOf (a.high.lane0()), bitsOf (b.high.lane0())) << n;
-                ASSERT_EQ (bitsOf (a.high.lane1()), bitsOf (b.high.lane1())) << n;
-            }
-        }
     }
 
     /** A pair planned for each whole order settles on the shape settledShape names, and its steps
@@ -150,8 +122,12 @@ namespace
             for (int n = 0; n < 400; ++n)
             {
                 const auto x = LanePair::of (input (n, 0), input (n, 1));
-                const auto a = planned.process (x);
-                const auto b = inPlace.processPlanned<shape> (x);
+                CrossoverCascadePair::Split a, b;
+                test::inRunningForm ([&] (auto)
+                {
+                    a = planned.process (x);
+                    b = inPlace.processPlanned<shape> (x);
+                });
                 ASSERT_EQ (bitsOf (a.low.lane0()), bitsOf (b.low.lane0())) << n;
                 ASSERT_EQ (bitsOf (a.low.lane1()), bitsOf (b.low.lane1())) << n;
                 ASSERT_EQ (bitsOf (a.high.lane0()), bitsOf (b.high.lane0())) << n;
@@ -163,12 +139,10 @@ namespace
 
     TEST (CrossoverCascadePair, EveryWholeOrderSettlesOnItsShapeAndRunsItInPlace)
     {
-        expectSettledShapes (std::make_index_sequence<8> {});
-        if (avxAvailable())
+        for (const auto wide : { false, true })
         {
-            enableAvxForms (false);
+            const test::FormForScope form { wide };
             expectSettledShapes (std::make_index_sequence<8> {});
-            enableAvxForms (true);
         }
     }
 

@@ -1,6 +1,6 @@
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/BitPattern.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/FormAgreement.h"
 
 #include "CrossoverTestSupport.h"
 
@@ -477,21 +477,21 @@ void expectFormsAgree (const std::array<double, (size_t) N>& frequencies, const 
                     filter->setCrossoverOrder (slot, laterOrders[(size_t) slot - 1]);
                 }
 
-        enableAvxForms (true);
-        wide.processSample (x[n], a);
-        enableAvxForms (false);
-        narrow.processSample (x[n], b);
-        enableAvxForms (true);
+        for (const auto inWide : { true, false })
+        {
+            const test::FormForScope form { inWide };
+            test::inRunningForm ([&] (auto) { (inWide ? wide : narrow).processSample (x[n], inWide ? a : b); });
+        }
         for (size_t band = 0; band < a.size(); ++band)
             for (size_t channel = 0; channel < 2; ++channel)
-                ASSERT_EQ (test::bitsOf (a[band][channel]), test::bitsOf (b[band][channel])) << "band " << band << ", sample " << n;
+                ASSERT_TRUE (test::agree (a[band][channel], b[band][channel], test::acrossForms)) << "band " << band << ", sample " << n;
     }
 }
 
-TEST (CrossoverFilter, FourLanesGiveTheBitsOfLanePairs)
+TEST (CrossoverFilter, TheWideFormAgreesWithTheBaselineForm)
 {
-    if (! avxAvailable())
-        GTEST_SKIP() << "no AVX on this processor";
+    if (! wideFormsAvailable())
+        GTEST_SKIP() << "no AVX2 with fused multiply-add on this processor";
 
     expectFormsAgree<1> ({ 95.0 }, { 4.0 }, { 120.0 }, { 1.0 });
     expectFormsAgree<2> ({ 1500.0, 5000.0 }, { 2.0, 3.0 }, { 1500.0, 6000.0 }, { 8.0, 3.0 });
@@ -533,8 +533,11 @@ void expectSettledOrdersAgree (const std::array<double, sizeof...(Orders)>& freq
             ASSERT_FALSE (named.template runsSettledOrders<Orders...>());
         }
 
-        named.template processSample<Orders...> (x[n], a);
-        plain.processSample (x[n], b);
+        test::inRunningForm ([&] (auto)
+        {
+            named.template processSample<Orders...> (x[n], a);
+            plain.processSample (x[n], b);
+        });
         for (size_t band = 0; band < a.size(); ++band)
             for (size_t channel = 0; channel < 2; ++channel)
                 ASSERT_EQ (test::bitsOf (a[band][channel]), test::bitsOf (b[band][channel])) << "band " << band << ", sample " << n;
@@ -543,16 +546,15 @@ void expectSettledOrdersAgree (const std::array<double, sizeof...(Orders)>& freq
 
 TEST (CrossoverFilter, NamedOrdersGiveTheBitsOfThePlainSplit)
 {
-    for (const auto avx : { true, false })
+    for (const auto wide : { true, false })
     {
-        enableAvxForms (avx);
+        const test::FormForScope form { wide };
         expectSettledOrdersAgree<4> ({ 95.0 }, { 1.0 });
         expectSettledOrdersAgree<2> ({ 95.0 }, { 2.5 });
         expectSettledOrdersAgree<2, 3> ({ 1500.0, 5000.0 }, { 8.0, 3.0 });
         expectSettledOrdersAgree<2, 2, 2> ({ 120.0, 880.0, 6800.0 }, { 2.0, 5.0, 2.0 });
         expectSettledOrdersAgree<3, 3, 3, 6> ({ 120.0, 600.0, 2365.0, 7500.0 }, { 3.0, 4.0, 3.0, 7.0 });
     }
-    enableAvxForms (true);
 }
 
 TEST (CrossoverFilter, FixedOuterPointsRunTheSameTransferAsAllPassSections)
@@ -562,22 +564,24 @@ TEST (CrossoverFilter, FixedOuterPointsRunTheSameTransferAsAllPassSections)
     const auto x = noise (4000);
     auto plain = makeFilter<4> ({ 120.0, 0.0, 0.0, 7500.0 }, { 0.0, 0.0, 0.0, 6.0 });
     auto fixed = makeFilter<4> ({ 120.0, 0.0, 0.0, 7500.0 }, { 0.0, 0.0, 0.0, 6.0 });
-    for (const auto avx : { true, false })
+    for (const auto wide : { true, false })
     {
-        enableAvxForms (avx);
+        const test::FormForScope form { wide };
         for (size_t n = 0; n < x.size() / 2; ++n)
         {
             const auto f2 = 280.0 + (double) ((n / 150) % 7) * 50.0;
             const auto f3 = 4500.0 - (double) ((n / 230) % 5) * 800.0;
             typename CrossoverFilter<4>::Bands a, b;
-            plain.processWithParameters<3, 3, 3, 6> (x[n], f2, f3, 3.0, 3.0, 3.0, a);
-            fixed.processWithFixedOuterPoints<3, 3, 6> (x[n], f2, f3, b);
+            test::inRunningForm ([&] (auto)
+            {
+                plain.processWithParameters<3, 3, 3, 6> (x[n], f2, f3, 3.0, 3.0, 3.0, a);
+                fixed.processWithFixedOuterPoints<3, 3, 6> (x[n], f2, f3, b);
+            });
             for (size_t band = 0; band < a.size(); ++band)
                 for (size_t channel = 0; channel < 2; ++channel)
                     ASSERT_NEAR (b[band][channel], a[band][channel], 1e-13) << "band " << band << ", sample " << n;
         }
     }
-    enableAvxForms (true);
 }
 
 TEST (CrossoverFilter, RewritingTheSameValuesChangesNothing)

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/blocks/FixedThreeBandSplit.h"
-#include "engine/blocks/InstructionSet.h"
 #include "engine/blocks/SectionTestSupport.h"
 
 namespace tessaline
@@ -16,9 +15,7 @@ namespace
         };
         const Case cases[] = { { 1500.0, 5000.0, 2.0, 2.0 }, { 200.0, 3000.0, 4.0, 3.0 }, { 5000.0, 1500.0, 8.0, 1.0 } };
 
-        // Each form of the split against the other form of the object, so both forms are covered.
         for (const auto& c : cases)
-            for (const auto fourLanes : { false, true })
             {
                 CrossoverFilter<2> object;
                 object.setUp ({ c.low, c.high }, { c.lowOrder, c.highOrder });
@@ -29,11 +26,8 @@ namespace
                 {
                     const CrossoverFilter<2>::Pair x { test::testInput (n, 0), test::testInput (n, 1) };
                     CrossoverFilter<2>::Bands expected, actual;
-                    enableAvxForms (! fourLanes);
                     object.processSample (x, expected);
-                    enableAvxForms (fourLanes);
                     split.processSample (x, actual);
-                    enableAvxForms (true);
                     for (std::size_t band = 0; band < 3; ++band)
                         for (std::size_t channel = 0; channel < 2; ++channel)
                             ASSERT_EQ (actual[band][channel], expected[band][channel])

@@ -133,8 +133,8 @@ namespace
     }
 
     // Both forms. Compiled here for the baseline, the vector form's comparisons come apart lane by
-    // lane: their results are the ones the processor's AVX operations give, which the band compressor
-    // pair checks again in its AVX form.
+    // lane: their results are the ones the processor's vector operations give, which the band compressor
+    // pair checks again in its wide form.
     TEST (LaneQuad, EveryOperationMatchesItsScalarFormBitForBit)
     {
         expectEveryOperationMatchesItsScalarForm<LaneQuad>();

@@ -73,7 +73,12 @@ namespace
                 bandGate[b] = ((n / (3000 + 1700 * (int) b)) % 2 == 0) ? 1.0 : 0.2;
 
             LevelControlBank::GainStepOutput out;
-            bank.gainStep (0.5, gateToZero, bandGate, density, out);
+            const LevelControlBank::BandValues rates { 0.5, 0.5, 0.5, 0.5 };
+            test::inRunningForm ([&] (auto form)
+            {
+                using Quad = typename BandQuadOfForm<typename decltype (form)::Quad>::Type;
+                bank.gainStep<Quad> (rates, gateToZero, bandGate, density, out);
+            });
 
             LevelControlBank::DetectorInputs in;
             in.levelReference = { 0.35, 0.35 };
@@ -127,7 +132,7 @@ namespace
                 one.density = in.density;
                 plain[b].detectorUpdate (one);
             }
-            bank.detectorUpdate (in);
+            test::inRunningForm ([&] (auto form) { bank.detectorUpdate<typename BandQuadOfForm<typename decltype (form)::Quad>::Type> (in); });
 
             bool subnormal = false;
             const auto watch = [&] (double x, double& before)
@@ -163,11 +168,11 @@ namespace
 
     TEST (LevelControlBank, AgreesWithFourPlainControls)
     {
-        // The plain form, bit for bit: it does the plain controls' arithmetic. Then the AVX form
+        // The baseline form, bit for bit: it does the plain controls' arithmetic. Then the wide form
         // where the processor has it, which fuses products into sums: within the forms' tolerance.
-        for (const auto avx : { false, true })
+        for (const auto wide : { false, true })
         {
-            const test::FormForScope form { avx };
+            const test::FormForScope form { wide };
             Drive drive { form.agreement() };
             drive.run (240000);
             drive.expectStatesAgree();

@@ -2,7 +2,7 @@
 
 #include "engine/blocks/BitPattern.h"
 #include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/FormAgreement.h"
 #include "engine/blocks/OrderTwoFourBandSplit.h"
 #include "engine/blocks/SectionTestSupport.h"
 
@@ -17,8 +17,10 @@ namespace
                                                                          { 180.0, 908.0, 7500.0 } } };
         const CrossoverFilter<3>::Values orders { 2.0, 2.0, 2.0 };
 
-        for (const auto fourLanes : { false, true })
+        // Bit for bit in the baseline form; in the wide form the two fuse different products.
+        for (const auto wide : { false, true })
         {
+            const test::FormForScope form { wide };
             CrossoverFilter<3> object;
             object.setUp (frequencies[0], orders);
             OrderTwoFourBandSplit split;
@@ -39,14 +41,16 @@ namespace
 
                 const CrossoverFilter<3>::Pair x { test::testInput (n, 0), test::testInput (n, 1) };
                 CrossoverFilter<3>::Bands expected;
-                enableAvxForms (fourLanes);
-                object.processSample (x, expected);
-                enableAvxForms (true);
-                const auto actual = split.process (LanePair::of (x[0], x[1]));
+                std::array<LanePair, 4> actual;
+                test::inRunningForm ([&] (auto)
+                {
+                    object.processSample (x, expected);
+                    actual = split.process (LanePair::of (x[0], x[1]));
+                });
                 for (std::size_t band = 0; band < 4; ++band)
                 {
-                    ASSERT_EQ (test::bitsOf (actual[band].lane0()), test::bitsOf (expected[band][0])) << "band " << band << " sample " << n;
-                    ASSERT_EQ (test::bitsOf (actual[band].lane1()), test::bitsOf (expected[band][1])) << "band " << band << " sample " << n;
+                    ASSERT_TRUE (test::agree (actual[band].lane0(), expected[band][0], form.agreement())) << "band " << band << " sample " << n;
+                    ASSERT_TRUE (test::agree (actual[band].lane1(), expected[band][1], form.agreement())) << "band " << band << " sample " << n;
                 }
             }
         }

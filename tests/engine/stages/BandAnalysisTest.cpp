@@ -168,10 +168,10 @@ namespace
         }
 
         // At the reset controls the split is the four-band tree at 165, 825 and 5500 Hz, orders 2: to
-        // the bit in the baseline form, within the forms' tolerance in the AVX form.
-        for (const auto avx : { false, true })
+        // the bit in the baseline form, within the forms' tolerance in the wide form.
+        for (const auto wide : { false, true })
         {
-            const test::FormForScope form { avx };
+            const test::FormForScope form { wide };
             StageHarness<BandAnalysis> h;
             CrossoverFilter<3> reference;
             reference.setUp ({ 165.0, 825.0, 5500.0 }, { 2.0, 2.0, 2.0 });
@@ -184,7 +184,7 @@ namespace
                 reference.processSample ({ h.signals.detailSum.left, h.signals.detailSum.right }, expected);
                 for (std::size_t k = 0; k < 4; ++k)
                     ASSERT_TRUE (test::agree (h.signals.q[k], StereoPair { expected[k][0], expected[k][1] }, form.agreement()))
-                        << "band " << k << " at " << n << (avx ? ", AVX form" : ", baseline form");
+                        << "band " << k << " at " << n << (wide ? ", wide form" : ", baseline form");
             }
             EXPECT_EQ (h.signals.crossoverFrequencyA, 165.0);
             EXPECT_EQ (h.signals.crossoverFrequencyB, 825.0);
@@ -215,9 +215,9 @@ namespace
             EXPECT_EQ (reinterpret_cast<std::uintptr_t> (array) % laneQuadAlignment, 0u);
     }
 
-    TEST (BandAnalysis, AvxFormAgreesWithThePlainForm)
+    TEST (BandAnalysis, WideFormAgreesWithThePlainForm)
     {
-        if (! avxAvailable())
+        if (! wideFormsAvailable())
             GTEST_SKIP() << "no AVX2 with fused multiply-add on this processor";
 
         // The crossover frequencies come from a table: the same in both forms. Everything else within
@@ -256,9 +256,9 @@ namespace
                 s.detailRamped = 0.81;
                 s.lowsRamped = 1.1;
                 h->feedback.bandGates = { std::sin (0.001 * n), std::cos (0.0007 * n), std::sin (0.0003 * n) };
-                enableAvxForms (h == &wide);
+                enableWideForms (h == &wide);
                 runSample (*h);
-                enableAvxForms (true);
+                enableWideForms (true);
             }
 
             ASSERT_EQ (frequenciesOf (wide), frequenciesOf (plain)) << "sample " << n;

@@ -185,10 +185,10 @@ namespace
 
     TEST (BassEqualiserSplit, TheEqualiserHandsItsShelfAndNinetyHertzOutputsToTheAnalysis)
     {
-        // To the bit in the baseline form, within the forms' tolerance in the AVX form.
-        for (const auto avx : { false, true })
+        // To the bit in the baseline form, within the forms' tolerance in the wide form.
+        for (const auto wide : { false, true })
         {
-            const test::FormForScope form { avx };
+            const test::FormForScope form { wide };
             StageHarness<BassEqualiserSplit> h;
             h.inputs.tessalineBass = 0.0;
             h.feedback.bandAnalysis.bassEqGainDb = 1.5; // peak 90 takes +1.5 dB, peak 45 -1.5 dB
@@ -210,9 +210,9 @@ namespace
                 p45.processSample (zl, zr, ml, mr, 45.0, 20.0, -1.5);
                 p90.processSample (ml, mr, pl, pr, 90.0, 10.0, 1.5);
                 ASSERT_TRUE (test::agree (h.signals.lowShelved, StereoPair { zl, zr }, form.agreement()))
-                    << n << (avx ? ", AVX form" : ", baseline form");
+                    << n << (wide ? ", wide form" : ", baseline form");
                 ASSERT_TRUE (test::agree (h.signals.peak90Out, StereoPair { pl, pr }, form.agreement()))
-                    << n << (avx ? ", AVX form" : ", baseline form");
+                    << n << (wide ? ", wide form" : ", baseline form");
             }
         }
     }
@@ -233,9 +233,9 @@ namespace
         EXPECT_FALSE (h.stage.lowShelf.isReleased());
     }
 
-    TEST (BassEqualiserSplit, AvxFormAgreesWithThePlainForm)
+    TEST (BassEqualiserSplit, WideFormAgreesWithThePlainForm)
     {
-        if (! avxAvailable())
+        if (! wideFormsAvailable())
             GTEST_SKIP() << "no AVX2 with fused multiply-add on this processor";
 
         // The density control is a whole number of hundredths (the start-up ramp is at 1 here): the
@@ -268,9 +268,9 @@ namespace
                 a.crossoverControl1 = 2.0 * std::sin (0.0013 * n);
                 a.crossoverControl2 = 3.0 * std::cos (0.0017 * n);
                 a.bassBoost = 1.2;
-                enableAvxForms (h == &wide);
+                enableWideForms (h == &wide);
                 h->runSample();
-                enableAvxForms (true);
+                enableWideForms (true);
             }
 
             ASSERT_EQ (wide.signals.densityControl, plain.signals.densityControl) << "sample " << n;

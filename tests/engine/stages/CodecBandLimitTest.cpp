@@ -220,28 +220,28 @@ namespace
         }
     }
 
-    TEST (CodecBandLimit, TheAvxFormAgreesWithTheBaselineForm)
+    TEST (CodecBandLimit, TheWideFormAgreesWithTheBaselineForm)
     {
-        if (! avxAvailable())
+        if (! wideFormsAvailable())
             GTEST_SKIP() << "this processor has no AVX2 with fused multiply-add";
 
-        // Noise and a high tone, every codec in turn: each sample through one stage in its AVX form
+        // Noise and a high tone, every codec in turn: each sample through one stage in its wide form
         // and through another in its baseline form, within the forms' tolerance.
-        StageHarness<CodecBandLimit> avx, baseline;
+        StageHarness<CodecBandLimit> wide, baseline;
         std::uint32_t seed = 4242;
         for (int n = 0; n < 48000; ++n)
         {
             const StereoPair p { 2.0 * nextUniform (seed) - 1.0, test::toneSample (16000.0, n, 0.8) };
-            avx.inputs.codec = baseline.inputs.codec = (n / 6000) % 4;
-            avx.signals.p = baseline.signals.p = p;
-            enableAvxForms (true);
-            avx.runSample();
-            enableAvxForms (false);
+            wide.inputs.codec = baseline.inputs.codec = (n / 6000) % 4;
+            wide.signals.p = baseline.signals.p = p;
+            enableWideForms (true);
+            wide.runSample();
+            enableWideForms (false);
             baseline.runSample();
-            enableAvxForms (true);
-            ASSERT_TRUE (test::agree (avx.signals.bandLimited, baseline.signals.bandLimited, test::acrossForms)) << n;
+            enableWideForms (true);
+            ASSERT_TRUE (test::agree (wide.signals.bandLimited, baseline.signals.bandLimited, test::acrossForms)) << n;
             for (std::size_t b = 0; b < 5; ++b)
-                ASSERT_TRUE (test::agree (avx.signals.secondSplit[b], baseline.signals.secondSplit[b], test::acrossForms)) << n << " band " << b;
+                ASSERT_TRUE (test::agree (wide.signals.secondSplit[b], baseline.signals.secondSplit[b], test::acrossForms)) << n << " band " << b;
         }
     }
 

@@ -159,30 +159,30 @@ namespace
             ASSERT_NEAR (coded[n], tilt[n - Stage::lookAhead], 1e-12) << n;
     }
 
-    TEST (CodecStage, TheAvxFormAgreesWithTheBaselineForm)
+    TEST (CodecStage, TheWideFormAgreesWithTheBaselineForm)
     {
-        if (! avxAvailable())
+        if (! wideFormsAvailable())
             GTEST_SKIP() << "this processor has no AVX2 with fused multiply-add";
 
         // Bright noise bursts and quiet passages, every codec in turn: each sample through one stage
-        // in its AVX form and through another in its baseline form, within the forms' tolerance.
-        auto avx = std::make_unique<Harness>(), baseline = std::make_unique<Harness>();
+        // in its wide form and through another in its baseline form, within the forms' tolerance.
+        auto wide = std::make_unique<Harness>(), baseline = std::make_unique<Harness>();
         std::uint32_t seed = 777;
         for (int n = 0; n < 4 * 48000; ++n)
         {
             const auto level = (n / 6000) % 3 == 2 ? 1e-4 : 0.5;
             const StereoPair x { level * (2.0 * nextUniform (seed) - 1.0), level * toneSample (3000.0, n) };
-            avx->inputs.codec = baseline->inputs.codec = (n / 48000) % 4;
-            avx->signals.l2r2 = baseline->signals.l2r2 = x;
-            enableAvxForms (true);
-            avx->runSample();
-            enableAvxForms (false);
+            wide->inputs.codec = baseline->inputs.codec = (n / 48000) % 4;
+            wide->signals.l2r2 = baseline->signals.l2r2 = x;
+            enableWideForms (true);
+            wide->runSample();
+            enableWideForms (false);
             baseline->runSample();
-            enableAvxForms (true);
-            ASSERT_TRUE (test::agree (avx->signals.codecOut, baseline->signals.codecOut, test::acrossForms)) << n;
+            enableWideForms (true);
+            ASSERT_TRUE (test::agree (wide->signals.codecOut, baseline->signals.codecOut, test::acrossForms)) << n;
         }
-        EXPECT_TRUE (test::agree (avx->stage.state.hfDetectorLevel.lane0(), baseline->stage.state.hfDetectorLevel.lane0(), test::acrossForms));
-        EXPECT_TRUE (test::agree (avx->stage.state.agcDivisor, baseline->stage.state.agcDivisor, test::acrossForms));
+        EXPECT_TRUE (test::agree (wide->stage.state.hfDetectorLevel.lane0(), baseline->stage.state.hfDetectorLevel.lane0(), test::acrossForms));
+        EXPECT_TRUE (test::agree (wide->stage.state.agcDivisor, baseline->stage.state.agcDivisor, test::acrossForms));
     }
 
     TEST (CodecStage, TheDivisorNeverReachesZero)

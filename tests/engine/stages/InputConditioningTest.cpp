@@ -107,10 +107,10 @@ namespace
     {
         // The plain form: both cascades one after the other on every sample, the whole frame's
         // delay in the line, and a re-prepare that empties the line only. The stage's baseline form
-        // gives its bits; its AVX form agrees within the forms' tolerance.
-        for (const auto avx : { false, true })
+        // gives its bits; its wide form agrees within the forms' tolerance.
+        for (const auto wide : { false, true })
         {
-            const FormForScope form { avx };
+            const FormForScope form { wide };
             Harness h;
             LaneDirectFormCascade<2> highPass;
             LaneDirectFormCascade<5> lowPass;
@@ -135,7 +135,7 @@ namespace
 
                 h.run (x.left, x.right);
                 ASSERT_TRUE (agree (h.signals.conditionedInput, expected, form.agreement()))
-                    << n << (avx ? ", AVX form" : ", baseline form");
+                    << n << (wide ? ", wide form" : ", baseline form");
             }
         }
     }

@@ -212,7 +212,7 @@ namespace
         const Case cases[] = { { 0.0, 1.0 * 0.4216 * 0.05 }, { 0.05, 0.02108 }, { -3.0, 0.02108 },
                                { 0.4, std::sqrt (5.89 * 0.4) * 0.4216 * 0.4 }, { 1.0, std::sqrt (5.89) }, { 5.0, std::sqrt (5.89) } };
 
-        // The stage runs in its AVX form where the processor has it: the plain filter agrees with it
+        // The stage runs in its wide form where the processor has it: the plain filter agrees with it
         // within the forms' tolerance.
         for (const auto& c : cases)
         {

@@ -358,7 +358,9 @@ namespace
 
     TEST (LevellerWidth, TracksMidAndSideAsTheScalarRuleDoesToTheLastBit)
     {
-        // The rule one tracker at a time, as written before the two trackers shared a vector.
+        // The rule one tracker at a time, as written before the two trackers shared a vector; in the
+        // baseline form, whose arithmetic that is (the wide form fuses its products).
+        const test::FormForScope baseline { false };
         const auto track = [] (double tracker, double x)
         { return tracker + 0.0009 * ((x - tracker > 0.1 ? x : 0.0) - tracker); };
         double mid = 0.0, side = 0.0, follower = 0.0, highest = 0.0;

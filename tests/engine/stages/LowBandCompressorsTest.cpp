@@ -34,10 +34,10 @@ namespace
     {
         // The stage runs the fixed 95 Hz, order-4 point itself; it must give the bands of the
         // one-crossover object that is handed the same values: to the bit in its baseline form,
-        // within the forms' tolerance in its AVX form.
-        for (const auto avx : { false, true })
+        // within the forms' tolerance in its wide form.
+        for (const auto wide : { false, true })
         {
-            const test::FormForScope form { avx };
+            const test::FormForScope form { wide };
             Harness h;
             CrossoverFilter<1> crossover;
             crossover.setUp ({ 95.0 }, { 4.0 });
@@ -53,9 +53,9 @@ namespace
                 CrossoverFilter<1>::Bands bands;
                 crossover.processWithParameters ({ left, right }, 95.0, 4.0, 48000.0, bands);
                 ASSERT_TRUE (test::agree (h.signals.subBand, StereoPair { bands[0][0], bands[0][1] }, form.agreement()))
-                    << n << (avx ? ", AVX form" : ", baseline form");
+                    << n << (wide ? ", wide form" : ", baseline form");
                 ASSERT_TRUE (test::agree (h.signals.bassBand, StereoPair { bands[1][0], bands[1][1] }, form.agreement()))
-                    << n << (avx ? ", AVX form" : ", baseline form");
+                    << n << (wide ? ", wide form" : ", baseline form");
             }
         }
     }

@@ -216,10 +216,10 @@ namespace
             EXPECT_EQ (excessTracker[0][band], 0.0) << band;
     }
 
-    // The stage in its AVX form and in its plain form, on a programme that moves every input the stage
+    // The stage in its wide form and in its plain form, on a programme that moves every input the stage
     // reads: the same gate flags, and the meters, activity and level controls' states within the
     // forms' tolerance (a control's flag that went the other way would be 1 apart).
-    TEST (MeterValues, AvxAndPlainFormsAgree)
+    TEST (MeterValues, WideAndBaselineFormsAgree)
     {
         StageHarness<MeterValues> wide, paired;
         std::mt19937 random (9);
@@ -256,12 +256,12 @@ namespace
             std::array<DisplayPair, MeterValues::numMeters> widePairs, pairedPairs;
             for (auto* h : { &wide, &paired })
             {
-                enableAvxForms (h == &wide);
+                enableWideForms (h == &wide);
                 h->step (h->levelControls);
                 h->endOfSample();
                 h->nextSample();
             }
-            enableAvxForms (true);
+            enableWideForms (true);
             wide.stage.takeMeterPairs (widePairs);
             paired.stage.takeMeterPairs (pairedPairs);
             for (std::size_t m = 0; m < widePairs.size(); ++m)

@@ -108,7 +108,7 @@ namespace
                 else
                 {
                     // Both channels run the same code: exactly mono. The plain high-pass against the
-                    // stage (in its AVX form where the processor has it): within the forms' tolerance.
+                    // stage (in its wide form where the processor has it): within the forms' tolerance.
                     ASSERT_EQ (mono.signals.l2r2.left, mono.signals.l2r2.right);
                     ASSERT_TRUE (agree (mono.signals.l2r2.left, highPassed, acrossForms)) << n;
                 }

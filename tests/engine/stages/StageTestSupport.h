@@ -15,6 +15,7 @@
 // written and the feedback later stages would have left, then reads what the stage wrote.
 
 #include "engine/ChainSignals.h"
+#include "engine/FormAgreement.h"
 #include "engine/stages/BandLevelControls.h"
 
 namespace tessaline::test
@@ -31,10 +32,12 @@ struct StageHarness
 
     StageContext context() const noexcept { return { inputs, clock, noise, feedback }; }
 
+    /** The stage's run, in the form that runs now (see FormForScope), as the chain calls it. */
     template <typename... Extra>
-    void step (Extra&&... extra) noexcept
+    void step (Extra&... extra) noexcept
     {
-        stage.step (signals, context(), extra...);
+        const auto c = context();
+        inRunningForm ([&] (auto form) { runStage<typename decltype (form)::Quad> (stage, signals, c, extra...); });
     }
 
     template <typename... Extra>

@@ -1,16 +1,20 @@
-#include "engine/blocks/LevelControlBank.h"
+#pragma once
+
+// The level-control bank's per-sample arithmetic, written once over the four-lane type of the chain's
+// form and compiled into the chain, which includes it through LevelControlBank.h.
 
 #include "engine/blocks/BandLevelControlConstants.h"
 #include "engine/blocks/BandQuad.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/LaneSections.h"
+#include "engine/blocks/LevelControlBank.h"
 
 #include <cfloat>
 
 namespace tessaline
 {
-namespace
+namespace levelControlLanes
 {
     using namespace levelControl;
 
@@ -127,14 +131,13 @@ namespace
             smoother500Hz = sectionOf (levelControl::smoother500Hz);
         }
     };
-    const ConstantLanes lanes;
-} // namespace
+    inline const ConstantLanes lanes;
 
 // The loops over the two channels are unrolled: kept as loops, the compiler moves the lanes each
 // channel works on through memory and general registers between the passes.
 
-/** The bank's arithmetic, written once for any four-lane type. Everything is inlined into the entry
-    points, so that each is compiled for the instructions its entry point allows. */
+/** The bank's arithmetic, written once for any four-lane type. Everything is inlined into the chain,
+    so that it is compiled in the chain's form. */
 template <typename Quad>
 struct LevelControlLanes
 {
@@ -410,49 +413,18 @@ struct LevelControlLanes
         put (st.hangCounter, select (risesAbove (w, hang, lanes.hangRiseMargin), moveTowards (hang, w, at (lanes.hangRise)), decay (hang, at (lanes.hangFall))));
     }
 };
+} // namespace levelControlLanes
 
-namespace
+template <typename Quad>
+void LevelControlBank::gainStep (const BandValues& rate, double gateToZero, const BandValues& bandGate, double density,
+                                 GainStepOutput& out) noexcept
 {
-    // Kept apart so that gainStep itself saves no registers on the way to the wide form.
-    __attribute__ ((noinline)) void gainStepInPlainForm (LevelControlBank& bank, const LevelControlBank::BandValues& rate, double gateToZero,
-                                                       const LevelControlBank::BandValues& bandGate, double density,
-                                                       LevelControlBank::GainStepOutput& out) noexcept
-    {
-        LevelControlLanes<BandQuad>::gainStep (bank, rate, gateToZero, bandGate, density, out);
-    }
-} // namespace
-
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-TESSALINE_WIDE_FORM void LevelControlBank::gainStepInWideForm (const BandValues& rate, double gateToZero, const BandValues& bandGate,
-                                                               double density, GainStepOutput& out) noexcept
-{
-    LevelControlLanes<WideBandQuad>::gainStep (*this, rate, gateToZero, bandGate, density, out);
+    levelControlLanes::LevelControlLanes<Quad>::gainStep (*this, rate, gateToZero, bandGate, density, out);
 }
 
-TESSALINE_WIDE_FORM void LevelControlBank::detectorUpdateInWideForm (const DetectorInputs& in) noexcept
-{
-    LevelControlLanes<WideBandQuad>::detectorUpdate (*this, in);
-}
-#endif
-
-void LevelControlBank::gainStep (double rate, double gateToZero, const BandValues& bandGate, double density, GainStepOutput& out) noexcept
-{
-    // Handed over in lanes: a wide form that broadcast a register argument of its own could be
-    // compiled with an instruction valgrind cannot run.
-    const BandValues rates { rate, rate, rate, rate };
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-    if (wideFormsEnabled())
-        return gainStepInWideForm (rates, gateToZero, bandGate, density, out);
-#endif
-    gainStepInPlainForm (*this, rates, gateToZero, bandGate, density, out);
-}
-
+template <typename Quad>
 void LevelControlBank::detectorUpdate (const DetectorInputs& in) noexcept
 {
-#if defined(TESSALINE_WIDE_BAND_QUAD)
-    if (wideFormsEnabled())
-        return detectorUpdateInWideForm (in);
-#endif
-    LevelControlLanes<BandQuad>::detectorUpdate (*this, in);
+    levelControlLanes::LevelControlLanes<Quad>::detectorUpdate (*this, in);
 }
 } // namespace tessaline
