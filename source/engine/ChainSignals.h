@@ -6,8 +6,12 @@
 //
 //     struct MyStage
 //     {
+//         static constexpr bool runsInQuads = true; // false where run is not a template (see below)
+//
 //         void initialise() noexcept { state = {}; /* then set up embedded objects */ }
-//         void step (ChainSignals& s, const StageContext& context) noexcept;
+//
+//         template <typename Quad>
+//         void run (ChainSignals& s, const StageContext& context) noexcept;
 //         void endOfSample (const ChainSignals& s, const StageContext& context, /* what it hands on */) noexcept;
 //
 //         struct State { ... };  // everything initialise resets, with its start values as initialisers
@@ -16,35 +20,43 @@
 //         // sections, smoothers, followers the stage leaves alone). Zero at construction only.
 //     };
 //
-// - step runs once per sample, in chain order. It reads the signals earlier stages wrote this sample,
-//   the context (engine inputs, clock, current noise values, last sample's feedback) and its own state,
-//   and writes only its own ChainSignals fields. Every ChainSignals field has exactly one writer, named
-//   beside it; a stage that needs a value nobody writes yet adds a field here, with its writer.
-// - endOfSample runs after every stage's step, again in chain order. It advances the stage's own delay
+// - run is the stage's one per-sample entry. The model's chain calls it once per sample, in chain
+//   order, compiled into the chain's one function for each form (see blocks/InstructionSet.h): the
+//   stage never asks which form runs. A stage that works four lanes at a time writes run as a template
+//   over the form's four-lane type Quad (BaselineQuad, two lane pairs, or WideQuad, one 32-byte vector:
+//   blocks/LaneQuad.h) and says so with runsInQuads = true; a stage that does not writes a plain run and
+//   runsInQuads = false. runStage (below) calls run as runsInQuads says, so a run whose signature does
+//   not match fails to compile. Define run in the header (inline), so that the chain can take it in;
+//   a rarely taken path (a redesign) goes into the .cpp, marked TESSALINE_OUT_OF_LINE.
+// - run reads the signals earlier stages wrote this sample, the context (engine inputs, clock, current
+//   noise values, last sample's feedback) and its own state, and writes only its own ChainSignals
+//   fields. Every ChainSignals field has exactly one writer, named beside it; a stage that needs a
+//   value nobody writes yet adds a field here, with its writer.
+// - endOfSample runs after every stage's run, again in chain order. It advances the stage's own delay
 //   lines and one-sample memories, draws the noise sources it owns and writes its own part of
 //   ChainFeedback. It reads ChainSignals (final for the sample by then) and its own state; it never reads
 //   context.feedback, which other stages are rewriting at that point. Extra arguments are exactly what
 //   it hands on: its ChainFeedback part and/or its noise sources. Every stage has one, empty if need be.
 // - A value that an earlier stage reads in the next sample goes into ChainFeedback, in the part named
 //   after the stage that writes it; the model resets all of ChainFeedback to zero in initialise.
-//   Earlier stages read it in step as context.feedback.<writer>.<field>.
+//   Earlier stages read it in run as context.feedback.<writer>.<field>.
 // - Noise: ChainNoise belongs to the model (seeded together in initialise); any stage may read a
 //   source's current value through context.noise, and only its owner draws it, in endOfSample.
 // - The four per-band level controls are one BandLevelControls object owned by the model and handed
-//   as an extra step argument to the stages that run them (gain step, detector updates).
+//   as an extra run argument to the stages that run them (gain step, detector updates).
 // - Publishing: a stage that shows something keeps its own display queue and offers a take... call;
 //   the model takes from it after the step. No stage writes into the model's slots.
 // - initialise resets exactly what the stage's description says it resets, by assigning State; what
 //   keeps running stays outside State. Stage numbers never appear in code: the order of the calls in
-//   ProcessingModel::step is the chain order.
+//   ProcessingModel::stepIn is the chain order.
 // - Tests: tests/engine/stages/<Stage>Test.cpp, driving the stage alone through StageHarness
 //   (tests/engine/stages/StageTestSupport.h): set harness.signals / inputs / feedback, call
-//   harness.step() and harness.endOfSample (...), then harness.nextSample().
+//   harness.step() (run, in the form a test::FormForScope chose) and harness.endOfSample (...), then
+//   harness.nextSample().
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <utility>
 
 #include "engine/EngineInputs.h"
 #include "engine/blocks/RandomSource.h"
@@ -282,27 +294,12 @@ struct StageContext
     const ChainFeedback& feedback; // written at the end of the previous sample
 };
 
-namespace detail
-{
-    template <typename Quad, typename Stage, typename... Arguments>
-    constexpr auto runsInQuads (int) -> decltype (std::declval<Stage&>().template run<Quad> (std::declval<Arguments&>()...), bool())
-    {
-        return true;
-    }
-
-    template <typename Quad, typename Stage, typename... Arguments>
-    constexpr bool runsInQuads (...)
-    {
-        return false;
-    }
-} // namespace detail
-
 /** One sample of a stage in the form whose four-lane type is Quad: its run, a template over Quad where
-    the stage has one. */
+    the stage says so (runsInQuads). A run that does not match what the stage says fails to compile. */
 template <typename Quad, typename Stage, typename... Arguments>
 inline void runStage (Stage& stage, ChainSignals& s, const StageContext& context, Arguments&... arguments) noexcept
 {
-    if constexpr (detail::runsInQuads<Quad, Stage, ChainSignals, const StageContext, Arguments...> (0))
+    if constexpr (Stage::runsInQuads)
         stage.template run<Quad> (s, context, arguments...);
     else
         stage.run (s, context, arguments...);

@@ -50,8 +50,8 @@ public:
         std::array<StereoSectionState, 4> lowStates {}, highStates {};
         for (std::uint8_t i = 0; i < numSteps; ++i)
         {
-            lowStates[sectionOf[i]] = { steps[i].z1.pair[0], steps[i].z2.pair[0] };
-            highStates[sectionOf[i]] = { steps[i].z1.pair[1], steps[i].z2.pair[1] };
+            lowStates[sectionOf[i]] = { halfOf (steps[i].z1, 0), halfOf (steps[i].z2, 0) };
+            highStates[sectionOf[i]] = { halfOf (steps[i].z1, 1), halfOf (steps[i].z2, 1) };
         }
 
         numSteps = 0;
@@ -70,8 +70,8 @@ public:
                 firstOrderSteps |= 1u << numSteps;
 
             sectionOf[numSteps] = section;
-            steps[numSteps++] = { { { l.b0, h.b0 } }, { { l.b1, h.b1 } }, { { l.b2, h.b2 } }, { { l.a1, h.a1 } },
-                                  { { l.a2, h.a2 } }, { { lz.z1, hz.z1 } }, { { lz.z2, hz.z2 } } };
+            steps[numSteps++] = { joined (l.b0, h.b0), joined (l.b1, h.b1), joined (l.b2, h.b2), joined (l.a1, h.a1),
+                                  joined (l.a2, h.a2), joined (lz.z1, hz.z1), joined (lz.z2, hz.z2) };
         }
 
         shape = static_cast<std::uint8_t> (shapeIndex (numSteps, firstOrderSteps));
@@ -114,15 +114,10 @@ public:
     }
 
 private:
-    // One coefficient or state word for the four lanes: the low cascade's pair, then the high's.
-    struct alignas (32) FourLanes
-    {
-        ChannelPair pair[2];
-    };
-
     struct Step
     {
-        FourLanes b0, b1, b2, a1, a2, z1, z2;
+        // Each word for the four lanes: the low cascade's pair, then the high's.
+        LaneQuadValues b0, b1, b2, a1, a2, z1, z2;
     };
 
     static bool runsAsFirstOrder (const PreparedSection& c, const StereoSectionState& z) noexcept
@@ -148,8 +143,14 @@ private:
         return (unsigned) shape - ((1u << countOfShape (shape)) - 1u);
     }
 
-    static LaneQuad quadOf (const FourLanes& w) noexcept { return LaneQuad::load (w.pair[0].value); }
-    static void store (FourLanes& w, LaneQuad x) noexcept { x.store (w.pair[0].value); }
+    static LaneQuad quadOf (const LaneQuadValues& w) noexcept { return LaneQuad::load (w); }
+    static void store (LaneQuadValues& w, LaneQuad x) noexcept { x.store (w.lanes); }
+
+    static ChannelPair halfOf (const LaneQuadValues& w, int half) noexcept { return { { w.lanes[2 * half], w.lanes[2 * half + 1] } }; }
+    static LaneQuadValues joined (const ChannelPair& low, const ChannelPair& high) noexcept
+    {
+        return { { low.value[0], low.value[1], high.value[0], high.value[1] } };
+    }
 
     TESSALINE_STEPS_INLINE static LaneQuad quadStep (Step& s, bool firstOrder, LaneQuad x) noexcept
     {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "engine/blocks/BandQuad.h"
+#include "engine/blocks/LaneQuad.h"
 
 namespace tessaline
 {
@@ -10,7 +10,7 @@ using FourValues = std::array<double, 4>;
 
 /** 20 log10 of four gains, each limited to [lowest, highest] first (limitTo); a gain at highest or
     above gives exactly 0 dB. The logarithm is log10Fast's form worked out in the lanes of Quad
-    (BandQuad, or WideBandQuad in code compiled for it), within a rounding of log10Fast's. */
+    (the four-lane type of the form it is compiled into), within a rounding of log10Fast's. */
 template <typename Quad>
 TESSALINE_LANES_INLINE FourValues gainDecibelsIn (const FourValues& gains, double lowest, double highest) noexcept
 {

@@ -13,11 +13,22 @@
 // the baseline takes SplitLaneQuad there: the same lanes and operations as two lane pairs. max and min
 // follow std::max and std::min, argument order included, as LanePair's do.
 
+#include <cfloat>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/FastMath.h"
+#include "engine/blocks/LaneLog.h"
 #include "engine/blocks/LanePair.h"
+
+#if defined(__GNUC__)
+    // For lane code written once and compiled into each form of the chain with that form's instructions.
+    #define TESSALINE_LANES_INLINE __attribute__ ((always_inline)) inline
+#else
+    #define TESSALINE_LANES_INLINE inline
+#endif
 
 namespace tessaline
 {
@@ -38,10 +49,26 @@ struct alignas (16) LaneQuadValues
     baseline that compares and selects (and LaneQuad itself where there is no vector form). */
 struct SplitLaneQuad
 {
+    /** The lane-by-lane truth of a comparison, for select. */
+    struct Mask
+    {
+        LaneMask low, high; // lanes 0, 1 and lanes 2, 3
+
+        friend Mask operator& (Mask a, Mask b) noexcept { return { a.low & b.low, a.high & b.high }; }
+        friend Mask operator| (Mask a, Mask b) noexcept { return { a.low | b.low, a.high | b.high }; }
+        friend Mask operator! (Mask a) noexcept { return { ! a.low, ! a.high }; }
+        friend Mask operator^ (Mask a, Mask b) noexcept { return (a & (! b)) | ((! a) & b); }
+        bool any() const noexcept { return low.any() || high.any(); }
+        /** The lanes that are set as bits, lane 0 the lowest. */
+        int lanesSet() const noexcept { return (low.lane0() ? 1 : 0) | (low.lane1() ? 2 : 0) | (high.lane0() ? 4 : 0) | (high.lane1() ? 8 : 0); }
+    };
+
     LanePair pairs[2];
 
     static SplitLaneQuad of (LanePair first, LanePair second) noexcept { return { { first, second } }; }
     static SplitLaneQuad both (double x) noexcept { return of (LanePair::both (x), LanePair::both (x)); }
+    /** both, as the wide form spells it. */
+    static SplitLaneQuad all (double x) noexcept { return both (x); }
     static SplitLaneQuad load (const double* p) noexcept { return of (LanePair::load (p), LanePair::load (p + 2)); }
     static SplitLaneQuad load (const LaneQuadValues& values) noexcept
     {
@@ -64,6 +91,20 @@ struct SplitLaneQuad
     friend SplitLaneQuad max (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (max (a.pairs[0], b.pairs[0]), max (a.pairs[1], b.pairs[1])); }
     friend SplitLaneQuad min (SplitLaneQuad a, SplitLaneQuad b) noexcept { return of (min (a.pairs[0], b.pairs[0]), min (a.pairs[1], b.pairs[1])); }
     friend SplitLaneQuad abs (SplitLaneQuad a) noexcept { return of (abs (a.pairs[0]), abs (a.pairs[1])); }
+
+    friend Mask operator< (SplitLaneQuad a, SplitLaneQuad b) noexcept { return { a.pairs[0] < b.pairs[0], a.pairs[1] < b.pairs[1] }; }
+    friend Mask operator> (SplitLaneQuad a, SplitLaneQuad b) noexcept { return { a.pairs[0] > b.pairs[0], a.pairs[1] > b.pairs[1] }; }
+    friend Mask operator!= (SplitLaneQuad a, SplitLaneQuad b) noexcept { return { a.pairs[0] != b.pairs[0], a.pairs[1] != b.pairs[1] }; }
+    friend Mask operator== (SplitLaneQuad a, SplitLaneQuad b) noexcept { return { a.pairs[0] == b.pairs[0], a.pairs[1] == b.pairs[1] }; }
+
+    /** Lane by lane: whenTrue's lane where the mask is set, otherwise whenFalse's. */
+    friend SplitLaneQuad select (Mask m, SplitLaneQuad whenTrue, SplitLaneQuad whenFalse) noexcept
+    {
+        return of (select (m.low, whenTrue.pairs[0], whenFalse.pairs[0]), select (m.high, whenTrue.pairs[1], whenFalse.pairs[1]));
+    }
+
+    /** log10Lanes in four lanes. */
+    friend SplitLaneQuad log10Of (SplitLaneQuad x) noexcept { return of (log10Lanes (x.pairs[0]), log10Lanes (x.pairs[1])); }
 
     friend SplitLaneQuad selectLess (SplitLaneQuad a, SplitLaneQuad b, SplitLaneQuad whenTrue, SplitLaneQuad whenFalse) noexcept
     {
@@ -248,9 +289,129 @@ Quad fromLaneQuad (LaneQuad x) noexcept
         return Quad::of (x.first(), x.second());
 }
 
+#if TESSALINE_WIDE_FORMS
+/** LaneQuad's twin for the level-control bank's and the meter stage's lane code in the wide form: the
+    same four lanes with the compiler's natural 32-byte alignment, taken by reference and loaded as one
+    piece, which that code compiles to some 5 % fewer instructions per sample than in LaneQuad. A value
+    it spreads over the lanes is best read from memory: the compiler may keep a broadcast register
+    argument by widening it with a form of vmovq that valgrind (and so the instruction counts) cannot
+    run. */
+struct WideBandQuad
+{
+    typedef double Lanes __attribute__ ((vector_size (32)));
+    typedef long long Bits __attribute__ ((vector_size (32)));
+
+    struct Mask
+    {
+        Bits bits;
+
+        friend TESSALINE_LANES_INLINE Mask operator& (const Mask& a, const Mask& b) noexcept { return { a.bits & b.bits }; }
+        friend TESSALINE_LANES_INLINE Mask operator| (const Mask& a, const Mask& b) noexcept { return { a.bits | b.bits }; }
+        friend TESSALINE_LANES_INLINE Mask operator! (const Mask& a) noexcept { return { ~a.bits }; }
+        friend TESSALINE_LANES_INLINE Mask operator^ (const Mask& a, const Mask& b) noexcept { return { a.bits ^ b.bits }; }
+        // The lanes' sign bits in one instruction, rather than the four lanes moved out one by one
+        // (written out: the generic vector type has no such operation, and a target attribute here
+        // would not inline into the lane code written for either form).
+        TESSALINE_LANES_INLINE bool any() const noexcept
+        {
+            int signs;
+            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
+            return signs != 0;
+        }
+        /** The lanes that are set as bits, lane 0 the lowest. */
+        TESSALINE_LANES_INLINE int lanesSet() const noexcept
+        {
+            int signs;
+            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
+            return signs;
+        }
+    };
+
+    Lanes v;
+
+    static TESSALINE_LANES_INLINE WideBandQuad load (const double* p) noexcept
+    {
+        WideBandQuad q;
+        __builtin_memcpy (&q.v, p, sizeof q.v);
+        return q;
+    }
+    static TESSALINE_LANES_INLINE WideBandQuad all (double x) noexcept
+    {
+        if (__builtin_constant_p (x))
+            return { Lanes { x, x, x, x } };
+
+        // A value worked out in a register, spread by one instruction: left to itself the compiler
+        // may assemble the lanes with a form of vmovq that valgrind (and so the counts) cannot run.
+        Lanes lanes;
+        asm ("vbroadcastsd %1, %0" : "=x"(lanes) : "xm"(x));
+        return { lanes };
+    }
+    TESSALINE_LANES_INLINE void store (double* p) const noexcept { __builtin_memcpy (p, &v, sizeof v); }
+
+    friend TESSALINE_LANES_INLINE WideBandQuad operator+ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v + b.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad operator- (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v - b.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad operator* (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v * b.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad operator/ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v / b.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad max (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v ? b.v : a.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad min (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { b.v < a.v ? b.v : a.v }; }
+    friend TESSALINE_LANES_INLINE WideBandQuad abs (const WideBandQuad& a) noexcept
+    {
+        return { (Lanes) ((Bits) a.v & magnitudeBits) };
+    }
+
+    friend TESSALINE_LANES_INLINE Mask operator< (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v }; }
+    friend TESSALINE_LANES_INLINE Mask operator> (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v > b.v }; }
+    friend TESSALINE_LANES_INLINE Mask operator!= (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v != b.v }; }
+    friend TESSALINE_LANES_INLINE Mask operator== (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v == b.v }; }
+
+    friend TESSALINE_LANES_INLINE WideBandQuad select (const Mask& m, const WideBandQuad& whenTrue, const WideBandQuad& whenFalse) noexcept
+    {
+        return { m.bits ? whenTrue.v : whenFalse.v };
+    }
+
+    /** log10Lanes in four lanes. */
+    friend TESSALINE_LANES_INLINE WideBandQuad log10Of (const WideBandQuad& x) noexcept
+    {
+        const Mask normal { (x.v >= DBL_MIN) & (x.v < std::numeric_limits<double>::infinity()) };
+        if (! (! normal).any())
+        {
+            typedef unsigned long long UnsignedBits __attribute__ ((vector_size (32)));
+            constexpr double inverseLn10 = 0.43429448190325182765;
+            Lanes natural;
+            detail::naturalLogOfNormal<Lanes, Bits, UnsignedBits> (x.v, natural);
+            return { natural * inverseLn10 };
+        }
+
+        double lanes[4];
+        x.store (lanes);
+        for (auto& lane : lanes)
+            lane = log10Fast (lane);
+        return load (lanes);
+    }
+
+private:
+    static constexpr long long magnitudeBits = 0x7fffffffffffffffll;
+};
+#endif
+
 /** Each form's four-lane type, which the chain is instantiated over (see InstructionSet.h). */
 using BaselineQuad = SplitLaneQuad;
 #if TESSALINE_WIDE_FORMS
 using WideQuad = LaneQuad;
+#endif
+
+/** The lanes the level-control bank and the meter stage run in, in the form whose four-lane type is Quad. */
+template <typename Quad>
+struct BankLanesOf
+{
+    using Type = Quad;
+};
+
+#if TESSALINE_WIDE_FORMS
+template <>
+struct BankLanesOf<WideQuad>
+{
+    using Type = WideBandQuad;
+};
 #endif
 } // namespace tessaline

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "engine/blocks/BandLevelControlConstants.h"
-#include "engine/blocks/BandQuad.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"

@@ -4,7 +4,7 @@
 // form and compiled into the chain, which includes it through LevelControlBank.h.
 
 #include "engine/blocks/BandLevelControlConstants.h"
-#include "engine/blocks/BandQuad.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/LaneSections.h"

@@ -24,6 +24,8 @@ namespace tessaline
     four-band split Q1 .. Q4 of detailSum (its frequencies from context.feedback.bandGates). */
 struct BandAnalysis
 {
+    static constexpr bool runsInQuads = true;
+
     static constexpr std::size_t numDetailBands = 5;
     static constexpr double noSplitFrequency = -1.0;
 

@@ -27,6 +27,8 @@ namespace tessaline
     noise sources. */
 struct BandDrive
 {
+    static constexpr bool runsInQuads = false;
+
     static constexpr std::size_t clipInputDelay = 57;
     static constexpr std::size_t upperBandDelay = 226; // 57 + 130 + 39: the clipper's whole look-ahead
 

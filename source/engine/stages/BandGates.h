@@ -23,6 +23,8 @@ namespace tessaline
     split controls for the next sample and the second band's gain. */
 struct BandGates
 {
+    static constexpr bool runsInQuads = true;
+
     static constexpr std::size_t numBands = 4;
     static constexpr std::size_t numHighPassSections = 5;
     static constexpr std::size_t numWeightingSections = 2;

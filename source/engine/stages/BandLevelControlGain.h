@@ -19,6 +19,8 @@ namespace bandLevelControlGainDetail
     state into the gain reductions GR. */
 struct BandLevelControlGain
 {
+    static constexpr bool runsInQuads = true;
+
     /** Nothing of its own: the controls keep their state and are reset with the model. */
     struct State
     {
@@ -33,8 +35,8 @@ struct BandLevelControlGain
     {
         using namespace bandLevelControlGainDetail;
         LevelControlBank::GainStepOutput out;
-        levelControls.bank.gainStep<typename BandQuadOfForm<Quad>::Type> (gainStepRates, context.inputs.gateToZero, s.gateValue,
-                                                                       s.densityControl, out);
+        levelControls.bank.gainStep<typename BankLanesOf<Quad>::Type> (gainStepRates, context.inputs.gateToZero, s.gateValue,
+                                                                    s.densityControl, out);
 
         for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
         {

@@ -20,6 +20,8 @@ namespace tessaline
     (context.feedback.bandAnalysis). */
 struct BassEqualiserSplit
 {
+    static constexpr bool runsInQuads = false;
+
     /** Everything initialise resets: the stage keeps nothing of its own beyond its filter objects,
         which initialise sets up again. */
     struct State

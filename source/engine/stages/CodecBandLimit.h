@@ -16,6 +16,8 @@ namespace tessaline
     already running. Both channels run side by side in the lanes of one vector. */
 struct CodecBandLimit
 {
+    static constexpr bool runsInQuads = false;
+
     /** Everything initialise resets: the second five-band split's filter states. */
     struct State
     {

@@ -29,6 +29,8 @@ namespace tessaline
     Both channels run side by side in the lanes of one vector, each with its own arithmetic. */
 struct CodecStage
 {
+    static constexpr bool runsInQuads = false;
+
     static constexpr std::size_t lookAhead = 750;
     static constexpr std::size_t numAllPasses = 14;
 

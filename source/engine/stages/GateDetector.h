@@ -17,6 +17,8 @@ namespace tessaline
     reaches the audio directly. */
 struct GateDetector
 {
+    static constexpr bool runsInQuads = false;
+
     static constexpr OnePoleCoefficients smoother0p1Hz { 6.5449418585279e-06, 0.999986910116283 };
     static constexpr OnePoleCoefficients highPass50Hz { 0.996738170321296, 0.993476340642592 };
     // The low-pass form (y = w + w1) needs the positive feedback coefficient: this is the bilinear

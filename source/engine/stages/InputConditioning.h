@@ -25,6 +25,8 @@ namespace tessaline
     still sees exactly its input sequence, six samples of the frame's delay later for the last one. */
 struct InputConditioning
 {
+    static constexpr bool runsInQuads = false;
+
     static constexpr std::size_t frameDelay = FrameClock::frameLength;
     static constexpr std::size_t pipelineDelay = 6; // one sample per section after the first
 

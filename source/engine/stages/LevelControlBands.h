@@ -20,6 +20,8 @@ namespace tessaline
     current sample. */
 struct LevelControlBands
 {
+    static constexpr bool runsInQuads = false;
+
     /** Everything initialise resets, apart from the embedded objects (set up with it). */
     struct State
     {

@@ -13,6 +13,8 @@ namespace tessaline
     so it is defined here, where the model's step can take it in without a call. */
 struct LevellerDisplay
 {
+    static constexpr bool runsInQuads = false;
+
     /** Everything initialise resets. */
     struct State
     {

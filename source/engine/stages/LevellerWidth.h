@@ -14,6 +14,8 @@ namespace tessaline
     a call. */
 struct LevellerWidth
 {
+    static constexpr bool runsInQuads = false;
+
     /** Everything initialise resets. */
     struct State
     {

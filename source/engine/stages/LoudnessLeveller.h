@@ -28,6 +28,8 @@ namespace tessaline
     little side content when ITU Compliance asks for it. */
 struct LoudnessLeveller
 {
+    static constexpr bool runsInQuads = false;
+
     static constexpr int subSonicSections = 3;
     static constexpr int bandLimitSections = 5; // four elliptic low-pass sections, then a high-pass
 

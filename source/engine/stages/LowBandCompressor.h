@@ -21,6 +21,8 @@ namespace tessaline
     positions, so the divisor is up to date when the switch is turned on. */
 struct LowBandCompressor
 {
+    static constexpr bool runsInQuads = false;
+
     /** Everything initialise resets. */
     struct State
     {

@@ -27,6 +27,8 @@ namespace tessaline
     bands (context.feedback.presenceBrilliance), and levellerInput. */
 struct LowBandCompressors
 {
+    static constexpr bool runsInQuads = true;
+
     static constexpr BandCompressor::Settings lowBandSettings { 1.0, 0.423, 300.0, 0.65, 0.0003, 0.74, true };
 
     /** Everything initialise resets, apart from the two compressors (reset with it) and the embedded

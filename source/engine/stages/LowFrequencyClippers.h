@@ -21,6 +21,8 @@ namespace tessaline
     that the level reacts ahead of it; the clipper adds its own 169. */
 struct LowFrequencyClippers
 {
+    static constexpr bool runsInQuads = false;
+
     static constexpr std::size_t clipInputDelayLength = 157;
     static constexpr std::size_t totalDelay
         = clipInputDelayLength + lookAheadClipperStageOneDelay + lookAheadClipperStageTwoDelay; // 326

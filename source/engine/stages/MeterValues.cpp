@@ -4,7 +4,6 @@
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
-#include "engine/blocks/BandQuad.h"
 #include "engine/blocks/GainDecibels.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/PeriodRemainder.h"
@@ -51,7 +50,7 @@ void MeterValues::initialise() noexcept
 
 std::array<double, MeterValues::numMeters> MeterValues::roundedForDisplay (const std::array<double, numMeters>& valuesDb) noexcept
 {
-    return metersForDisplay<BandQuad> (valuesDb);
+    return metersForDisplay<BaselineQuad> (valuesDb);
 }
 
 void MeterValues::takeMeterPairs (std::array<DisplayPair, numMeters>& meterPairs) noexcept

@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/BandQuad.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/GainDecibels.h"
@@ -43,6 +42,8 @@ using GateFlags = std::array<std::uint8_t, 5>;
     the meter pairs, the gate flags and the band activity factor from here after the step. */
 struct MeterValues
 {
+    static constexpr bool runsInQuads = true;
+
     static constexpr int numMeters = 6;
     static constexpr std::size_t numEllipticSections = 4;
     static constexpr std::size_t numActivityBands = 7;
@@ -409,7 +410,7 @@ template <typename ChainQuad>
 void MeterValues::run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
 {
     using namespace meterValuesDetail;
-    using Quad = typename BandQuadOfForm<ChainQuad>::Type;
+    using Quad = typename BankLanesOf<ChainQuad>::Type;
 
     auto& st = state;
     const auto gateToZero = context.inputs.gateToZero > switchOn;

@@ -12,6 +12,8 @@ namespace tessaline
     pair. With both switches off the played-back pair passes untouched. */
 struct MonoBass
 {
+    static constexpr bool runsInQuads = false;
+
     static constexpr double switchOnAbove = 0.5;
 
     // 3rd-order Butterworth high-pass at 25 Hz: a second-order section (Q 1.0), then a first-order one.

@@ -27,6 +27,8 @@ namespace tessaline
     divisor. */
 struct PeakLimiter
 {
+    static constexpr bool runsInQuads = false;
+
     static constexpr std::size_t allPassStages = 15;
     static constexpr std::size_t overshootWindowLength = 32;
     static constexpr std::size_t overshootDbTaps = 103;

@@ -19,6 +19,8 @@ namespace tessaline
     through enhanceReturnDelay (178 samples). Nothing here is heard in the current sample. */
 struct PresenceBrilliance
 {
+    static constexpr bool runsInQuads = true;
+
     static constexpr std::size_t enhanceReturnDelayLength = 178;
 
     static constexpr BandCompressor::Settings midSettings { 1.1, 0.38, 200.0, 0.96, 0.0003, 0.74, false };

@@ -76,8 +76,7 @@ namespace
             const LevelControlBank::BandValues rates { 0.5, 0.5, 0.5, 0.5 };
             test::inRunningForm ([&] (auto form)
             {
-                using Quad = typename BandQuadOfForm<typename decltype (form)::Quad>::Type;
-                bank.gainStep<Quad> (rates, gateToZero, bandGate, density, out);
+                bank.gainStep<typename BankLanesOf<typename decltype (form)::Quad>::Type> (rates, gateToZero, bandGate, density, out);
             });
 
             LevelControlBank::DetectorInputs in;
@@ -132,7 +131,7 @@ namespace
                 one.density = in.density;
                 plain[b].detectorUpdate (one);
             }
-            test::inRunningForm ([&] (auto form) { bank.detectorUpdate<typename BandQuadOfForm<typename decltype (form)::Quad>::Type> (in); });
+            test::inRunningForm ([&] (auto form) { bank.detectorUpdate<typename BankLanesOf<typename decltype (form)::Quad>::Type> (in); });
 
             bool subnormal = false;
             const auto watch = [&] (double x, double& before)

@@ -11,7 +11,7 @@
     #include <xmmintrin.h>
 #endif
 
-#include "engine/blocks/BandQuad.h"
+#include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/GainDecibels.h"
 #include "engine/blocks/InstructionSet.h"
 
@@ -58,7 +58,7 @@ namespace
 
     void operateBaseline (const double* a, const double* b, Results& r) noexcept
     {
-        operate<BandQuad> (a, b, r);
+        operate<BaselineQuad> (a, b, r);
     }
 
 #if TESSALINE_WIDE_FORMS
@@ -125,7 +125,7 @@ namespace
     // Both forms against the scalar expressions, on signed zeros, subnormals, infinities and NaN in
     // every lane position; also as the audio thread runs them, with subnormal inputs taken as zero
     // and subnormal results flushed. Bit for bit.
-    TEST (BandQuad, EveryOperationMatchesItsScalarForm)
+    TEST (LaneQuadForms, EveryOperationMatchesItsScalarForm)
     {
         expectEveryOperationMatchesItsScalarForm (false);
 #if defined(__SSE2__)
@@ -161,7 +161,7 @@ namespace
     }
     FourValues decibelsBaseline (const FourValues& gains) noexcept
     {
-        return gainDecibelsIn<BandQuad> (gains, -0.0001, 1.0);
+        return gainDecibelsIn<BaselineQuad> (gains, -0.0001, 1.0);
     }
 
 #if TESSALINE_WIDE_FORMS
@@ -173,7 +173,7 @@ namespace
 
     // Meter decibels: exactly 0 at and above unity, -inf at 0, NaN below the lowest limit's log, and
     // within a rounding of 20 log10Fast elsewhere, in both forms.
-    TEST (BandQuad, GainDecibelsOfFourGains)
+    TEST (LaneQuadForms, GainDecibelsOfFourGains)
     {
         const FourValues cases[] { { 1.0, 1.5, 0.5, 1e-9 }, { 0.0, 0.999999, 0.1, 1.0 }, { -0.5, 0.891251, 2.0, 0.25 } };
         for (const auto& gains : cases)
