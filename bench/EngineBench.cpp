@@ -7,6 +7,11 @@
 // same work in every run; interruptions strike different blocks in different runs. The fastest of the
 // runs' times for each block is therefore the engine's own cost of that block, and the "engine" figures
 // are taken from those. Every block's time is kept in an array sized before the run and examined after it.
+//
+// `--busy` runs the busy programme (BusyProgramme.h: the tests' synthetic music pushed hot into a loud
+// target while the tone controls move) instead of the noise at the parameters' defaults. The first
+// block after a prepare is reported apart (firstBlockMs against the median block, medianBlockMs):
+// whatever prepare leaves for the audio thread to set up lands in it.
 
 #include <benchmark/benchmark.h>
 
@@ -17,11 +22,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <cstring>
 #include <ctime>
+#include <string>
 #include <memory>
 #include <vector>
 
+#include "BusyProgramme.h"
+#include "core/TessalineK7vAudioProcessor.h"
+#include "engine/SyntheticMusic.h"
 #include "engine/TessalineProcessor.h"
 
 namespace
@@ -53,6 +62,27 @@ juce::AudioBuffer<float> makeProgramme()
     return programme;
 }
 
+/** The busy programme's music: the synthetic mix pushed hot (its settings are set block by block). */
+juce::AudioBuffer<float> makeBusyProgramme()
+{
+    juce::AudioBuffer<float> programme (2, programmeLength);
+    tessaline::test::SyntheticMusic mix;
+    auto* left = programme.getWritePointer (0);
+    auto* right = programme.getWritePointer (1);
+
+    for (int i = 0; i < programmeLength; ++i)
+    {
+        double l = 0.0, r = 0.0;
+        mix.next (l, r);
+        left[i] = (float) (tessaline::bench::busyMusicGain * l);
+        right[i] = (float) (tessaline::bench::busyMusicGain * r);
+    }
+
+    return programme;
+}
+
+bool busyProgramme = false;
+
 double cpuSecondsNow()
 {
     return (double) std::clock() / CLOCKS_PER_SEC;
@@ -68,12 +98,12 @@ double percentileOf (std::vector<double>& times)
     return times[rank];
 }
 
-void EngineOnOneMinuteOfNoise (benchmark::State& state)
+void EngineOnOneMinute (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
     const auto blockBudgetSeconds = blockSize / sampleRate;
 
-    static const auto programme = makeProgramme();
+    static const auto programme = busyProgramme ? makeBusyProgramme() : makeProgramme();
     juce::AudioBuffer<float> work (2, programmeLength);
 
     auto engine = std::make_unique<tessaline::TessalineProcessor>();
@@ -92,6 +122,8 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
         state.PauseTiming();
         work.makeCopyOf (programme, true);
         engine->prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+        if (busyProgramme)
+            tessaline::bench::setBusySettings (engine->getParameters(), 0);
         state.ResumeTiming();
 
         const auto cpuStart = cpuSecondsNow();
@@ -100,6 +132,9 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
         {
             const auto length = std::min (blockSize, programmeLength - start);
             juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) start, (size_t) length);
+            // A host hands automation over between blocks; the settings stand for every sample of one.
+            if (busyProgramme && start > 0)
+                tessaline::bench::setBusySettings (engine->getParameters(), start);
 
             const auto blockStart = std::chrono::steady_clock::now();
             // The processor switches denormals off around every block it hands the engine; time the
@@ -153,6 +188,13 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     for (const auto seconds : engineBlockSeconds)
         engineSeconds += seconds;
 
+    // The first block after a prepare against a usual one (the median), both the engine's own.
+    const auto firstBlockSeconds = engineBlockSeconds.empty() ? 0.0 : engineBlockSeconds.front();
+    auto sortedEngineBlocks = engineBlockSeconds;
+    std::nth_element (sortedEngineBlocks.begin(), sortedEngineBlocks.begin() + (std::ptrdiff_t) (sortedEngineBlocks.size() / 2),
+                      sortedEngineBlocks.end());
+    const auto medianBlockSeconds = sortedEngineBlocks.empty() ? 0.0 : sortedEngineBlocks[sortedEngineBlocks.size() / 2];
+
     const auto percentileSeconds = percentileOf (blockSeconds);
     const auto enginePercentileSeconds = percentileOf (engineBlockSeconds);
 
@@ -166,10 +208,90 @@ void EngineOnOneMinuteOfNoise (benchmark::State& state)
     state.counters["engineRealTimeFactor"] = engineSeconds > 0.0 ? programmeSeconds / engineSeconds : 0.0;
     state.counters["enginePercentileShareOfBudget"] = enginePercentileSeconds / blockBudgetSeconds;
     state.counters["engineSlowestShareOfBudget"] = engineSlowestBlockSeconds / blockBudgetSeconds;
+    state.counters["firstBlockMs"] = firstBlockSeconds * 1000.0;
+    state.counters["medianBlockMs"] = medianBlockSeconds * 1000.0;
 }
 } // namespace
 
-// The argument is the host's block size in samples.
-BENCHMARK (EngineOnOneMinuteOfNoise)->Arg (64)->Arg (512)->Unit (benchmark::kMillisecond)->Iterations (runs);
+/** The first blocks after a prepare through the whole plug-in processor, as a host runs it: prepared
+    afresh many times, each block's fastest time over the preparations, so the machine's interruptions
+    drop out. Reports the first block and the usual one (the median of the rest), in milliseconds and
+    against the block's budget at the rate the argument names (the engine's work does not depend on it). */
+void ProcessorFirstBlocksAfterPrepare (benchmark::State& state)
+{
+    constexpr int blockSize = 64;
+    constexpr int blocksTimed = 64;
+    constexpr int preparations = 40;
+    const auto rate = (double) state.range (0);
+    const auto budgetSeconds = blockSize / rate;
 
-BENCHMARK_MAIN();
+    juce::ScopedJuceInitialiser_GUI framework;
+    auto processor = std::make_unique<TessalineK7vAudioProcessor>();
+    const auto programme = makeBusyProgramme();
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+    std::vector<double> fastest ((size_t) blocksTimed, 1.0e9);
+
+    for (auto _ : state)
+    {
+        for (int preparation = 0; preparation < preparations; ++preparation)
+        {
+            processor->prepareToPlay (rate, blockSize);
+            for (int b = 0; b < blocksTimed; ++b)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    block.copyFrom (channel, 0, programme, channel, b * blockSize, blockSize);
+                const auto start = std::chrono::steady_clock::now();
+                processor->processBlock (block, midi);
+                const auto end = std::chrono::steady_clock::now();
+                auto& best = fastest[(size_t) b];
+                best = std::min (best, std::chrono::duration<double> (end - start).count());
+            }
+            processor->releaseResources();
+        }
+    }
+
+    auto rest = std::vector<double> (fastest.begin() + 1, fastest.end());
+    std::nth_element (rest.begin(), rest.begin() + (std::ptrdiff_t) (rest.size() / 2), rest.end());
+    const auto usual = rest[rest.size() / 2];
+    state.counters["firstBlockMs"] = fastest.front() * 1000.0;
+    state.counters["usualBlockMs"] = usual * 1000.0;
+    state.counters["firstBlockShareOfBudget"] = fastest.front() / budgetSeconds;
+    state.counters["usualBlockShareOfBudget"] = usual / budgetSeconds;
+    state.counters["firstOverUsual"] = fastest.front() / usual;
+}
+
+int main (int argc, char** argv)
+{
+    // Our one option, taken out before the benchmark library reads the rest.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--busy") == 0)
+            busyProgramme = true;
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+
+    // The argument is the host's block size in samples.
+    benchmark::RegisterBenchmark (busyProgramme ? "EngineOnOneMinuteOfBusyMusic" : "EngineOnOneMinuteOfNoise", EngineOnOneMinute)
+        ->Arg (64)
+        ->Arg (512)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (runs);
+
+    // The argument is the host's sample rate.
+    benchmark::RegisterBenchmark ("ProcessorFirstBlocksAfterPrepare", ProcessorFirstBlocksAfterPrepare)
+        ->Arg (48000)
+        ->Arg (384000)
+        ->Unit (benchmark::kMillisecond)
+        ->Iterations (1);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

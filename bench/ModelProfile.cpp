@@ -8,7 +8,12 @@
 // meter pairs and loudness readings.
 // `--codec N` (after the seconds, or after --write/--compare FILE) chooses a codec from the start;
 // `--codec N,M` switches to M half-way through. `--baseline` runs the chain's baseline form on a processor
-// that has the wide one.
+// that has the wide one. `--busy` runs the busy programme instead (BusyProgramme.h: the music pushed hot
+// into a loud target, so the peak limiter works, while the tone controls move); without it the
+// programme is the music at the parameters' defaults, as the figures recorded so far were counted on.
+// `--skip S` runs S seconds of the programme before the counted seconds without callgrind's
+// instrumentation (run it with --instr-atstart=no; the program starts the instrumentation itself), so
+// a count can start where the engine has settled without paying for callgrind over the way there.
 
 #include <algorithm>
 #include <cmath>
@@ -21,10 +26,20 @@
 #include <utility>
 #include <vector>
 
+#include "BusyProgramme.h"
 #include "engine/EngineTestSignals.h"
 #include "engine/ProcessingModel.h"
 #include "engine/blocks/InstructionSet.h"
 #include "engine/SyntheticMusic.h"
+
+#if defined(__has_include)
+    #if __has_include(<valgrind/callgrind.h>)
+        #include <valgrind/callgrind.h>
+    #endif
+#endif
+#if ! defined(CALLGRIND_START_INSTRUMENTATION)
+    #define CALLGRIND_START_INSTRUMENTATION
+#endif
 
 namespace
 {
@@ -44,12 +59,30 @@ std::pair<double, double> codecChoice (int argc, char** argv)
     }
     return { 0.0, 0.0 };
 }
+
+/** The value after `option`, or fallback without it. */
+double optionValue (int argc, char** argv, const char* option, double fallback)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp (argv[i], option) == 0)
+            return std::atof (argv[i + 1]);
+    return fallback;
+}
+
+bool hasFlag (int argc, char** argv, const char* flag)
+{
+    for (int i = 2; i < argc; ++i)
+        if (std::strcmp (argv[i], flag) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
     const auto seconds = argc > 1 ? std::atof (argv[1]) : 4.0;
-    const auto length = (std::int64_t) (seconds * rate);
+    const auto skipped = (std::int64_t) (optionValue (argc, argv, "--skip", 0.0) * rate);
+    const auto length = skipped + (std::int64_t) (seconds * rate);
     const auto* writePath = argc > 3 && std::strcmp (argv[2], "--write") == 0 ? argv[3] : nullptr;
     const auto* comparePath = argc > 3 && std::strcmp (argv[2], "--compare") == 0 ? argv[3] : nullptr;
     std::vector<double> record;
@@ -57,9 +90,11 @@ int main (int argc, char** argv)
     auto model = std::make_unique<tessaline::ProcessingModel>();
     tessaline::TunableParameters parameters;
     tessaline::test::setParameterDefaults (parameters);
-    for (int i = 2; i < argc; ++i)
-        if (std::strcmp (argv[i], "--baseline") == 0 || std::strcmp (argv[i], "--no-avx") == 0) // the second: its earlier name
-            tessaline::enableWideForms (false);
+    if (hasFlag (argc, argv, "--baseline") || hasFlag (argc, argv, "--no-avx")) // the second: its earlier name
+        tessaline::enableWideForms (false);
+    const auto busy = hasFlag (argc, argv, "--busy");
+    if (busy)
+        tessaline::bench::setBusySettings (parameters, 0);
     const auto codec = codecChoice (argc, argv);
     parameters.codec.store (codec.first);
     model->initialise();
@@ -69,9 +104,18 @@ int main (int argc, char** argv)
 
     for (std::int64_t i = 0; i < length; ++i)
     {
+        if (i == skipped)
+            CALLGRIND_START_INSTRUMENTATION;
         if (i == length / 2)
             parameters.codec.store (codec.second);
+        if (busy && i > 0 && i % tessaline::bench::busySettingsInterval == 0)
+            tessaline::bench::setBusySettings (parameters, i);
         mix.next (model->inputLeft, model->inputRight);
+        if (busy)
+        {
+            model->inputLeft *= tessaline::bench::busyMusicGain;
+            model->inputRight *= tessaline::bench::busyMusicGain;
+        }
         model->step (parameters);
         checksum += model->outputLeft - model->outputRight;
 
@@ -85,7 +129,7 @@ int main (int argc, char** argv)
     }
 
     model->terminate();
-    std::printf ("%lld stereo samples, checksum %.17g\n", (long long) length, checksum);
+    std::printf ("%lld stereo samples counted, checksum %.17g\n", (long long) (length - skipped), checksum);
 
     if (writePath != nullptr)
         std::ofstream (writePath, std::ios::binary).write ((const char*) record.data(), (std::streamsize) (record.size() * sizeof (double)));

@@ -9,41 +9,12 @@ namespace tessaline
 namespace
 {
     constexpr double pi = 3.141592653589793;
-    constexpr double flatThreshold = 2.220446049250313e-16;
     constexpr double notchEdgeGainDb = -3.010299956639812;
-    constexpr double ln10Over20 = 0.11512925464970229; // ln (10) / 20: decibels to a gain factor
+} // namespace
 
-    /** The section from the peak gain and h, the square root of (peak power - edge power) /
-        (edge power - 1). */
-    SectionCoefficients peakSection (double peakGain, double h, const ParametricEqShape& shape) noexcept
-    {
-        SectionCoefficients section;
-        const auto t = shape.t;
-        const auto c = shape.c;
-
-        const auto u = (peakGain * t + h) / (h + t);
-        const auto v = (peakGain * t - h) / (h + t);
-        const auto r = (t - h) / (h + t);
-
-        if (c == 1.0 || c == -1.0)
-        {
-            section.b = { u, c * v, 0.0 };
-            section.a = { 1.0, c * r, 0.0 };
-        }
-        else
-        {
-            section.b = { u, (v - u) * c, -v };
-            section.a = { 1.0, (r - 1.0) * c, -r };
-        }
-
-        return section;
-    }
-
-    bool isFlat (double peakPower, double edgePower) noexcept
-    {
-        return std::fabs (peakPower - edgePower) <= flatThreshold || std::fabs (edgePower - 1.0) <= flatThreshold;
-    }
-}
+using parametricEqDetail::flatThreshold;
+using parametricEqDetail::isFlat;
+using parametricEqDetail::peakSection;
 
 ParametricEqShape parametricEqShape (double centre, double bandwidth) noexcept
 {
@@ -83,14 +54,6 @@ SectionCoefficients designParametricEqForMovingGain (double gainDb, const Parame
     if (std::fabs (gainDb) <= flatThreshold || (std::isinf (gainDb) && gainDb < 0.0))
         return designParametricEq (gainDb, shape);
 
-    // The band edges sit at half the peak gain in dB, so the edge power is the peak gain itself and
-    // (peak power - edge power) / (edge power - 1) is the edge power: one exponential serves.
-    const auto peakGain = std::exp (ln10Over20 * gainDb);
-    const auto peakPower = peakGain * peakGain;
-
-    if (isFlat (peakPower, peakGain))
-        return {};
-
-    return peakSection (peakGain, std::sqrt (peakGain), shape);
+    return parametricEqDetail::movingGainPeak (gainDb, shape);
 }
 } // namespace tessaline

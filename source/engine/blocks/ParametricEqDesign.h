@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/blocks/BiquadSection.h"
+#include "engine/blocks/LaneExp.h"
 
 namespace tessaline
 {
@@ -24,4 +27,56 @@ SectionCoefficients designParametricEq (double gainDb, const ParametricEqShape& 
 /** The same design from one exponential instead of two powers and a quotient, for owners that
     redesign every sample while a gain moves; it agrees to within a few rounding units. */
 SectionCoefficients designParametricEqForMovingGain (double gainDb, const ParametricEqShape& shape) noexcept;
+
+namespace parametricEqDetail
+{
+    inline constexpr double flatThreshold = 2.220446049250313e-16; // 2^-52
+    inline constexpr double ln10Over20 = 0.11512925464970229;      // ln (10) / 20: decibels to a gain factor's exponent
+
+    inline bool isFlat (double peakPower, double edgePower) noexcept
+    {
+        return std::fabs (peakPower - edgePower) <= flatThreshold || std::fabs (edgePower - 1.0) <= flatThreshold;
+    }
+
+    /** The section from the peak gain and h, the square root of (peak power - edge power) /
+        (edge power - 1). */
+    inline SectionCoefficients peakSection (double peakGain, double h, const ParametricEqShape& shape) noexcept
+    {
+        SectionCoefficients section;
+        const auto t = shape.t;
+        const auto c = shape.c;
+
+        const auto u = (peakGain * t + h) / (h + t);
+        const auto v = (peakGain * t - h) / (h + t);
+        const auto r = (t - h) / (h + t);
+
+        if (c == 1.0 || c == -1.0)
+        {
+            section.b = { u, c * v, 0.0 };
+            section.a = { 1.0, c * r, 0.0 };
+        }
+        else
+        {
+            section.b = { u, (v - u) * c, -v };
+            section.a = { 1.0, (r - 1.0) * c, -r };
+        }
+
+        return section;
+    }
+
+    /** designParametricEqForMovingGain for a gain above 2^-52 in size and finite (the callers test
+        that first): the band edges sit at half the peak gain in dB, so the edge power is the peak
+        gain itself and (peak power - edge power) / (edge power - 1) is the edge power: one
+        exponential serves. */
+    inline SectionCoefficients movingGainPeak (double gainDb, const ParametricEqShape& shape) noexcept
+    {
+        const auto peakGain = exponentialLanes (LanePair::both (ln10Over20 * gainDb)).lane0();
+        const auto peakPower = peakGain * peakGain;
+
+        if (isFlat (peakPower, peakGain))
+            return {};
+
+        return peakSection (peakGain, std::sqrt (peakGain), shape);
+    }
+} // namespace parametricEqDetail
 } // namespace tessaline

@@ -3,6 +3,7 @@
 #include "engine/blocks/ParametricEqDesign.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tessaline
 {
@@ -93,6 +94,27 @@ void ParametricEqFilter::takeValues (double centreHz, double bandwidthHz, double
         state.z1 = state.z2 = ChannelPair::both (initialConditionValue);
     }
 
+    passesInput = prepared.identity && state.isZero();
+}
+
+void ParametricEqFilter::takeGain (double newGainDb) noexcept
+{
+    // The usual move: a running gain-driven section handed a new gain that is finite and not
+    // negligible. The centre and bandwidth stay, so the shape stands, and the design is the moving
+    // gain's, worked out here without the general path's writes and tests. Anything else, NaN
+    // included (whose change rule depends on the stored gain), takes the general path.
+    using parametricEqDetail::flatThreshold;
+    const auto usual = kind == Kind::gainDriven && isInitialized == 1 && filterInitialised == 1
+                    && std::fabs (newGainDb) > flatThreshold && std::fabs (newGainDb) < std::numeric_limits<double>::infinity();
+    if (! usual)
+    {
+        takeValues (centreFrequency, bandwidth, newGainDb);
+        return;
+    }
+
+    gainDb = newGainDb;
+    section = parametricEqDetail::movingGainPeak (gainDb, shape);
+    prepared = prepareSection (section.b, section.a);
     passesInput = prepared.identity && state.isZero();
 }
 

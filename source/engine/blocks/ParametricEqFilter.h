@@ -63,7 +63,7 @@ public:
     LanePair process (LanePair x, double newGainDb) noexcept
     {
         if (newGainDb != gainDb || filterInitialised != 1)
-            takeValues (centreFrequency, bandwidth, newGainDb);
+            takeGain (newGainDb);
 
         return filter (x);
     }
@@ -107,6 +107,10 @@ private:
 
     /** The writes of processSample, the redesign they call for, and the first sample's state reset. */
     void takeValues (double centreHz, double bandwidthHz, double newGainDb) noexcept;
+
+    /** takeValues with the stored centre and bandwidth: for the gain-driven kind, whose gain moves
+        nearly every sample while its owner's follower moves, a shorter way to the same design. */
+    void takeGain (double newGainDb) noexcept;
     void writeFrequency (double& stored, double value, bool nanTolerant) noexcept;
     void writeValue (double& stored, double value, bool nanTolerant) noexcept;
     void redesign() noexcept;

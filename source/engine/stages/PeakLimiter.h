@@ -8,6 +8,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/GainRamp.h"
+#include "engine/blocks/LaneExp.h"
 #include "engine/blocks/LaneFollowers.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneSections.h"
@@ -168,6 +169,7 @@ namespace peakLimiterDetail
 
     inline constexpr double channelFollowerShare = 0.85;
     inline constexpr double gainExcessFloor = 1e-7;
+    inline constexpr double decibelsToExponent = 0.11512925464970229; // ln (10) / 20: 10^(x / 20) = e^(x this)
     inline constexpr double divisorScale = 0.55;
 
     inline constexpr double masterOutLow = 0.0;
@@ -204,6 +206,8 @@ namespace peakLimiterDetail
         inline const auto channelFollowerAttack = LanePair::both (peakLimiterDetail::channelFollowerAttack);
         inline const auto channelFollowerRelease = LanePair::both (peakLimiterDetail::channelFollowerRelease);
         inline const auto channelFollowerShare = LanePair::both (peakLimiterDetail::channelFollowerShare);
+        inline const auto gainExcessFloor = LanePair::both (peakLimiterDetail::gainExcessFloor);
+        inline const auto decibelsToExponent = LanePair::both (peakLimiterDetail::decibelsToExponent);
         inline const auto divisorScale = LanePair::both (peakLimiterDetail::divisorScale);
     } // namespace lanes
 } // namespace peakLimiterDetail
@@ -276,14 +280,13 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     }
 
     const auto excess = max (lanes::zero, max (max (lanes::channelFollowerShare * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
-    // The power is the same for the same decibels, so it is formed again only for a channel whose
-    // decibels changed.
+    // The gain excess is the same for the same decibels, so it is formed again only when a channel's
+    // decibels changed, which is nearly every sample while the limiter works: both channels at once,
+    // 10^(x / 20) as e^(x ln 10 / 20) in the lanes (within a rounding or two of the power function).
     const auto unchanged = excess == st.lastExcessDb;
     if (! (unchanged.lane0() && unchanged.lane1()))
     {
-        const auto gainExcessOf = [] (double excessDb) { return std::max (gainExcessFloor, powChecked (10.0, excessDb / 20.0) - 1.0); };
-        st.lastGainExcess = LanePair::of (unchanged.lane0() ? st.lastGainExcess.lane0() : gainExcessOf (excess.lane0()),
-                                          unchanged.lane1() ? st.lastGainExcess.lane1() : gainExcessOf (excess.lane1()));
+        st.lastGainExcess = max (lanes::gainExcessFloor, exponentialLanes (excess * lanes::decibelsToExponent) - lanes::one);
         st.lastExcessDb = excess;
     }
 

@@ -300,3 +300,43 @@ TEST_F (ParametricEqObjectTest, NanGainStaysNanUntilAValidGainIsWritten)
     }
 }
 } // namespace tessaline
+
+namespace tessaline
+{
+namespace
+{
+    // The gain-driven kind's short way to a new gain gives what the general writes give: the moving
+    // gain's design of the set-up shape, through gains that move every sample, the flat and notch
+    // ends, NaN written twice (which then runs on in the states of both), and back.
+    TEST (ParametricEqObject, GainDrivenMovesDesignAsTheGeneralWritesDo)
+    {
+        const double gains[] = { 0.0, 6.02, 6.0199999, 3.5, 1e-17, 0.0, -2.0, -inf, 2.5, 1.0, 1.0, nan, nan, 4.0 };
+        const auto shape = parametricEqShape (45.0 / nyquist, 20.0 / nyquist);
+
+        ParametricEqFilter moving, general;
+        moving.setUp (ParametricEqFilter::Kind::gainDriven, 45.0, 20.0, 0.0);
+        general.setUp (ParametricEqFilter::Kind::gainDriven, 45.0, 20.0, 0.0);
+
+        int n = 0;
+        for (const auto gain : gains)
+        {
+            SCOPED_TRACE (testing::Message() << "gain " << gain);
+            double left, right, generalLeft, generalRight;
+            moving.processSample (testInput (n, 0), testInput (n, 1), left, right, gain);
+            general.processSample (testInput (n, 0), testInput (n, 1), generalLeft, generalRight, 45.0, 20.0, gain);
+            ++n;
+
+            const auto expected = designParametricEqForMovingGain (gain, shape);
+            if (std::isnan (gain))
+            {
+                EXPECT_TRUE (std::isnan (moving.getSection().b[0]));
+                continue;
+            }
+            test::expectSameSection (moving.getSection(), expected);
+            test::expectSameSection (general.getSection(), expected);
+            const auto same = [] (double a, double b) { return a == b || (std::isnan (a) && std::isnan (b)); };
+            EXPECT_TRUE (same (left, generalLeft) && same (right, generalRight));
+        }
+    }
+} // namespace
+} // namespace tessaline
