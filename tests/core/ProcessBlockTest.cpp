@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <map>
 
 #include "core/ProcessorTestSupport.h"
+#include "engine/SyntheticMusic.h"
 #include "support/AllocationCounter.h"
 
 using namespace tessaline;
@@ -31,6 +33,49 @@ int countNotDelayed (const juce::AudioBuffer<float>& input, const juce::AudioBuf
                 ++mismatches;
 
     return mismatches;
+}
+
+/** How a damaged stretch of programme shows in the output, from the comparison of each 10 ms window's
+    level with the same window of the undamaged output, both channels: how long after `from` the output
+    stays more than 20 dB under (the end of the last window that far under), how long until it is back
+    within 1 dB for good, and its deepest dip. */
+struct Recovery
+{
+    double secondsFarUnder = 0.0, secondsToWithin1Db = 0.0, deepestDipDb = 0.0;
+};
+
+Recovery recoveryOf (const juce::AudioBuffer<float>& clean, const juce::AudioBuffer<float>& damaged, int from)
+{
+    constexpr int window = 480;
+    Recovery r;
+    for (int start = from; start + window <= clean.getNumSamples(); start += window)
+        for (int channel : { 0, 1 })
+        {
+            const auto dip = juce::Decibels::gainToDecibels (clean.getRMSLevel (channel, start, window), -200.0f)
+                             - juce::Decibels::gainToDecibels (damaged.getRMSLevel (channel, start, window), -200.0f);
+            const auto end = (start + window - from) / testSampleRate;
+            r.deepestDipDb = std::max (r.deepestDipDb, (double) dip);
+            if (dip > 20.0f)
+                r.secondsFarUnder = end;
+            if (std::abs (dip) > 1.0f)
+                r.secondsToWithin1Db = end;
+        }
+    return r;
+}
+
+/** The synthetic music mix from the engine tests, as the processor's input. */
+juce::AudioBuffer<float> makeMusic (int numSamples)
+{
+    juce::AudioBuffer<float> buffer (2, numSamples);
+    SyntheticMusic music;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        double left, right;
+        music.next (left, right);
+        buffer.setSample (0, i, (float) left);
+        buffer.setSample (1, i, (float) right);
+    }
+    return buffer;
 }
 
 bool allFinite (const juce::AudioBuffer<float>& buffer)
@@ -223,27 +268,90 @@ TEST (ProcessBlock, HugeFiniteSamplesEnterLimitedToPlus30Dbfs)
     }
 }
 
-TEST (ProcessBlock, OneSampleAtPlus120DbfsLeavesTheProgrammeOnAirWithinAFifthOfASecond)
+// With the level controls latched, one corrupt sample took 75 s to come back within 1 dB. Entering
+// limited to +30 dBFS, it now costs a moment: on noise under a tenth of a second, on the music mix
+// up to about a third of a second (the README's figures; printed).
+TEST (ProcessBlock, OneSampleAtPlus120DbfsLeavesTheProgrammeOnAirWithinAMoment)
 {
-    // With the level controls latched, this took 75 s to come back within 1 dB.
-    const auto programme = makeNoise (2, 2 * 48000, 6);
-    constexpr int spikeAt = 24000;
-    constexpr int window = 480;
-    auto spiked = programme;
-    spiked.setSample (0, spikeAt, 1.0e6f);
+    struct Case
+    {
+        const char* name;
+        juce::AudioBuffer<float> programme;
+        double at, within; // seconds
+    };
+    const Case cases[] {
+        { "noise", makeNoise (2, 2 * 48000, 6), 0.5, 0.2 },
+        { "music mix, on a beat", makeMusic (6 * 48000), 4.0, 0.6 },
+        { "music mix, between beats", makeMusic (6 * 48000), 4.25, 0.6 },
+    };
 
-    auto clean = programme;
-    TessalineK7vAudioProcessor reference, p;
+    for (const auto& c : cases)
+    {
+        const auto spikeAt = (int) (c.at * testSampleRate);
+        auto clean = c.programme;
+        auto spiked = c.programme;
+        spiked.setSample (0, spikeAt, 1.0e6f);
+
+        TessalineK7vAudioProcessor reference, p;
+        reference.prepareToPlay (testSampleRate, testBlockSize);
+        p.prepareToPlay (testSampleRate, testBlockSize);
+        processInBlocks (reference, clean, testBlockSize);
+        processInBlocks (p, spiked, testBlockSize);
+
+        const auto r = recoveryOf (clean, spiked, spikeAt);
+        std::printf ("one sample at +120 dBFS in %s: back within 1 dB of the undamaged output %.2f s later (deepest dip %.1f dB)\n", c.name,
+                     r.secondsToWithin1Db, r.deepestDipDb);
+        EXPECT_LE (r.secondsToWithin1Db, c.within) << c.name;
+    }
+}
+
+// Programme above full scale, for a moment, as a host's floating-point programme can be: the chain
+// takes it as the very loud programme it is and pulls its gain down, for seconds. Not a fault: the
+// figures are the README's, guarded in loose ranges.
+TEST (ProcessBlock, AMomentAboveFullScaleLeavesTheOutputUnderForSeconds)
+{
+    struct Case
+    {
+        float peakDb;
+        double farUnderFrom, farUnderTo, within1DbFrom, within1DbTo, dipFrom, dipTo; // seconds, dB
+    };
+    const Case cases[] {
+        { 0.0f, 0.0, 0.5, 0.5, 3.0, 8.0, 20.0 },
+        { 6.0f, 2.0, 6.0, 3.0, 8.0, 18.0, 30.0 },
+        { 12.0f, 5.0, 11.0, 8.0, 14.0, 22.0, 40.0 },
+    };
+    const auto burstAt = (int) (4.0 * testSampleRate);
+    const auto burstLength = (int) (0.05 * testSampleRate);
+    const auto music = makeMusic ((int) (18.0 * testSampleRate));
+
+    auto clean = music;
+    TessalineK7vAudioProcessor reference;
     reference.prepareToPlay (testSampleRate, testBlockSize);
-    p.prepareToPlay (testSampleRate, testBlockSize);
     processInBlocks (reference, clean, testBlockSize);
-    processInBlocks (p, spiked, testBlockSize);
 
-    for (int start = spikeAt + 48000 / 5; start + window <= clean.getNumSamples(); start += window)
+    for (const auto& c : cases)
+    {
+        // 50 ms of a 1 kHz tone peaking at the burst's level in place of the music, on both channels.
+        auto burst = music;
         for (int channel : { 0, 1 })
-            ASSERT_NEAR (juce::Decibels::gainToDecibels (spiked.getRMSLevel (channel, start, window)),
-                         juce::Decibels::gainToDecibels (clean.getRMSLevel (channel, start, window)), 1.0)
-                << "channel " << channel << ", " << (start - spikeAt) / 48000.0 << " s after the sample";
+            for (int i = 0; i < burstLength; ++i)
+                burst.setSample (channel, burstAt + i,
+                                 juce::Decibels::decibelsToGain (c.peakDb) * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / testSampleRate));
+
+        TessalineK7vAudioProcessor p;
+        p.prepareToPlay (testSampleRate, testBlockSize);
+        processInBlocks (p, burst, testBlockSize);
+
+        const auto r = recoveryOf (clean, burst, burstAt);
+        std::printf ("50 ms of a 1 kHz tone at %+.0f dBFS in the music mix: more than 20 dB under for %.1f s, back within 1 dB after %.1f s, deepest dip %.1f dB\n",
+                     c.peakDb, r.secondsFarUnder, r.secondsToWithin1Db, r.deepestDipDb);
+        EXPECT_GE (r.secondsFarUnder, c.farUnderFrom) << c.peakDb;
+        EXPECT_LE (r.secondsFarUnder, c.farUnderTo) << c.peakDb;
+        EXPECT_GE (r.secondsToWithin1Db, c.within1DbFrom) << c.peakDb;
+        EXPECT_LE (r.secondsToWithin1Db, c.within1DbTo) << c.peakDb;
+        EXPECT_GE (r.deepestDipDb, c.dipFrom) << c.peakDb;
+        EXPECT_LE (r.deepestDipDb, c.dipTo) << c.peakDb;
+    }
 }
 
 TEST (ProcessBlock, HugeFiniteSamplesNeverTurnTheDryDelayIntoNaN)

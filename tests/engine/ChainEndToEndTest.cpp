@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -368,6 +369,106 @@ namespace
             }
             EXPECT_LT (worst, 1.005) << c.name << ": the largest step is " << worst << " times the tone's own";
         }
+    }
+
+    /** What a setting's jump and its return do to a settled 1 kHz tone at -10 dBFS (the setting held
+        from the start, jumped at 3 s, back at 5 s): the largest sample-to-sample step of the output in
+        the 300 ms after each jump against the tone's own step at the amplitude around it (the largest
+        sample within 1 ms either side), which a click raises and a change of level does not; the same
+        step against the tone's largest step in the 100 ms of steady output before the first jump,
+        which a change of level raises too; and the output's largest magnitude before the first jump
+        and after the return. */
+    struct JumpResponse
+    {
+        std::array<double, 2> localRatio, steadyRatio; // after the jump, after the return
+        double steadyPeak, peakAfterReturn;
+    };
+
+    JumpResponse respondToJump (TunableValue TunableParameters::*setting, double from, double to)
+    {
+        const int away = seconds (3.0), back = seconds (5.0), watched = seconds (0.3), steady = seconds (0.1);
+        constexpr int around = 48;
+        const auto toneStep = 2.0 * std::sin (pi * 1000.0 / sampleRate);
+        const auto amplitude = std::pow (10.0, -10.0 / 20.0);
+
+        Engine engine;
+        (engine.parameters.*setting).store (from);
+        std::vector<double> out;
+        for (int n = 0; n < back + watched + around; ++n)
+        {
+            if (n == away)
+                (engine.parameters.*setting).store (to);
+            if (n == back)
+                (engine.parameters.*setting).store (from);
+            const auto x = amplitude * std::sin (2.0 * pi * 1000.0 * n / sampleRate);
+            engine.step (x, x);
+            out.push_back (engine.model->outputLeft);
+        }
+
+        const auto stepAt = [&] (int n) { return std::abs (out[(size_t) n] - out[(size_t) n - 1]); };
+        const auto largestStep = [&] (int start, int length)
+        {
+            double s = 0.0;
+            for (int n = start; n < start + length; ++n)
+                s = std::max (s, stepAt (n));
+            return s;
+        };
+        const auto worstLocal = [&] (int start)
+        {
+            double worst = 0.0;
+            for (int n = start; n < start + watched; ++n)
+                worst = std::max (worst, stepAt (n) / (largestMagnitude (out, n - around, n + around + 1) * toneStep));
+            return worst;
+        };
+        const auto steadyStep = largestStep (away - steady, steady);
+        return { { worstLocal (away), worstLocal (back) },
+                 { largestStep (away, watched) / steadyStep, largestStep (back, watched) / steadyStep },
+                 largestMagnitude (out, away - steady, away),
+                 largestMagnitude (out, back, back + watched) };
+    }
+
+    // Drive, Highs, Presence and Brilliance reached the chain in one step: on a 1 kHz tone a jump of
+    // Drive from 25 to 0 dB and back made a step 4.3 times the tone's own and, on the return, a burst
+    // from 0.11 to 0.81 (21.8 times the steady tone's step); Presence -1 to +3 dB 2.7 times. Drive now
+    // glides in decibels over 500 ms, the tone controls over 20 ms. Density and Lows were already
+    // smooth. The steady ratios are printed; they include the change of level a setting makes on
+    // purpose until the leveller has followed it.
+    TEST (EndToEnd, DriveAndToneControlJumpsDoNotClick)
+    {
+        struct Case
+        {
+            const char* name;
+            TunableValue TunableParameters::*setting;
+            double from, to;
+        };
+        const Case cases[] {
+            { "Drive 25 -> 0 dB", &TunableParameters::driveGain, engineGain (25.0f), engineGain (0.0f) },
+            { "Drive 25 -> 35 dB", &TunableParameters::driveGain, engineGain (25.0f), engineGain (35.0f) },
+            { "Presence -1 -> +3 dB", &TunableParameters::presenceGain, engineGain (-1.0f), engineGain (3.0f) },
+            { "Highs 0 -> +6 dB", &TunableParameters::highsGain, engineGain (0.0f), engineGain (6.0f) },
+            { "Brilliance -3 -> +3 dB", &TunableParameters::brillianceGain, engineGain (-3.0f), engineGain (3.0f) },
+            { "Density 50 -> 0 %", &TunableParameters::density, 0.5, 0.0 },
+            { "Lows 0 -> +6 dB", &TunableParameters::lowsGain, engineGain (0.0f), engineGain (6.0f) },
+            { "Lows 0 -> -6 dB", &TunableParameters::lowsGain, engineGain (0.0f), engineGain (-6.0f) },
+        };
+        constexpr double largestRatio = 1.2;
+
+        double driveBurstDb = 0.0;
+        for (const auto& c : cases)
+        {
+            const auto r = respondToJump (c.setting, c.from, c.to);
+            if (&c == &cases[0])
+                driveBurstDb = 20.0 * std::log10 (r.peakAfterReturn / r.steadyPeak);
+            std::printf ("%-24s step against the tone's own: %.2f there, %.2f back (against the steady tone's: %.2f, %.2f); "
+                         "peak %.3f before, %.3f after the return\n",
+                         c.name, r.localRatio[0], r.localRatio[1], r.steadyRatio[0], r.steadyRatio[1], r.steadyPeak, r.peakAfterReturn);
+            EXPECT_LE (r.localRatio[0], largestRatio) << c.name;
+            EXPECT_LE (r.localRatio[1], largestRatio) << c.name << ", back";
+        }
+
+        // Drive back from 0 to 25 dB: the chain's gain control, raised while Drive was low, follows
+        // the glide; stepped, the output rose 17 dB for a moment.
+        EXPECT_LT (driveBurstDb, 4.5);
     }
 
     //==============================================================================================

@@ -6,8 +6,10 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/DecibelRamp.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/GainRamp.h"
 #include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LanePair.h"
@@ -31,6 +33,11 @@ struct BandDrive
 
     static constexpr std::size_t clipInputDelay = 57;
     static constexpr std::size_t upperBandDelay = 226; // 57 + 130 + 39: the clipper's whole look-ahead
+    // A new Drive or Highs setting glides there rather than stepping. Drive moves evenly in decibels
+    // and slowly enough for the chain's gain control to follow: a jump of 25 dB in 20 ms left it
+    // 17 dB too loud for a moment, in 500 ms about 3 dB.
+    static constexpr int driveMove = 24000; // 500 ms
+    static constexpr int highsMove = 960;   // 20 ms
 
     /** Everything initialise resets. */
     struct State
@@ -46,6 +53,8 @@ struct BandDrive
         double highOverload = 0.0;       // y2
         double bassOverload = 0.0;       // B
         LaneCrossoverPair<TransposedSectionLanes> overloadSplit; // 100 Hz, order 4: both bands of both channels
+        DecibelRamp driveGain; // from the setting in force at the first sample after initialise
+        GainRamp highsGain;    // ...
     };
 
     void initialise() noexcept;
@@ -232,9 +241,9 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     //    term is 0 without a test.
     const auto densityDrive = limitTo (s.densityControl + densityOffset, densityDriveLowest, densityDriveHighest);
     const auto densityTerm = std::max (0.0, densityDrive * densityDrive * densityDrive - densityDriveOffset);
-    s.driveSum = driveScale * inputs.driveGain * s.startupRamp + densityTerm;
+    s.driveSum = driveScale * state.driveGain.next (inputs.driveGain, driveMove) * s.startupRamp + densityTerm;
     const auto band1Drive = std::max (0.0, band1DriveScale * s.driveSum * limitTo (s.lowsRamped, lowsDriveLowest, lowsDriveHighest));
-    s.highsFactor = highsFactorOf (s.startupRamp * inputs.highsGain, inputs.codec);
+    s.highsFactor = highsFactorOf (s.startupRamp * state.highsGain.next (inputs.highsGain, highsMove), inputs.codec);
 
     // 2. The driven low band, both channels side by side.
     using L = LanePair;

@@ -9,6 +9,7 @@
 #include "engine/blocks/BandCompressorPair.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DelayLine.h"
+#include "engine/blocks/GainRamp.h"
 #include "engine/blocks/LaneQuad.h"
 #include "engine/stages/StereoLanes.h"
 
@@ -22,6 +23,7 @@ struct PresenceBrilliance
     static constexpr bool runsInQuads = true;
 
     static constexpr std::size_t enhanceReturnDelayLength = 178;
+    static constexpr int toneMove = 960; // 20 ms: Presence and Brilliance glide to a new setting
 
     static constexpr BandCompressor::Settings midSettings { 1.1, 0.38, 200.0, 0.96, 0.0003, 0.74, false };
     static constexpr BandCompressor::Settings presenceSettings { 2.0, 0.38, 200.0, 0.425, 0.00015, 0.7, false };
@@ -32,6 +34,8 @@ struct PresenceBrilliance
     struct State
     {
         DelayLine<StereoPair, enhanceReturnDelayLength> enhanceReturnDelay;
+        GainRamp presenceGain;   // from the setting in force at the first sample after initialise
+        GainRamp brillianceGain; // ...
     };
 
     void initialise() noexcept;
@@ -143,7 +147,8 @@ inline const PresenceBrilliance::Controls& PresenceBrilliance::controlsFor (cons
 {
     using namespace presenceBrillianceDetail;
 
-    const Controls::Settings settings { inputs.presenceGain, inputs.brillianceGain, s.codecIndex };
+    const Controls::Settings settings { state.presenceGain.next (inputs.presenceGain, toneMove),
+                                        state.brillianceGain.next (inputs.brillianceGain, toneMove), s.codecIndex };
     if (! (settings == controls.settings))
     {
         controls.settings = settings;

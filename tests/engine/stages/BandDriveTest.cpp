@@ -99,6 +99,25 @@ namespace
         EXPECT_EQ (h.signals.drivenQ1.right, 0.0);
     }
 
+    // A setting held from the first sample acts exactly from it (the cases above); a new one glides
+    // there: Drive evenly in decibels over 500 ms, Highs in a straight line over 20 ms.
+    TEST (BandDrive, DriveAndHighsGlideToANewSetting)
+    {
+        Harness h;
+        h.inputs.highsGain = 1.0;
+        h.run();
+        h.inputs.driveGain = 100.0;
+        h.inputs.highsGain = 2.0;
+        for (int k = 1; k <= BandDrive::driveMove; ++k)
+        {
+            h.run();
+            ASSERT_NEAR (h.signals.driveSum, 5.62341 * std::pow (100.0, (double) k / BandDrive::driveMove), 1e-9 * h.signals.driveSum) << k;
+            ASSERT_NEAR (h.signals.highsFactor, std::min (2.0, 1.0 + (double) k / BandDrive::highsMove), 1e-12) << k;
+        }
+        EXPECT_EQ (h.signals.driveSum, 5.62341 * 100.0);
+        EXPECT_EQ (h.signals.highsFactor, 2.0);
+    }
+
     TEST (BandDrive, TheDensityTermIsTheCubeLessItsOffset)
     {
         // Over the density drives above the cube's offset, wherever the exact cube's rounding is

@@ -128,6 +128,9 @@ namespace
             Harness h;
             h.inputs.presenceGain = presenceGain;
             h.inputs.brillianceGain = brillianceGain;
+            // A new setting glides there; the pulse comes once it has arrived.
+            for (int n = 0; n < PresenceBrilliance::toneMove; ++n)
+                h.run();
             return h.returnOfPulse (band, 0.05).left;
         };
 
