@@ -22,6 +22,7 @@ window_tool="${3:?usage: settings-survive-test.sh <TERM|INT|KILL> <standalone ex
 work="$(mktemp -d)"
 source "$(dirname "$0")/standalone-common.sh"
 trap 'standalone_cleanup; rm -rf "$work"' EXIT
+trap 'exit 1' TERM INT HUP
 
 command -v xdotool >/dev/null 2>&1 || fail "xdotool is missing (tools/install-packages.sh installs it)"
 ensure_display
