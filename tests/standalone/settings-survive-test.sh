@@ -6,7 +6,7 @@
 # In a throw-away home it starts the program, waits for the settings file to appear (the program
 # writes it by itself within a few seconds), changes the processor state by clicking the editor's
 # Engaged button, and checks that within a few seconds the settings file holds the new state,
-# written to a new file that replaced the old one (a new inode, no temporary file left behind).
+# written to a new file that replaced the old one (the old one untouched, no temporary file left).
 #   TERM, INT: the signal then ends the program within 5 s, with exit status 0, as a close request
 #              would: the state and the window position (stored only when the window closes) saved.
 #   KILL:      the next start takes up the changed state (and does not write the old one back).
@@ -48,11 +48,21 @@ wait_for_state_other_than()
 start_standalone "$home"
 wait_for_state_other_than 5 "" || fail "no processor state in $settings 5 s after the window showed"
 first_state="$state"
-first_inode="$(stat -c %i "$settings")"
+# A second name for the first file keeps it (and its inode number) while the program replaces it, and
+# shows whether it was ever written in place.
+ln "$settings" "$work/first.settings" && cp "$settings" "$work/first.copy" || fail "cannot keep the first settings file"
+
+replaced_not_rewritten()
+{
+    [[ ! "$settings" -ef "$work/first.settings" ]] || fail "the settings file was not replaced by a new one"
+    cmp -s "$work/first.settings" "$work/first.copy" || fail "the settings file was rewritten in place"
+    leftovers="$(find "$home/.config" -maxdepth 1 -name 'TessalineK7v*temp*' | wc -l)"
+    ((leftovers == 0)) || fail "temporary files left beside the settings file: $(ls -a "$home/.config")"
+}
 
 # Nothing changes, nothing is written.
 sleep 2.5
-[[ "$(stat -c %i "$settings")" == "$first_inode" && "$(setting "$settings" filterState)" == "$first_state" ]] \
+[[ "$settings" -ef "$work/first.settings" ]] && cmp -s "$settings" "$work/first.copy" \
     || fail "the settings file was written again although nothing changed"
 
 # The Engaged button at the editor's top right switches the processing off: a change of state.
@@ -64,9 +74,7 @@ if [[ "$how" == KILL ]]; then
     wait_for_state_other_than 5 "$first_state" || fail "the changed state was not written within 5 s"
     changed_state="$state"
     written_after="$waited"
-    [[ "$(stat -c %i "$settings")" != "$first_inode" ]] || fail "the settings file was rewritten in place, not replaced"
-    leftovers="$(find "$home/.config" -maxdepth 1 -name 'TessalineK7v*temp*' | wc -l)"
-    ((leftovers == 0)) || fail "temporary files left beside the settings file: $(ls -a "$home/.config")"
+    replaced_not_rewritten
 
     kill -KILL "$app_pid"
     wait "$app_pid" 2>/dev/null
@@ -95,8 +103,6 @@ wait_for_end 5
 state="$(setting "$settings" filterState)"
 [[ -n "$state" && "$state" != "$first_state" ]] || fail "SIG$how: the changed state is not in $settings"
 [[ -n "$(setting "$settings" windowX)" ]] || fail "SIG$how: the window position was not saved (the window was not closed)"
-[[ "$(stat -c %i "$settings")" != "$first_inode" ]] || fail "the settings file was rewritten in place, not replaced"
-leftovers="$(find "$home/.config" -maxdepth 1 -name 'TessalineK7v*temp*' | wc -l)"
-((leftovers == 0)) || fail "temporary files left beside the settings file: $(ls -a "$home/.config")"
+replaced_not_rewritten
 echo "SIG$how: the program ended ${ended_after} s later with status 0, the changed state and the window position saved"
 exit 0

@@ -39,7 +39,8 @@ standalone_cleanup()
 }
 
 # Without a display, starts a virtual one of our own: Xvfb picks a free display number itself
-# (-displayfd), so tests doing this may run side by side. It does not reset when its last client
+# (-displayfd, counting up from :0, while xvfb-run -a counts up from :99), so tests doing this may
+# run side by side, and beside those on xvfb-run. It does not reset when its last client
 # leaves, or it would forget the window-manager atoms made before the program starts.
 ensure_display()
 {
