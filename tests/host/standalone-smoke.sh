@@ -3,6 +3,9 @@
 # editor at its opening size, draws it, stays up, and ends by itself - with a clean exit status and
 # its settings saved - within a few seconds of a normal close request.
 # Usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds to stay up, default 5]
+#        standalone-smoke.sh --check-picture <x11-window-tool> <screenshot.png>
+# The second form only checks a screenshot of the window taken before (this test's own, or one made
+# by hand to see that the check catches what it must).
 # Needs an X display (run it under xvfb-run where there is none) and xdotool. No window manager is
 # needed: the close request goes straight to the program's window, as a window manager sends it.
 # The Windows program runs the same way under Wine; these variables tell where things are then:
@@ -15,14 +18,6 @@
 
 set -u
 
-app="${1:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
-window_tool="${2:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
-screenshot="${3:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
-seconds="${4:-5}"
-
-# How long the program may take to end after the close request.
-seconds_to_quit="${STANDALONE_QUIT_SECONDS:-5}"
-
 # The editor opens at its design size in a fresh home (no stored scale).
 editor_width=1000
 editor_height=710
@@ -34,6 +29,74 @@ editor_height=710
 border=4
 title_bar=26
 input_muted_notice=30
+editor_x=$border
+editor_y=$((border + title_bar + input_muted_notice))
+
+# What the editor must show, judged on the screenshot. Most of its area is drawn in the editor's
+# own palette (backgrounds, panels, meter wells, frames, captions, the accent and the amber of the
+# warning zone); text edges, knob shading and the artwork are the rest. A window drawn over it, a
+# page left black or in another colour scheme brings the share down.
+palette_colours=424242,13161a,2d2d2d,3682d9,b9b9be,51575e,fcb83f
+minimum_palette_share=850 # per mille; about 960 on every page
+# The tab bar's three names, each in a box inside its tab (x,y,width,height inside the editor, its
+# left column clear of the text): where the text's pixels lie ("x,y widthxheight" inside the
+# editor, give or take label_slack pixels on each edge, for another platform's font rasteriser) and
+# at least how many groups of columns they make (letters, some touching each other).
+tab_labels=(
+    "6,67,80,24 8,73 76x11 5"  # PROCESSING
+    "89,67,60,24 90,73 58x10 3" # ENHANCE
+    "152,67,67,24 154,73 63x11 4" # LOUDNESS
+)
+label_slack=3
+
+# Checks the editor's part of a screenshot of the standalone window; says what is wrong if anything.
+check_picture()
+{
+    local tool="$1" picture="$2" looked
+    looked="$("$tool" look "$picture" "$editor_x" "$editor_y" "$editor_width" "$editor_height" \
+              "$palette_colours" "${tab_labels[@]%% *}")" || { echo "cannot look at $picture"; return 1; }
+
+    local share
+    share="$(sed -n 's/^palette \([0-9]*\)$/\1/p' <<<"$looked")"
+    if [[ -z "$share" ]] || ((share < minimum_palette_share)); then
+        echo "only ${share:-?} per mille of the editor's part of $picture is in the editor's colours" \
+             "(at least $minimum_palette_share expected): something else covers or replaces it"
+        return 1
+    fi
+
+    local label box position size letters found_position found_size groups ex ey ew eh fx fy fw fh
+    for label in "${tab_labels[@]}"; do
+        read -r box position size letters <<<"$label"
+        read -r _ _ found_position found_size _ groups <<<"$(grep "^ink $box " <<<"$looked")"
+        IFS=',x' read -r ex ey ew eh <<<"$position,$size"
+        IFS=',x' read -r fx fy fw fh <<<"$found_position,${found_size:-}"
+        if [[ "$found_position" == none || -z "$fh" ]] \
+            || (((fx - ex) ** 2 > label_slack ** 2 || (fy - ey) ** 2 > label_slack ** 2
+                 || (fx + fw - ex - ew) ** 2 > label_slack ** 2 || (fy + fh - ey - eh) ** 2 > label_slack ** 2
+                 || ${groups:-0} < letters)); then
+            echo "the tab name expected at $position $size (inside the editor, in at least $letters letters) is" \
+                 "not there in $picture: found ${found_position:-nothing} ${found_size:-}${groups:+ in $groups}"
+            return 1
+        fi
+    done
+
+    echo "palette share ${share} per mille, tab names in place"
+}
+
+if [[ "${1:-}" == "--check-picture" ]]; then
+    window_tool="${2:?usage: standalone-smoke.sh --check-picture <x11-window-tool> <screenshot.png>}"
+    picture="${3:?usage: standalone-smoke.sh --check-picture <x11-window-tool> <screenshot.png>}"
+    check_picture "$window_tool" "$picture" && exit 0
+    exit 1
+fi
+
+app="${1:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
+window_tool="${2:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
+screenshot="${3:?usage: standalone-smoke.sh <standalone executable> <x11-window-tool> <screenshot.png> [seconds]}"
+seconds="${4:-5}"
+
+# How long the program may take to end after the close request.
+seconds_to_quit="${STANDALONE_QUIT_SECONDS:-5}"
 
 for tool in "$app" "$window_tool"; do
     if [[ ! -x "$tool" ]]; then
@@ -137,9 +200,8 @@ if [[ "$WIDTH" != "$expected_width" || "$HEIGHT" != "$expected_height" ]]; then
 fi
 
 # The picture of the whole window is kept for people to look at; the editor's part of it must show
-# more than a blank fill (the pages have text, knobs and meters in many shades).
-editor_x=$border
-editor_y=$((border + title_bar + input_muted_notice))
+# more than a blank fill (the pages have text, knobs and meters in many shades), mostly in the
+# editor's own colours, with the tab names in place.
 shot="$("$window_tool" shot "$window" "$screenshot" "$editor_x" "$editor_y" "$editor_width" "$editor_height")" \
     || fail "cannot take a screenshot of window $window"
 colours="$(sed -n 's/^size [0-9]*x[0-9]* colours \([0-9]*\)$/\1/p' <<<"$shot")"
@@ -149,6 +211,7 @@ fi
 if ((colours < 16)); then
     fail "the editor's part of the window shows only $colours colour(s); see $screenshot"
 fi
+looked="$(check_picture "$window_tool" "$screenshot")" || fail "$looked"
 
 # A normal quit request: what a window manager sends when the window's close button is pressed.
 still_running "before the close request"
@@ -180,5 +243,5 @@ if [[ ! -d "$presets" ]]; then
 fi
 
 echo "the standalone program stayed up for ${up_for} s showing a ${WIDTH}x${HEIGHT} window" \
-     "($colours colours in the editor, screenshot $screenshot) and quit $((tenth / 10)).$((tenth % 10)) s after the close request"
+     "($colours colours in the editor, $looked; screenshot $screenshot) and quit $((tenth / 10)).$((tenth % 10)) s after the close request"
 exit 0

@@ -18,6 +18,19 @@
  *       different colours in the given part of it (the whole window when no part is given):
  *           size 1008x774 colours 4711
  *
+ *   x11-window-tool look <file.png> <x> <y> <width> <height> <colours> [<box>...]
+ *       Tells what a part of a picture (a screenshot taken before) shows, for a test to judge:
+ *           palette 874
+ *           ink 12,6,90,14 31,9 58x11 groups 7
+ *       "palette" is how many of the part's pixels, per mille, are one of the given colours
+ *       (RRGGBB,RRGGBB,...) give or take 8 in each channel (what a nearly opaque colour drawn over
+ *       another leaves). For each box (x,y,width,height inside the part) "ink" gives the bounding
+ *       box, inside the part, of the box's pixels unlike the box's left edge in their row (a
+ *       text's extent on a plain or top-to-bottom shaded background, the box's left column clear
+ *       of it) and the number of groups of columns with such pixels, separated by
+ *       columns without (about one per letter of a text), or "none" when the box is all one
+ *       colour. Needs no display.
+ *
  * A window id may be given in decimal or hex (0x...), as xdotool and xwininfo print them. */
 
 #include <X11/Xatom.h>
@@ -285,21 +298,214 @@ static int takeShot (Display* display, Window window, const char* path, int argc
     return 0;
 }
 
+/* How far apart two colours may be and still count as the same palette colour. */
+static const int paletteTolerance = 8;
+
+/* How far from a box's commonest colour a pixel must be to count as ink (the sum over the
+   channels): text edges blended into the background still count, noise of a few steps does not. */
+static const int inkThreshold = 48;
+
+static int parseColours (const char* text, uint32_t* colours, int maxColours)
+{
+    int count = 0;
+    const char* p = text;
+
+    while (*p != '\0' && count < maxColours)
+    {
+        char* end = NULL;
+        unsigned long value = strtoul (p, &end, 16);
+
+        if (end - p != 6 || (*end != ',' && *end != '\0'))
+            break;
+
+        colours[count++] = (uint32_t) value;
+        p = *end == ',' ? end + 1 : end;
+    }
+
+    if (*p != '\0' || count == 0)
+    {
+        fprintf (stderr, "not a list of colours RRGGBB,RRGGBB,...: %s\n", text);
+        return 0;
+    }
+
+    return count;
+}
+
+static int parseBox (const char* text, int box[4])
+{
+    char tail = 0;
+
+    if (sscanf (text, "%d,%d,%d,%d%c", &box[0], &box[1], &box[2], &box[3], &tail) != 4
+        || box[0] < 0 || box[1] < 0 || box[2] <= 0 || box[3] <= 0)
+    {
+        fprintf (stderr, "not a box x,y,width,height: %s\n", text);
+        return 0;
+    }
+
+    return 1;
+}
+
+static int channelDistance (uint32_t a, uint32_t b, int shift)
+{
+    return abs ((int) ((a >> shift) & 0xffu) - (int) ((b >> shift) & 0xffu));
+}
+
+static int isNear (uint32_t a, uint32_t b)
+{
+    return channelDistance (a, b, 16) <= paletteTolerance && channelDistance (a, b, 8) <= paletteTolerance
+        && channelDistance (a, b, 0) <= paletteTolerance;
+}
+
+static int isInk (uint32_t pixel, uint32_t background)
+{
+    return channelDistance (pixel, background, 16) + channelDistance (pixel, background, 8)
+               + channelDistance (pixel, background, 0) > inkThreshold;
+}
+
+static int lookAtPicture (const char* path, int argc, char** argv)
+{
+    int part[4];
+    uint32_t palette[64];
+
+    if (! parseCount (argv[0], &part[0]) || ! parseCount (argv[1], &part[1]) || ! parseCount (argv[2], &part[2])
+        || ! parseCount (argv[3], &part[3]))
+        return 2;
+
+    const int numColours = parseColours (argv[4], palette, (int) (sizeof palette / sizeof palette[0]));
+
+    if (numColours == 0)
+        return 2;
+
+    png_image image;
+    memset (&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+
+    if (! png_image_begin_read_from_file (&image, path))
+    {
+        fprintf (stderr, "cannot read %s: %s\n", path, image.message);
+        return 1;
+    }
+
+    image.format = PNG_FORMAT_RGB;
+    const int width = (int) image.width, height = (int) image.height;
+    unsigned char* rgb = malloc (PNG_IMAGE_SIZE (image));
+
+    if (rgb == NULL || ! png_image_finish_read (&image, NULL, rgb, 0, NULL))
+    {
+        fprintf (stderr, "cannot read %s: %s\n", path, rgb == NULL ? "out of memory" : image.message);
+        free (rgb);
+        png_image_free (&image);
+        return 1;
+    }
+
+    if (part[2] == 0 || part[3] == 0 || part[0] + part[2] > width || part[1] + part[3] > height)
+    {
+        fprintf (stderr, "the part %d,%d %dx%d is not inside the %dx%d picture\n", part[0], part[1], part[2], part[3],
+                 width, height);
+        free (rgb);
+        return 1;
+    }
+
+#define PIXEL_AT(px, py) \
+    ((uint32_t) rgb[((size_t) (py) * (size_t) width + (size_t) (px)) * 3] << 16 \
+     | (uint32_t) rgb[((size_t) (py) * (size_t) width + (size_t) (px)) * 3 + 1] << 8 \
+     | (uint32_t) rgb[((size_t) (py) * (size_t) width + (size_t) (px)) * 3 + 2])
+
+    size_t inPalette = 0;
+
+    for (int y = part[1]; y < part[1] + part[3]; ++y)
+    {
+        for (int x = part[0]; x < part[0] + part[2]; ++x)
+        {
+            const uint32_t pixel = PIXEL_AT (x, y);
+
+            for (int i = 0; i < numColours; ++i)
+            {
+                if (isNear (pixel, palette[i]))
+                {
+                    ++inPalette;
+                    break;
+                }
+            }
+        }
+    }
+
+    printf ("palette %zu\n", inPalette * 1000u / ((size_t) part[2] * (size_t) part[3]));
+
+    int result = 0;
+
+    for (int b = 5; b < argc && result == 0; ++b)
+    {
+        int box[4];
+
+        if (! parseBox (argv[b], box))
+        {
+            result = 2;
+            break;
+        }
+
+        if (box[0] + box[2] > part[2] || box[1] + box[3] > part[3])
+        {
+            fprintf (stderr, "the box %s is not inside the %dx%d part\n", argv[b], part[2], part[3]);
+            result = 1;
+            break;
+        }
+
+        int left = box[2], top = box[3], right = -1, bottom = -1, groups = 0, previousColumnInked = 0;
+
+        for (int x = 0; x < box[2]; ++x)
+        {
+            int columnInked = 0;
+
+            for (int y = 0; y < box[3]; ++y)
+            {
+                if (isInk (PIXEL_AT (part[0] + box[0] + x, part[1] + box[1] + y), PIXEL_AT (part[0] + box[0], part[1] + box[1] + y)))
+                {
+                    columnInked = 1;
+                    left = x < left ? x : left;
+                    right = x > right ? x : right;
+                    top = y < top ? y : top;
+                    bottom = y > bottom ? y : bottom;
+                }
+            }
+
+            groups += columnInked && ! previousColumnInked;
+            previousColumnInked = columnInked;
+        }
+
+        if (right < 0)
+            printf ("ink %s none\n", argv[b]);
+        else
+            printf ("ink %s %d,%d %dx%d groups %d\n", argv[b], box[0] + left, box[1] + top, right - left + 1,
+                    bottom - top + 1, groups);
+    }
+
+#undef PIXEL_AT
+
+    free (rgb);
+    return result;
+}
+
 int main (int argc, char** argv)
 {
     const char* usage = "usage: x11-window-tool wm-atoms\n"
                         "       x11-window-tool close <window>\n"
-                        "       x11-window-tool shot <window> <file.png> [x y width height]\n";
+                        "       x11-window-tool shot <window> <file.png> [x y width height]\n"
+                        "       x11-window-tool look <file.png> <x> <y> <width> <height> <colours> [<box>...]\n";
 
     const int isAtoms = argc == 2 && strcmp (argv[1], "wm-atoms") == 0;
     const int isClose = argc == 3 && strcmp (argv[1], "close") == 0;
     const int isShot = (argc == 4 || argc == 8) && strcmp (argv[1], "shot") == 0;
+    const int isLook = argc >= 8 && strcmp (argv[1], "look") == 0;
 
-    if (! isAtoms && ! isClose && ! isShot)
+    if (! isAtoms && ! isClose && ! isShot && ! isLook)
     {
         fputs (usage, stderr);
         return 2;
     }
+
+    if (isLook)
+        return lookAtPicture (argv[2], argc - 3, argv + 3);
 
     Window window = None;
 
