@@ -22,7 +22,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/TessalineProcessor.h"
+#include "core/TessalineProcessor.h"
 
 namespace
 {

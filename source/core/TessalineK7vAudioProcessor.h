@@ -14,7 +14,7 @@
 #include "core/ParameterPush.h"
 #include "state/ParameterTables.h"
 #include "state/StateSnapshot.h"
-#include "engine/TessalineProcessor.h"
+#include "core/TessalineProcessor.h"
 #include "presets/PresetManager.h"
 
 class TessalineK7vAudioProcessor : public juce::AudioProcessor,

@@ -1,4 +1,4 @@
-#include "engine/TessalineProcessor.h"
+#include "core/TessalineProcessor.h"
 
 #include <algorithm>
 #include <cmath>
