@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/EngineHandle.h"
+
 namespace tessaline
 {
 namespace
@@ -27,6 +29,16 @@ TessalineProcessor::TessalineProcessor()
 TessalineProcessor::~TessalineProcessor()
 {
     model.terminate();
+}
+
+void EngineDeleter::operator() (TessalineProcessor* engine) const noexcept
+{
+    delete engine;
+}
+
+EngineHandle makeEngine()
+{
+    return EngineHandle (new TessalineProcessor());
 }
 
 void TessalineProcessor::prepare (const juce::dsp::ProcessSpec& spec)
