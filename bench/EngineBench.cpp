@@ -30,8 +30,8 @@
 
 #include "BusyProgramme.h"
 #include "core/TessalineK7vAudioProcessor.h"
+#include "core/TessalineProcessor.h"
 #include "engine/SyntheticMusic.h"
-#include "engine/TessalineProcessor.h"
 
 namespace
 {

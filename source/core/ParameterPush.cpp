@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/TessalineK7vAudioProcessor.h"
+#include "core/TessalineProcessor.h"
 
 namespace tessaline
 {
@@ -98,7 +99,7 @@ void TessalineK7vAudioProcessor::setWetProportionFromBypass (bool bypass) noexce
 void TessalineK7vAudioProcessor::pushAllParameters() noexcept
 {
     const auto s = readParameterSnapshot();
-    auto& p = engine.getParameters();
+    auto& p = engine->getParameters();
 
     for (const auto& row : engineInputTable)
         if (row.push != InputPush::never)
@@ -112,7 +113,7 @@ void TessalineK7vAudioProcessor::pushChangedParameters() noexcept
 {
     const auto s = readParameterSnapshot();
     const auto& last = parameterSnapshot;
-    auto& p = engine.getParameters();
+    auto& p = engine->getParameters();
 
     for (const auto& row : engineInputTable)
     {
@@ -132,7 +133,7 @@ void TessalineK7vAudioProcessor::applyStateToEngine() noexcept
 {
     // Reads the parameters directly: neither the snapshot nor the mixer is touched. The inputs a
     // restore leaves out are rewritten by the next block's push when they differ from the snapshot.
-    auto& p = engine.getParameters();
+    auto& p = engine->getParameters();
 
     for (const auto& row : engineInputTable)
         if (row.writtenByStateRestore)

@@ -1,10 +1,11 @@
-// The audio side: preparation, the processed and host-bypassed block paths, and the level
-// meters' readers.
+// The audio side: preparation, the processed and host-bypassed block paths, the level meters'
+// readers and the engine's.
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/TessalineK7vAudioProcessor.h"
+#include "core/TessalineProcessor.h"
 #include "engine/blocks/CheckedMath.h"
 
 namespace
@@ -24,7 +25,7 @@ void TessalineK7vAudioProcessor::prepareToPlay (double sampleRate, int maximumEx
     dryWetMixer.setMixingRule (juce::dsp::DryWetMixingRule::linear);
     dryWetMixer.reset();
 
-    engine.prepare (spec);
+    engine->prepare (spec);
 
     peakMeter.prepare (sampleRate, preparedChannels, preparedBlockSize);
     rmsMeter.prepare (sampleRate, preparedChannels, preparedBlockSize);
@@ -99,7 +100,7 @@ void TessalineK7vAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
 
         auto block = whole.getSubBlock ((size_t) start, (size_t) length);
         dryWetMixer.pushDrySamples (block);
-        engine.process (block);
+        engine->process (block);
         dryWetMixer.mixWetSamples (block);
 
         if (levelsToggle.load())
@@ -139,3 +140,10 @@ float TessalineK7vAudioProcessor::getLevel (tessaline::LevelMeter& meter, int ch
 
 float TessalineK7vAudioProcessor::getPeakLevel (int channel) { return getLevel (peakMeter, channel); }
 float TessalineK7vAudioProcessor::getRmsLevel (int channel) { return getLevel (rmsMeter, channel); }
+
+// The engine's published values, read here where the wrapper's type is complete.
+float TessalineK7vAudioProcessor::getMeterLevel (int index) const noexcept { return engine->getMeterLevel (index); }
+int TessalineK7vAudioProcessor::getGateState (int index) const { return engine->getGateState (index); }
+float TessalineK7vAudioProcessor::getMomentaryLoudness() const noexcept { return engine->getMomentaryLoudness(); }
+float TessalineK7vAudioProcessor::getShortTermLoudness() const noexcept { return engine->getShortTermLoudness(); }
+float TessalineK7vAudioProcessor::getIntegratedLoudness() const noexcept { return engine->getIntegratedLoudness(); }

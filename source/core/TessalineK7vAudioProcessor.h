@@ -14,7 +14,7 @@
 #include "core/ParameterPush.h"
 #include "state/ParameterTables.h"
 #include "state/StateSnapshot.h"
-#include "engine/TessalineProcessor.h"
+#include "core/EngineHandle.h"
 #include "presets/PresetManager.h"
 
 class TessalineK7vAudioProcessor : public juce::AudioProcessor,
@@ -64,11 +64,11 @@ public:
     // blocks may be combined.
     bool isBypassed() const noexcept { return bypassed.load(); }
     bool isMeteringOutput() const noexcept { return levelsToggle.load(); }
-    float getMeterLevel (int index) const noexcept { return engine.getMeterLevel (index); }
-    int getGateState (int index) const { return engine.getGateState (index); }
-    float getMomentaryLoudness() const noexcept { return engine.getMomentaryLoudness(); }
-    float getShortTermLoudness() const noexcept { return engine.getShortTermLoudness(); }
-    float getIntegratedLoudness() const noexcept { return engine.getIntegratedLoudness(); }
+    float getMeterLevel (int index) const noexcept;
+    int getGateState (int index) const;
+    float getMomentaryLoudness() const noexcept;
+    float getShortTermLoudness() const noexcept;
+    float getIntegratedLoudness() const noexcept;
     tessaline::PresetManager& getPresetManager() noexcept { return *presetManager; }
 
     /** The parameter tree: the editor's attachments bind to it and its state holds the view
@@ -86,7 +86,7 @@ private:
     std::atomic<bool> levelsToggle { false };
     std::atomic<bool> presetChanged { false };
     juce::UndoManager undoManager;
-    tessaline::TessalineProcessor engine;
+    tessaline::EngineHandle engine { tessaline::makeEngine() };
     tessaline::ParameterSnapshot parameterSnapshot;
 
     // What a host save reads, on whatever thread it calls from.

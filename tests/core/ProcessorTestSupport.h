@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/TessalineK7vAudioProcessor.h"
+#include "engine/TunableParameters.h"
 
 /** The processor's internals that only tests reach: the engine inputs it writes and its
     pending full-push flag. */
 struct ProcessorTestAccess
 {
-    static tessaline::TunableParameters& engineInputs (TessalineK7vAudioProcessor& p) { return p.engine.getParameters(); }
+    static tessaline::TunableParameters& engineInputs (TessalineK7vAudioProcessor& p);
     static bool presetPushPending (const TessalineK7vAudioProcessor& p) { return p.presetChanged.load(); }
 };
 

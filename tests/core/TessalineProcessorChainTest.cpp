@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/TessalineProcessor.h"
 #include "engine/EngineTestSignals.h"
-#include "engine/TessalineProcessor.h"
 
 namespace tessaline
 {

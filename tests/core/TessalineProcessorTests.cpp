@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "engine/TessalineProcessor.h"
+#include "core/TessalineProcessor.h"
 
 namespace tessaline
 {

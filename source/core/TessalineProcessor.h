@@ -1,8 +1,8 @@
 #pragma once
 
 // The engine as the processor sees it: runs the processing model over stereo blocks in place
-// and turns its published side outputs into what the editor polls. The only engine file that
-// knows the framework; everything below it is plain C++.
+// and turns its published side outputs into what the editor polls. The framework's side of the
+// engine; the model and everything below it is plain C++.
 
 #include <juce_dsp/juce_dsp.h>
 

@@ -1,7 +1,9 @@
-#include "engine/TessalineProcessor.h"
+#include "core/TessalineProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "core/EngineHandle.h"
 
 namespace tessaline
 {
@@ -27,6 +29,16 @@ TessalineProcessor::TessalineProcessor()
 TessalineProcessor::~TessalineProcessor()
 {
     model.terminate();
+}
+
+void EngineDeleter::operator() (TessalineProcessor* engine) const noexcept
+{
+    delete engine;
+}
+
+EngineHandle makeEngine()
+{
+    return EngineHandle (new TessalineProcessor());
 }
 
 void TessalineProcessor::prepare (const juce::dsp::ProcessSpec& spec)
