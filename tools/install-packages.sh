@@ -9,4 +9,4 @@ $SUDO apt-get install -y --no-install-recommends \
     g++ cmake ninja-build pkgconf git ca-certificates \
     juce-modules-source libgtest-dev libbenchmark-dev libebur128-dev \
     fonts-roboto-unhinted xvfb xauth xdotool libx11-dev libpng-dev \
-    qemu-user
+    qemu-user valgrind
