@@ -13,7 +13,10 @@
 // programme is the music at the parameters' defaults, as the figures recorded so far were counted on.
 // `--skip S` runs S seconds of the programme before the counted seconds without callgrind's
 // instrumentation (run it with --instr-atstart=no; the program starts the instrumentation itself), so
-// a count can start where the engine has settled without paying for callgrind over the way there.
+// a count can start where the engine has settled. Valgrind still runs those seconds slowly: with
+// `--save-lead-in FILE` the program runs them alone at full speed and keeps where they left the model
+// and the music in FILE (the model is plain data, its bytes are its state), and `--lead-in FILE` in a
+// run of the same build with the same options starts the counted seconds from there.
 
 #include <algorithm>
 #include <cmath>
@@ -60,6 +63,15 @@ std::pair<double, double> codecChoice (int argc, char** argv)
     return { 0.0, 0.0 };
 }
 
+/** The text after `option`, or nullptr without it. */
+const char* optionText (int argc, char** argv, const char* option)
+{
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::strcmp (argv[i], option) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
+
 /** The value after `option`, or fallback without it. */
 double optionValue (int argc, char** argv, const char* option, double fallback)
 {
@@ -101,11 +113,41 @@ int main (int argc, char** argv)
 
     tessaline::test::SyntheticMusic mix;
     double checksum = 0.0;
+    std::int64_t first = 0;
 
-    for (std::int64_t i = 0; i < length; ++i)
+    // The lead-in's end state: the model's and the music's bytes, both plain data.
+    const auto* saveLeadIn = optionText (argc, argv, "--save-lead-in");
+    const auto* leadIn = optionText (argc, argv, "--lead-in");
+    if (leadIn != nullptr)
+    {
+        std::ifstream file (leadIn, std::ios::binary);
+        file.read ((char*) model.get(), sizeof (tessaline::ProcessingModel));
+        file.read ((char*) &mix, sizeof mix);
+        if (! file)
+        {
+            std::fprintf (stderr, "cannot read the lead-in %s\n", leadIn);
+            return 1;
+        }
+        first = skipped;
+        if (first > length / 2)
+            parameters.codec.store (codec.second);
+        if (busy && first > 0)
+            tessaline::bench::setBusySettings (parameters, first - first % tessaline::bench::busySettingsInterval);
+    }
+
+    for (std::int64_t i = first; i < length; ++i)
     {
         if (i == skipped)
+        {
+            if (saveLeadIn != nullptr)
+            {
+                std::ofstream file (saveLeadIn, std::ios::binary);
+                file.write ((const char*) model.get(), sizeof (tessaline::ProcessingModel));
+                file.write ((const char*) &mix, sizeof mix);
+                return file ? 0 : 1;
+            }
             CALLGRIND_START_INSTRUMENTATION;
+        }
         if (i == length / 2)
             parameters.codec.store (codec.second);
         if (busy && i > 0 && i % tessaline::bench::busySettingsInterval == 0)

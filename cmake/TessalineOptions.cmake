@@ -10,12 +10,21 @@ if(TESSALINE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Our own sources build without a warning: a new one fails the build where it appears. The framework's
+# modules compile with their own settings (they are not ours to fix); a compiler newer than Debian 12's,
+# with warnings of its own, can turn the failure off with -DTESSALINE_WARNINGS_AS_ERRORS=OFF.
+option(TESSALINE_WARNINGS_AS_ERRORS "Fail the build on a warning in the product's own sources" ON)
+set(TESSALINE_WARNING_OPTIONS -Wall -Wextra -Wshadow -Wno-unused-parameter)
+if(TESSALINE_WARNINGS_AS_ERRORS)
+    list(APPEND TESSALINE_WARNING_OPTIONS -Werror)
+endif()
+
 function(tessaline_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter)
+    target_compile_options(${target} PRIVATE ${TESSALINE_WARNING_OPTIONS})
 endfunction()
 
 function(tessaline_source_warnings)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Wshadow;-Wno-unused-parameter")
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${TESSALINE_WARNING_OPTIONS}")
 endfunction()
 
 # Precompiled framework headers for a target whose own files include them.
