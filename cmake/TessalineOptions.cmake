@@ -10,6 +10,15 @@ if(TESSALINE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TESSALINE_THREAD_SANITIZE)
+    # ThreadSanitizer cannot share a process with AddressSanitizer.
+    if(TESSALINE_SANITIZE)
+        message(FATAL_ERROR "TESSALINE_THREAD_SANITIZE and TESSALINE_SANITIZE are separate builds")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 function(tessaline_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wno-unused-parameter)
 endfunction()
