@@ -52,9 +52,8 @@ void TessalineK7vAudioProcessor::setStateInformation (const void* data, int size
 {
     // Hosts may hand back a root tag whose letter case differs; the reader gives the tree our own
     // type, so that everything written later carries the exact root tag again. Whatever the host
-    // hands over is checked before the framework parses it.
-    // The live tree's own type is this constant; the tree itself is not read here, as this may
-    // run on any thread.
+    // hands over is checked before the framework parses it. The type is the constant the tree was
+    // made with: the live tree itself is not read here, as this may run on any thread.
     auto incoming = tessaline::readHostStateBlock (data, sizeInBytes, tessaline::stateIds::presetType);
 
     const juce::ScopedLock lock (stateSnapshot.getRestoreLock());
@@ -115,7 +114,7 @@ void TessalineK7vAudioProcessor::applyHeldRestore()
 {
     const juce::ScopedLock lock (stateSnapshot.getRestoreLock());
 
-    // Already in place when a later restore came on this thread.
+    // Nothing is held when a restore on this thread has superseded it since.
     auto document = stateSnapshot.takeRestoredDocument();
 
     if (! document.isValid())

@@ -7,8 +7,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// The interface headers of the VST3 SDK that the framework carries, not written to our warnings.
+#if defined (__GNUC__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wshadow"
+#endif
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#if defined (__GNUC__)
+ #pragma GCC diagnostic pop
+#endif
 
 #include <gtest/gtest.h>
 
@@ -105,6 +113,21 @@ namespace
         juce::int64 position = 0;
     };
 
+    /** The loaded bundle's VST3 component, as the host holds it. */
+    Steinberg::Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+    {
+        struct Visitor : public juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+
+            Steinberg::Vst::IComponent* component = nullptr;
+        };
+
+        Visitor visitor;
+        instance.getExtensions (visitor);
+        return visitor.component;
+    }
+
     bool haveDisplay()
     {
         return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
@@ -171,7 +194,7 @@ TEST (HostEditor, RestoresOnAWorkerThreadWhileTheEditorOpensAndCloses)
     ASSERT_TRUE (host.isLoaded()) << host.getLoadError();
     ASSERT_TRUE (host.prepare (48000.0, 512));
 
-    auto* component = static_cast<Steinberg::Vst::IComponent*> (host.plugin().getPlatformSpecificData());
+    auto* component = componentOf (host.plugin());
     ASSERT_NE (component, nullptr);
 
     std::vector<juce::MemoryBlock> states;
