@@ -10,6 +10,15 @@ if(TESSALINE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(TESSALINE_THREAD_SANITIZE)
+    # ThreadSanitizer cannot share a process with AddressSanitizer.
+    if(TESSALINE_SANITIZE)
+        message(FATAL_ERROR "TESSALINE_THREAD_SANITIZE and TESSALINE_SANITIZE are separate builds")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
+
 # Our own sources build without a warning: a new one fails the build where it appears. The framework's
 # modules compile with their own settings (they are not ours to fix); a compiler newer than Debian 12's,
 # with warnings of its own, can turn the failure off with -DTESSALINE_WARNINGS_AS_ERRORS=OFF.

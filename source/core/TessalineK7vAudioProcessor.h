@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/LevelMeter.h"
+#include "core/MessageThreadCall.h"
 #include "core/ParameterPush.h"
 #include "state/ParameterTables.h"
 #include "state/StateSnapshot.h"
@@ -105,6 +106,8 @@ private:
 
     // State.
     void ensureStateProperties();
+    void takeParameterValues (const juce::ValueTree& document);
+    void applyHeldRestore();
 
     // Audio.
     int clearExtraOutputsAndSanitise (juce::AudioBuffer<float>& buffer) noexcept;
@@ -124,6 +127,10 @@ private:
     std::array<std::atomic<float>*, tessaline::numEngineInputs> engineInputFeeds {}; // by engine input; nullptr: no feed
     int preparedBlockSize = 0;
     int preparedChannels = 0;
+
+    // A restore on another thread is put in place on the message thread; declared last, so it
+    // is cancelled before anything it uses goes.
+    tessaline::MessageThreadCall heldRestoreCall { [this] { applyHeldRestore(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessalineK7vAudioProcessor)
 };

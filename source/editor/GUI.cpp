@@ -155,9 +155,10 @@ void GUI::pushLevelsToggle()
 
 void GUI::valueTreeRedirected (juce::ValueTree&)
 {
-    // A host may restore its state from any thread; the components follow on the message thread
-    // only. A restore also replaces the tree before the processor takes its bypass flag from the
-    // restored state, so the message thread looks again once the restore has finished.
+    // The processor replaces the tree on the message thread, or on a thread that holds the message
+    // manager's lock; the components follow on the message thread only. A restore also replaces
+    // the tree before the processor takes its bypass flag from the restored state, so the message
+    // thread looks again once the restore has finished.
     if (juce::MessageManager::existsAndIsCurrentThread())
         followReplacedState();
 

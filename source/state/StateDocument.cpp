@@ -632,8 +632,12 @@ void writeParameterValue (juce::ValueTree& document, const juce::String& id, flo
 void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueTreeState& parameters)
 {
     // Flushed, so a value set a moment ago is the one kept.
-    const auto current = parameters.copyState();
+    addMissingParameters (incoming, parameters, parameters.copyState());
+}
 
+void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueTreeState& parameters,
+                           const juce::ValueTree& current)
+{
     auto ids = treeParameterIds (parameters);
     ids.sort (false); // the parameter tree's own order: ascending code points
 

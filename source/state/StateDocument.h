@@ -76,6 +76,12 @@ void writeParameterValue (juce::ValueTree& document, const juce::String& id, flo
     left as they are. */
 void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueTreeState& parameters);
 
+/** The same, with the current values read from `current`, a document as the parameter tree's
+    flushed copy gives it, instead of from the live tree: reads nothing of the live tree, so it
+    may run on any thread. */
+void addMissingParameters (juce::ValueTree& incoming, juce::AudioProcessorValueTreeState& parameters,
+                           const juce::ValueTree& current);
+
 /** The tree with the given type: `tree` itself when its type already matches exactly,
     otherwise a copy with the same properties and children under `type`. */
 juce::ValueTree withType (const juce::ValueTree& tree, const juce::Identifier& type);

@@ -27,11 +27,31 @@ void StateSnapshot::refresh()
 
 juce::ValueTree StateSnapshot::makeDocument() const
 {
+    const juce::ScopedLock lock (restoreLock);
+
     // A copy of the copy: the latest one may be read by another save at the same time.
-    auto document = std::atomic_load (&latest)->createCopy();
+    auto document = heldRestore.isValid() ? heldRestore.createCopy() : std::atomic_load (&latest)->createCopy();
 
     for (const auto& [id, value] : values)
         writeParameterValue (document, id, value->load());
+
+    return document;
+}
+
+void StateSnapshot::holdRestoredDocument (juce::ValueTree document)
+{
+    heldRestore = std::move (document);
+}
+
+juce::ValueTree StateSnapshot::takeRestoredDocument()
+{
+    auto document = std::move (heldRestore);
+    heldRestore = {};
+
+    // Host automation since the restore counts, as it would have on the live tree.
+    if (document.isValid())
+        for (const auto& [id, value] : values)
+            writeParameterValue (document, id, value->load());
 
     return document;
 }

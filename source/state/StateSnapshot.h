@@ -5,6 +5,10 @@
 // tree: a save that read or wrote that tree, or called its listeners, would race with them. So
 // every change to the tree refreshes a private copy, on the thread that made the change, and a
 // save builds its document from the latest copy and the parameters' current values alone.
+//
+// A host may restore on a worker thread too. That restore leaves the live tree to the message
+// thread and is held here until the message thread has put it in place, so a save in between
+// gives the restored document, not the tree it is about to replace.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -27,6 +31,19 @@ public:
         neither the live tree nor its listeners, so it may run on any thread. */
     juce::ValueTree makeDocument() const;
 
+    /** Guards the held restore. A restore holds it from the first parameter it sets until its
+        document is held, and the message thread while it puts a held document in place, so
+        two restores never interleave. Never taken on the audio thread. */
+    juce::CriticalSection& getRestoreLock() const noexcept { return restoreLock; }
+
+    /** From now on saves give this document (with the parameters' current values), until it is
+        taken or dropped. Replaces a document held before. Call with the restore lock held. */
+    void holdRestoredDocument (juce::ValueTree document);
+
+    /** The held document with the parameters' current values written in, no longer held; an
+        invalid tree when none is held. Call with the restore lock held. */
+    juce::ValueTree takeRestoredDocument();
+
 private:
     void refresh();
 
@@ -42,6 +59,9 @@ private:
     // Replaced whole, never changed: read and written only through std::atomic_load and
     // std::atomic_store.
     std::shared_ptr<const juce::ValueTree> latest;
+
+    mutable juce::CriticalSection restoreLock;
+    juce::ValueTree heldRestore; // only under restoreLock
 
     JUCE_DECLARE_NON_COPYABLE (StateSnapshot)
 };

@@ -10,6 +10,7 @@
 #include "state/ParameterTables.h"
 #include "core/TessalineK7vAudioProcessor.h"
 #include "core/ProcessorTestSupport.h"
+#include "support/GuiTestSupport.h"
 
 using namespace tessaline;
 using namespace tessaline::test;
@@ -512,4 +513,116 @@ TEST (ProcessorState, SavedDocumentIsTheOneTheParameterTreesOwnCopyGives)
         EXPECT_EQ (saved, documentOfCopyState (p));
         EXPECT_EQ (savedDocument (p), saved);
     }
+}
+
+namespace
+{
+/** Counts every call of the preset manager's listener. */
+struct PresetListenerCalls : public PresetManager::Listener
+{
+    void aboutToLoadPreset() override { ++calls; }
+    void presetStateReplaced() override { ++calls; }
+    void currentPresetChanged (const juce::String&) override { ++calls; }
+
+    int calls = 0;
+};
+
+void restoreOnAnotherThread (TessalineK7vAudioProcessor& p, const juce::String& text)
+{
+    std::thread host ([&] { restoreFromText (p, text); });
+    host.join();
+}
+} // namespace
+
+TEST (ProcessorState, RestoreOnAnotherThreadIsCompleteForTheHostAndLeavesTheTreeToTheMessageThread)
+{
+    // The editor and the preset manager use the live tree on the message thread: a restore on a
+    // worker sets the parameters and what a save gives at once, and the tree follows later.
+    const auto restoredText = [] {
+        TessalineK7vAudioProcessor source;
+        setParameter (source, "Drive", 7.0f);
+        setParameter (source, "Presence", 2.0f);
+        source.setBypass (true);
+        source.apvts.state.setProperty (stateIds::currentPreset, "Mine", nullptr);
+        source.apvts.state.setProperty (stateIds::selectedTab, 2, nullptr);
+        return stateText (source);
+    }();
+
+    TessalineK7vAudioProcessor p;
+    const auto before = stateText (p);
+    ForeignThreadCalls watcher (p.apvts.state);
+    PresetListenerCalls presetCalls;
+    p.getPresetManager().addListener (&presetCalls);
+
+    juce::String savedOnTheWorker;
+    std::thread host ([&]
+    {
+        restoreFromText (p, restoredText);
+        savedOnTheWorker = stateText (p);
+    });
+    host.join();
+
+    EXPECT_EQ (watcher.calls.load(), 0);
+    EXPECT_EQ (rawValue (p, "Drive"), 7.0f);
+    EXPECT_EQ (rawValue (p, "Presence"), 2.0f);
+    EXPECT_TRUE (p.isBypassed());
+    EXPECT_EQ (ProcessorTestAccess::engineInputs (p).driveGain.load(), (double) juce::Decibels::decibelsToGain (7.0f));
+    EXPECT_EQ (savedOnTheWorker, restoredText);
+    EXPECT_EQ (stateText (p), restoredText);
+    EXPECT_EQ (p.apvts.state[stateIds::currentPreset].toString(), "default_-16LUFS") << "the live tree moved off the message thread";
+
+    // Host automation after the restore counts once the tree has followed.
+    setParameter (p, "Highs", -2.0f);
+    deliverPendingMessages();
+
+    EXPECT_EQ (p.apvts.state[stateIds::currentPreset].toString(), "Mine");
+    EXPECT_EQ (p.getPresetManager().getCurrentPreset(), "Mine");
+    EXPECT_EQ ((int) p.apvts.state[stateIds::selectedTab], 2);
+    EXPECT_TRUE (stateText (p).contains ("<PARAM id=\"Highs\" value=\"-2.0\"/>"));
+    EXPECT_EQ (savedDocument (p), documentOfCopyState (p));
+    EXPECT_EQ (presetCalls.calls, 0) << "a restore calls no preset listener";
+
+    // A restore on the message thread supersedes one still waiting for it.
+    restoreOnAnotherThread (p, restoredText);
+    restoreFromText (p, before);
+    deliverPendingMessages();
+    EXPECT_EQ (stateText (p), before);
+    EXPECT_FALSE (p.isBypassed());
+    EXPECT_EQ (p.getPresetManager().getCurrentPreset(), "default_-16LUFS");
+
+    p.getPresetManager().removeListener (&presetCalls);
+}
+
+TEST (ProcessorState, RestoreOnAnotherThreadGivesTheDocumentARestoreOnTheMessageThreadGives)
+{
+    // Value texts, strangers, repeated ids, a child without a value and missing parameters and
+    // properties: both ways of restoring make the same document of them, before and after the
+    // message thread has followed.
+    const auto text = documentWith ("tessalinek7v_preset", "currentPreset=\"Mine\" extra=\"kept\"",
+                                    "<PARAM id=\"Zebra\" value=\"3\"/>"
+                                    "<PARAM id=\"Lows\" value=\"2\"/>"
+                                    "<OTHER id=\"Highs\" value=\"1.5\"/>"
+                                    "<PARAM id=\"Drive\" value=\"5\"/>"
+                                    "<PARAM id=\"Drive\" value=\"7\"/>"
+                                    "<PARAM id=\"Presence\"/>"
+                                    "<PARAM id=\"Density\" value=\"nan\"/>");
+
+    const auto prepare = [] (TessalineK7vAudioProcessor& p) { setParameter (p, "Density", 70.0f); };
+
+    TessalineK7vAudioProcessor here;
+    prepare (here);
+    restoreFromText (here, text);
+
+    TessalineK7vAudioProcessor there;
+    prepare (there);
+    restoreOnAnotherThread (there, text);
+
+    EXPECT_EQ (savedDocument (there), savedDocument (here));
+
+    for (const auto* id : { "Drive", "Lows", "Highs", "Presence", "Density", "Master Out" })
+        EXPECT_EQ (rawValue (there, id), rawValue (here, id)) << id;
+
+    deliverPendingMessages();
+    EXPECT_EQ (savedDocument (there), savedDocument (here));
+    EXPECT_EQ (documentOfCopyState (there), documentOfCopyState (here));
 }
