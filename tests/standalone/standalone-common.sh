@@ -38,26 +38,33 @@ standalone_cleanup()
     fi
 }
 
-# Without a display, starts a virtual one of our own: Xvfb picks a free display number itself
-# (-displayfd, counting up from :0, while xvfb-run -a counts up from :99), so tests doing this may
-# run side by side, and beside those on xvfb-run. It does not reset when its last client
-# leaves, or it would forget the window-manager atoms made before the program starts.
+# Without a display, starts a virtual one of our own, numbered from :300 up: clear of xvfb-run -a (from
+# :99) and of :0, where the framework connects a program that has no DISPLAY at all (the black-box tests
+# that open no window run so), so those never meet a display that goes away under them. Tests doing this
+# may run side by side. It does not reset when its last client leaves, or it would forget the
+# window-manager atoms made before the program starts.
 ensure_display()
 {
     if [[ -n "${DISPLAY:-}" ]]; then
         return
     fi
     command -v Xvfb >/dev/null 2>&1 || fail "Xvfb is missing (tools/install-packages.sh installs it)"
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -noreset -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    own_display_pid=$!
-    for ((tenth = 0; tenth < 100; ++tenth)); do
-        if grep -q '^[0-9]' "$work/display" 2>/dev/null; then
-            export DISPLAY=":$(head -n 1 "$work/display")"
-            return
-        fi
-        kill -0 "$own_display_pid" 2>/dev/null || break
-        sleep 0.1
+    local number
+    for ((number = 300; number < 400; ++number)); do
+        [[ -e "/tmp/.X$number-lock" ]] && continue
+        Xvfb ":$number" -screen 0 1280x1024x24 -noreset -nolisten tcp 2>"$work/xvfb.log" &
+        own_display_pid=$!
+        for ((tenth = 0; tenth < 100; ++tenth)); do
+            if [[ -e "/tmp/.X11-unix/X$number" ]] && kill -0 "$own_display_pid" 2>/dev/null; then
+                export DISPLAY=":$number"
+                return
+            fi
+            kill -0 "$own_display_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        # Another test took this number first (or the server failed): try the next one.
+        kill "$own_display_pid" 2>/dev/null || true
+        wait "$own_display_pid" 2>/dev/null || true
     done
     fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
