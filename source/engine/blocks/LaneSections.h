@@ -334,20 +334,4 @@ private:
 };
 
 using LaneFirstOrderSection = FirstOrderSectionLanes<LanePair>;
-
-/** FirstOrderAllPass in each lane: w = x - c s, y = c w + s, s := w; c comes broadcast. */
-class LaneFirstOrderAllPass
-{
-public:
-    LanePair process (LanePair x, LanePair c) noexcept
-    {
-        const auto w = x - c * s;
-        const auto y = c * w + s;
-        s = w;
-        return y;
-    }
-
-private:
-    LanePair s = LanePair::both (0.0);
-};
 } // namespace tessaline

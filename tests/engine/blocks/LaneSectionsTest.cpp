@@ -59,7 +59,6 @@ namespace
         const SectionCoefficients transposed { { 1.0, -1.9999582534324, 0.999999999999999 }, { 1.0, -1.998230761471499, 0.9982385159591015 } };
         // A section with a0 other than 1: the lanes take it normalised, as the plain step does per call.
         const SectionCoefficients unnormalised { { 0.2, 0.4, 0.2 }, { 2.0, -0.5, 0.25 } };
-        constexpr double allPass = 0.057;
 
         const auto onePoleLanes = LaneOnePoleSection::Coefficients::of (onePole);
         const auto directFormLanes = LaneDirectFormSection::Coefficients::of (directForm);
@@ -101,8 +100,6 @@ namespace
                                                         [=] (LaneTransposedSection& s, LanePair x) { return s.process (x, unnormalisedLanes); }),
             caseOf<BiquadState, LaneFirstOrderSection> ("first-order", biquad (firstOrder),
                                                         [=] (LaneFirstOrderSection& s, LanePair x) { return s.process (x, firstOrderLanes); }),
-            caseOf<FirstOrderAllPass, LaneFirstOrderAllPass> ("all-pass", [=] (FirstOrderAllPass& s, double x) { return s.process (x, allPass); },
-                                                              [=] (LaneFirstOrderAllPass& s, LanePair x) { return s.process (x, LanePair::both (allPass)); }),
         };
 
         for (auto& c : cases)

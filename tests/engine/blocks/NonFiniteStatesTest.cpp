@@ -3,6 +3,7 @@
 
 #include "engine/blocks/DirectFormBandPass.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/NonFiniteStates.h"
 #include "engine/blocks/OnePoleSection.h"
 
@@ -67,13 +68,13 @@ namespace
 
     TEST (NonFiniteStates, AStereoCascadeClearsOnlyTheChannelThatIsNotFinite)
     {
-        constexpr auto both = StereoDirectFormCascade<2>::of (cascade);
-        StereoDirectFormCascade<2> clean, poisoned, fresh;
+        const auto both = LaneDirectFormCascade<2>::of (cascade);
+        LaneDirectFormCascade<2> clean, poisoned, fresh;
 
-        const auto run = [&both] (StereoDirectFormCascade<2>& s, double left, double right)
+        const auto run = [&both] (LaneDirectFormCascade<2>& s, double left, double right)
         {
-            s.process (left, right, both);
-            return std::array<double, 2> { left, right };
+            const auto y = s.process (LanePair::of (left, right), both);
+            return std::array<double, 2> { y.lane0(), y.lane1() };
         };
 
         for (int n = 0; n < 500; ++n)
