@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/ModelRate.h"
 #include <algorithm>
 #include <array>
 
@@ -47,7 +48,6 @@ struct PeakLimiter
     static constexpr std::size_t audioDelay = 184;       // the window plus both filters' centres
     static constexpr int outputGainMove = 960;           // 20 ms: True Peak and Master Out glide to a new setting
 
-    static constexpr double sampleRate = 48000.0;
     static constexpr double overshootDbCutOffHz = 2500.0;
     static constexpr double gainExcessCutOffHz = 250.0;
 
@@ -88,9 +88,9 @@ struct PeakLimiter
 
     /** The smoothing filters' taps: fixed, designed when the stage is built. */
     const std::array<double, overshootDbTaps> overshootDbSmoother
-        = designBlackmanSincLowPass<overshootDbTaps> (overshootDbCutOffHz / sampleRate);
+        = designBlackmanSincLowPass<overshootDbTaps> (overshootDbCutOffHz / modelRate);
     const std::array<double, gainExcessTaps> gainExcessSmoother
-        = designBlackmanSincLowPass<gainExcessTaps> (gainExcessCutOffHz / sampleRate);
+        = designBlackmanSincLowPass<gainExcessTaps> (gainExcessCutOffHz / modelRate);
 
     /** The taps as the filters run them: the overshoot's without its two zero ends. */
     const StereoFir<overshootDbSmoothedTaps>::Taps overshootDbFilter = StereoFir<overshootDbSmoothedTaps>::Taps::of (
