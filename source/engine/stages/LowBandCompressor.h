@@ -9,6 +9,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/Smoother2Hz.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LaneSections.h"
 
@@ -53,7 +54,6 @@ namespace lowBandCompressorDetail
     inline constexpr double crossoverOrder = 2.0;
 
     inline constexpr OnePoleCoefficients smoother0_33Hz { 2.1597983013842977e-05, 0.9999568040339722 };
-    inline constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
     inline constexpr OnePoleCoefficients smoother2_5Hz { 0.00016359785019882893, 0.9996728042996023 };
     inline const auto highPass45Hz = LaneDirectFormSection::Coefficients::of (
         DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045));
