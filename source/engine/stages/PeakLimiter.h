@@ -129,7 +129,7 @@ private:
 namespace peakLimiterDetail
 {
     // Asymmetry weighting: a waveform whose positive and negative peaks differ is detected as louder.
-    inline constexpr double asymmetryFollowerRate = 0.0003; // about 70 ms
+    inline constexpr double asymmetryFollowerRate = 0.0003; // per sample: a time constant of about 69 ms
     inline constexpr double asymmetryFollowerOffset = 0.01;
     inline constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
 
@@ -155,17 +155,22 @@ namespace peakLimiterDetail
     inline constexpr double overshootFloor = 1e-5;
     inline constexpr double overshootDbFloor = 1e-11;
 
-    inline constexpr double channelFollowerRise = 0.0001;
-    inline constexpr double channelFollowerAttack = 0.005;
-    inline constexpr double channelFollowerRelease = 0.0005;
+    // Each channel's follower of its unsmoothed overshoot decibels: it attacks while the decibels rise
+    // above it by more than the rise, else falls towards 0 at the release rate, which is the limiter's
+    // release (the gain excess follows the largest of the followers and the unsmoothed decibels).
+    inline constexpr double channelFollowerRise = 0.0001;    // dB
+    inline constexpr double channelFollowerAttack = 0.005;   // per sample: a time constant of about 4.2 ms
+    inline constexpr double channelFollowerRelease = 0.0005; // per sample: a time constant of about 42 ms
 
     inline constexpr double linkedInputFloor = 1e-15;
     inline constexpr double linkedDifferenceFloor = 0.000316;
+    // The linked follower attacks while the louder smoothed overshoot rises above it, holds while the
+    // overshoot stays near it, and drops to 0 within a millisecond once the overshoot falls below 0.944 of it.
     inline constexpr double linkedRise = 0.01;
     inline constexpr double linkedReleaseRatio = 0.944;
-    inline constexpr double linkedAttack = 0.0055;
-    inline constexpr double linkedRelease = 0.07;
-    inline constexpr double linkedHold = 1e-15;
+    inline constexpr double linkedAttack = 0.0055;  // per sample: a time constant of about 3.8 ms
+    inline constexpr double linkedRelease = 0.07;   // per sample: a time constant of about 0.29 ms
+    inline constexpr double linkedHold = 1e-15;     // per sample: in effect held (a time constant of some 660 years)
 
     inline constexpr double channelFollowerShare = 0.85;
     inline constexpr double gainExcessFloor = 1e-7;
