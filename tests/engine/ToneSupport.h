@@ -4,10 +4,12 @@
 
 #include <cmath>
 
+#include "engine/blocks/ModelRate.h"
+
 namespace tessaline::test
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double modelRate = 48000.0;
+using tessaline::modelRate;
 
 /** A response's gain at its stated cut-off: half the power. */
 constexpr double halfPowerDb = -3.0103;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/Smoother2Hz.h"
 
 namespace tessaline
 {
@@ -8,7 +9,6 @@ namespace tessaline
     form that runs two instances side by side (BandCompressorPair). */
 namespace bandCompressorDesign
 {
-    constexpr OnePoleCoefficients smoother2Hz { 0.000130882562159797, 0.99973823487568 };
     constexpr OnePoleCoefficients smoother3Hz { 0.000196310997797883, 0.999607378004404 };
     constexpr OnePoleCoefficients smoother3_5Hz { 0.000229022005237073, 0.999541955989526 };
     constexpr OnePoleCoefficients smoother5Hz { 0.000327142189395913, 0.999345715621208 };

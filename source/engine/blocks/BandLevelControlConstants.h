@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/Smoother2Hz.h"
 
 // The numbers of the per-band level control, shared by its plain form (BandLevelControl) and its
 // lane form (LevelControlBank), so that both run exactly the same arithmetic.
@@ -29,7 +30,6 @@ inline double settleTowardsZero (double s, double rate) noexcept
 constexpr double riseAbove (double value, double reference) noexcept { return std::max (value - reference, 0.0); }
 
 // Smoothers as (b, -a1).
-constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
 constexpr OnePoleCoefficients smoother250Hz { 0.016100455534600336, 0.9677990889307994 };
 constexpr OnePoleCoefficients smoother008Hz { 5.235960340606603e-06, 0.9999895280793187 };
 constexpr OnePoleCoefficients highPass5Hz { 0.9996728578106041, 0.9993457156212082 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/CrossoverCascade.h"
 #include "engine/blocks/CrossoverSections.h"
 
@@ -8,8 +9,6 @@
 
 namespace tessaline
 {
-constexpr double crossoverDesignRate = 48000.0;
-
 /** The sections and filter states of a crossover object with one to four crossover points
     (crossover 1 is the lowest). A redesign replaces the coefficients only, so the filters run on
     through a frequency or order change; the states are cleared only when the holder is set up. */
@@ -47,7 +46,7 @@ struct CrossoverDesign
     bool designChanged = false;
     Values frequencies = defaultFrequencies();
     Values orders = defaultOrders();
-    double sampleRate = crossoverDesignRate;
+    double sampleRate = modelRate;
     std::array<CrossoverSections, (size_t) NumCrossovers> sections {};
     std::array<StereoCascadeState, (size_t) numCascades> states {};
 

@@ -124,7 +124,7 @@ public:
 
     /** Stores the values (slot 1 first), sorts and limits them, clears all filter states and
         designs every point. Run by the model's initialise, also again after a release. */
-    void setUp (const Values& frequencies, const Values& orders, double rate = crossoverDesignRate) noexcept
+    void setUp (const Values& frequencies, const Values& orders, double rate = modelRate) noexcept
     {
         released = false;
         sampleRate = rate;
@@ -578,7 +578,7 @@ private:
     std::int32_t isInitialized = 0; // 0 constructed, 1 set up, 2 released
     bool isSetUp = false;
     bool propertiesChanged = false;
-    double sampleRate = crossoverDesignRate;
+    double sampleRate = modelRate;
     std::array<double, numSlots> writtenFrequencies {};
     std::array<double, numSlots> writtenOrders {};
     Design design;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/BiquadSection.h"
 
 #include <array>
@@ -12,7 +13,6 @@ constexpr SectionCoefficients kWeightingPreFilter { { 1.53512485958697, -2.69169
                                                     { 1.0, -1.69065929318241, 0.73248077421585 } };
 constexpr SectionCoefficients kWeightingHighPass { { 1.0, -2.0, 1.0 },
                                                    { 1.0, -1.99004745483398, 0.99007225036621 } };
-constexpr double kWeightingDesignRate = 48000.0;
 
 // The step takes the high-pass products with 1 as the input itself.
 static_assert (kWeightingHighPass.b[0] == 1.0 && kWeightingHighPass.b[2] == 1.0 && kWeightingHighPass.a[0] == 1.0);
@@ -73,7 +73,7 @@ public:
 
 protected:
     bool released = false;
-    double sampleRate = kWeightingDesignRate;
+    double sampleRate = modelRate;
     KWeightingStates states;
 };
 

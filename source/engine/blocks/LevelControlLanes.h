@@ -126,7 +126,7 @@ namespace levelControlLanes
             smoother008Hz = sectionOf (levelControl::smoother008Hz);
             smoother1Hz = sectionOf (levelControl::smoother1Hz);
             smoother250Hz = sectionOf (levelControl::smoother250Hz);
-            smoother2Hz = sectionOf (levelControl::smoother2Hz);
+            smoother2Hz = sectionOf (tessaline::smoother2Hz);
             smoother3Hz = sectionOf (levelControl::smoother3Hz);
             smoother500Hz = sectionOf (levelControl::smoother500Hz);
         }

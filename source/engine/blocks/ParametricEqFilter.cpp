@@ -65,7 +65,7 @@ void ParametricEqFilter::redesign() noexcept
     // only when centre or bandwidth moved (the stored ones are always finite).
     if (! (centreFrequency == shapeCentre && bandwidth == shapeBandwidth))
     {
-        const auto nyquist = sampleRate / 2.0;
+        const auto nyquist = modelRate / 2.0;
         shape = parametricEqShape (centreFrequency / nyquist, bandwidth / nyquist);
         shapeCentre = centreFrequency;
         shapeBandwidth = bandwidth;

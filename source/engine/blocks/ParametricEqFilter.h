@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/ParametricEqDesign.h"
 
@@ -84,8 +85,6 @@ public:
     double getBandwidth() const noexcept { return bandwidth; }
     double getGainDb() const noexcept { return gainDb; }
     bool isReleased() const noexcept { return released; }
-
-    static constexpr double sampleRate = 48000.0;
 
 private:
     /** One stereo sample through the section. An identity design (a gain of 0) whose states are zero

@@ -57,7 +57,7 @@ SectionCoefficients designShelvingFilter (double rate, double gainDb, double slo
 void ShelvingFilter::setUp (double shelfTypeToUse, double newGainDb, double newSlope, double newCutoffHz) noexcept
 {
     released = false;
-    sampleRate = designRate;
+    sampleRate = modelRate;
     shelfType = shelfTypeToUse;
     gainDb = newGainDb;
     slope = newSlope;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/BiquadSection.h"
 
 #include <array>
@@ -20,7 +21,6 @@ class ShelvingFilter
 public:
     static constexpr double lowShelf = 1.0;
     static constexpr double highShelf = 0.0;
-    static constexpr double designRate = 48000.0;
 
     /** Designs the shelf at the model rate and clears the states. */
     void setUp (double shelfTypeToUse, double newGainDb, double newSlope, double newCutoffHz) noexcept;
@@ -77,7 +77,7 @@ private:
     std::int32_t isInitialized = 0;
     bool propertiesChanged = false;
 
-    double sampleRate = designRate;
+    double sampleRate = modelRate;
     double gainDb = 0.0;
     double slope = 0.0;
     double cutoffFrequency = 0.0; // Hz

@@ -13,7 +13,7 @@ namespace
 void LoudnessMeasurement::initialise() noexcept
 {
     released = false;
-    sampleRate = designRate;
+    sampleRate = modelRate;
     channelWeights = { 1.0, 1.0 };
     weighting.clear();
     setUpWindows();

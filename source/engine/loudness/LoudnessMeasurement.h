@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/ChannelPair.h"
 #include "engine/blocks/KWeightingFilter.h"
 
@@ -48,7 +49,6 @@ public:
     void release() noexcept { released = true; }
     bool isReleased() const noexcept { return released; }
 
-    static constexpr double designRate = 48000.0;
     static constexpr int momentarySlotCount = 4;
     static constexpr int shortTermSlotCount = 30;
 
@@ -59,7 +59,7 @@ private:
     double readingOf (int slotCount, double windowLength) const noexcept;
 
     bool released = false;
-    double sampleRate = designRate;
+    double sampleRate = modelRate;
     std::array<double, 2> channelWeights { 1.0, 1.0 };
     KWeightingStates weighting;
 

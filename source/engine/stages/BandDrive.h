@@ -19,6 +19,7 @@
 #include "engine/blocks/LookAheadClipperPair.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/Smoother2Hz.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -117,12 +118,10 @@ namespace bandDriveDetail
     // Excess feedback of the clipper.
     inline constexpr double excessScale = 200.0;
     inline constexpr OnePoleCoefficients excessSmoother5HzCoefficients { 0.000327142189395913, 0.999345715621208 };
-    inline constexpr OnePoleCoefficients excessSmoother2HzCoefficients { 0.00013088256215979698, 0.9997382348756805 };
 
     // Bass-overload measurement on last sample's recombined pair.
     inline constexpr double overloadPeakRate = 0.0001;
     inline constexpr double overloadLevelScale = 6.32456; // 20 x 0.316228
-    inline constexpr OnePoleCoefficients overloadSmoother2HzCoefficients { 0.000130882562159797, 0.99973823487568 };
     inline constexpr double overloadStep = 0.1;
     inline constexpr double overloadTargetStep = 0.095;
     inline constexpr double overloadAttack = 5.208e-05;  // 0.4 s
@@ -184,7 +183,7 @@ namespace bandDriveDetail
         inline const auto overloadHighPasses = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (overloadHighPass120HzCoefficients, swingGain),
                                                                                              overloadHighPass100HzCoefficients);
         inline const auto excessSmoothers = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (excessSmoother5HzCoefficients, excessScale),
-                                                                                          withInputGain (excessSmoother2HzCoefficients, excessScale));
+                                                                                          withInputGain (smoother2Hz, excessScale));
         inline const auto swingHighPasses = QuadOnePoleSection::Coefficients::of (bandDriveDetail::swingHighPass50Hz);
         inline const auto bandWeights = LaneQuad::of (LanePair::both (bandDriveDetail::lowBandWeight), LanePair::both (1.0));
         inline const auto fastSwingThresholds = LaneQuad::both (bandDriveDetail::fastSwingThreshold);
@@ -284,7 +283,7 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     state.overloadPeak = gatedFollower (state.overloadPeak, std::max (recombinedMagnitude.lane0(), recombinedMagnitude.lane1()), overloadPeakRate);
 
     const auto level = std::max (0.0, overloadLevelScale * state.overloadPeak);
-    const auto smoothedLevel = overloadSmoother2Hz.lowPass (level, overloadSmoother2HzCoefficients);
+    const auto smoothedLevel = overloadSmoother2Hz.lowPass (level, smoother2Hz);
     auto& follower = state.overloadFollower;
     const auto followerRate = level - follower > overloadStep ? overloadAttack
                             : std::max (level, smoothedLevel) - follower > overloadStep ? 0.0

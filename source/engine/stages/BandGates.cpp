@@ -12,7 +12,7 @@ double BandGates::densityFactor (double densityControl) noexcept
 void BandGates::initialise() noexcept
 {
     state = {};
-    band3Weighting.setUp (kWeightingDesignRate);
+    band3Weighting.setUp (modelRate);
     for (auto& section : bandFilters)
         section.clearSecondPair(); // the weighting starts from rest as its object does
     clearNonFiniteStates (bandFilters[0], bandFilters[1], band1HighPassRest, level50Hz, slowLevels, ownDominance, restDominance, dominance, overallFollower, splitSmoothers);

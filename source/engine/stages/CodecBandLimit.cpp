@@ -39,7 +39,7 @@ void CodecBandLimit::initialise() noexcept
         const auto frequencies = splitFrequenciesFor (codecIndex);
         std::array<CrossoverSections, 4> design;
         for (std::size_t k = 0; k < design.size(); ++k)
-            designCrossoverSections (frequencies[k], crossoverOrder, crossoverDesignRate, design[k]);
+            designCrossoverSections (frequencies[k], crossoverOrder, modelRate, design[k]);
         splitDesigns[splitDesignIndexFor (codecIndex)] = LaneFiveBandSplit::Design::of (design);
     }
 

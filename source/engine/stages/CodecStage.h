@@ -15,6 +15,7 @@
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/Smoother2Hz.h"
 #include "engine/blocks/ParametricEqFilter.h"
 #include "engine/blocks/ShelvingFilter.h"
 #include "engine/stages/StereoLanes.h"
@@ -76,7 +77,6 @@ struct CodecStage
         DirectFormCoefficients::lowPass (0.220194700272959, butterworth10kHzA1, butterworth10kHzA2);
     static constexpr DirectFormCoefficients detectorHighPass10kHz =
         DirectFormCoefficients::highPass (0.373977880169064, butterworth10kHzA1, butterworth10kHzA2);
-    static constexpr OnePoleCoefficients smoother2Hz { 0.000130882562159797, 0.99973823487568 };
     static constexpr OnePoleCoefficients highPass100Hz { 0.993497481340776, 0.986994962681551 };
 
     /** Keeps the divisor of the weighted detector signal away from 0. The divisor starts from 0 at
@@ -175,7 +175,7 @@ namespace codecStageDetail
         inline const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
             CodecStage::detectorHighPass800Hz, withGain (CodecStage::detectorHighPass10kHz, highWeight / peakWeight));
         inline const auto detectorLowPass10kHz = Section::of (withGain (CodecStage::detectorLowPass10kHz, bandWeight / peakWeight));
-        inline const auto smoother2Hz = OnePole::of (withGain (CodecStage::smoother2Hz, peakWeight * directShare));
+        inline const auto smoother2Hz = OnePole::of (withGain (tessaline::smoother2Hz, peakWeight * directShare));
         inline const auto highPass100Hz = OnePole::of (withGain (CodecStage::highPass100Hz, 1.0 / directShare));
         // Each section's numerator ends are equal: its b0 is taken out, and all three go first.
         using UnitEnds = UnitEndsTransposedSectionLanes<LanePair>::Coefficients;

@@ -7,7 +7,7 @@ namespace tessaline
 void GateDetector::initialise() noexcept
 {
     state = {};
-    kWeighting.setUp (kWeightingDesignRate);
+    kWeighting.setUp (modelRate);
     clearNonFiniteStates (slowRamp, highPass, lowPass, levelSmoother, openSmoother);
 }
 

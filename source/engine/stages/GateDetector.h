@@ -6,6 +6,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/stages/StereoLanes.h"
@@ -62,16 +63,10 @@ struct GateDetector
 
 namespace gateDetectorDetail
 {
-    // The channel filters' coefficients in both lanes, kept in memory for the lane operations to read.
-    namespace lanes
-    {
-        // The detector's input gain of 2 taken in the high-pass's input coefficient: a power of two,
-        // so the products are the same to the last bit.
-        inline constexpr double inputGain = 2.0;
-        inline const auto highPass50Hz = LaneOnePoleSection::Coefficients::of (
-            OnePoleCoefficients { inputGain * GateDetector::highPass50Hz.b, GateDetector::highPass50Hz.p });
-        inline const auto lowPass5kHz = LaneOnePoleSection::Coefficients::of (GateDetector::lowPass5kHz);
-    } // namespace lanes
+    // The detector's input gain of 2 taken in the high-pass's input coefficient: a power of two,
+    // so the products are the same to the last bit.
+    inline constexpr double inputGain = 2.0;
+    inline constexpr OnePoleCoefficients highPass50HzWithInputGain { inputGain * GateDetector::highPass50Hz.b, GateDetector::highPass50Hz.p };
 } // namespace gateDetectorDetail
 
 inline void GateDetector::run (ChainSignals& s, const StageContext&) noexcept
@@ -82,9 +77,9 @@ inline void GateDetector::run (ChainSignals& s, const StageContext&) noexcept
     constexpr double rampTarget = 1.0, rampLow = 0.0001, rampHigh = 1.0;
     const auto ramp = limitTo (slowRamp.lowPass (rampTarget, smoother0p1Hz), rampLow, rampHigh);
 
-    const auto highPassed = highPass.highPass (lanesOf (s.codecOut) * LanePair::both (ramp), lanes::highPass50Hz);
+    const auto highPassed = highPass.highPass (lanesOf (s.codecOut) * LanePair::both (ramp), laneConstant<LaneOnePoleSection::Coefficients, highPass50HzWithInputGain>);
 
-    const auto low = abs (lowPass.lowPass (kWeighting.process (highPassed), lanes::lowPass5kHz));
+    const auto low = abs (lowPass.lowPass (kWeighting.process (highPassed), laneConstant<LaneOnePoleSection::Coefficients, lowPass5kHz>));
 
     constexpr double lowestLevel = 1e-05;
     const auto level = std::max (lowestLevel, (low.lane0() + low.lane1()) / s.gateReference);

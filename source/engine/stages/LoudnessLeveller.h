@@ -15,6 +15,7 @@
 #include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/Smoother2Hz.h"
 #include "engine/blocks/ParametricEqFilter.h"
 #include "engine/stages/StereoLanes.h"
 
@@ -148,7 +149,6 @@ namespace loudnessLevellerDetail
     inline constexpr double weightedScale = 5.59;
     inline constexpr double levelTrackerRate = 0.0001;
     inline constexpr double levelScale = 6.32456; // 20 x 0.316228
-    inline constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
     inline constexpr double excessOffset = 5e-05;
     inline constexpr OnePoleCoefficients highPass50Hz { 0.9967381703212959, 0.9934763406425917 };
     inline constexpr double fastSwingThreshold = 0.15;

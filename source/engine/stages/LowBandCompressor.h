@@ -9,7 +9,9 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/Smoother2Hz.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneSections.h"
 
 namespace tessaline
@@ -53,7 +55,6 @@ namespace lowBandCompressorDetail
     inline constexpr double crossoverOrder = 2.0;
 
     inline constexpr OnePoleCoefficients smoother0_33Hz { 2.1597983013842977e-05, 0.9999568040339722 };
-    inline constexpr OnePoleCoefficients smoother2Hz { 0.00013088256215979698, 0.9997382348756805 };
     inline constexpr OnePoleCoefficients smoother2_5Hz { 0.00016359785019882893, 0.9996728042996023 };
     inline const auto highPass45Hz = LaneDirectFormSection::Coefficients::of (
         DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045));
@@ -100,22 +101,10 @@ namespace lowBandCompressorDetail
 
     inline constexpr double switchThreshold = 0.5;
 
-    // The level analysis in lanes: the low band in lane 0, the high band in lane 1.
-    namespace lanes
-    {
-        inline const auto sideWeight = LanePair::both (lowBandCompressorDetail::sideWeight);
-        inline const auto levelFloors = LanePair::of (lowLevelFloor, highLevelFloor);
-        inline const auto highBandScale = LanePair::both (lowBandCompressorDetail::highBandScale);
-        inline const auto windowHighBandScale = LanePair::both (lowBandCompressorDetail::windowHighBandScale);
-
-        // The low level's slow smoother, the high level's slow and fast ones, the low peak's.
-        inline const auto smoothers = QuadOnePoleSection::Coefficients::eachLane ({ smoother0_33Hz, smoother0_33Hz, smoother2Hz, smoother2_5Hz });
-    } // namespace lanes
-
     /** Lane by lane, the louder of the mono sum and the raised side of the (left, right) pair. */
     inline LanePair louderOfSumAndSide (LanePair left, LanePair right) noexcept
     {
-        return abs (max (lanes::sideWeight * (left - right), left + right));
+        return abs (max (laneConstant<LanePair, sideWeight> * (left - right), left + right));
     }
 } // namespace lowBandCompressorDetail
 
@@ -132,17 +121,18 @@ inline void LowBandCompressor::run (ChainSignals& s, const StageContext& context
     // Low-band level (after its 45 Hz high-pass) and high-band level side by side: the left
     // channels in one pair, the right channels in the other.
     const auto l45 = lowBandHighPass45Hz.process (lowBand, highPass45Hz);
-    auto h = highBand * lanes::highBandScale;
+    auto h = highBand * laneConstant<LanePair, highBandScale>;
     if (inputs.sixtySecondWindow > switchThreshold)
-        h = h * lanes::windowHighBandScale;
+        h = h * laneConstant<LanePair, windowHighBandScale>;
     const auto lefts = LanePair::of (l45.lane0(), h.lane0()), rights = LanePair::of (l45.lane1(), h.lane1());
-    const auto levels = max (louderOfSumAndSide (lefts, rights), lanes::levelFloors);
+    const auto levels = max (louderOfSumAndSide (lefts, rights), laneConstantsOf<LanePair, lowLevelFloor, highLevelFloor>);
     const auto a = levels.lane0(), b = levels.lane1();
 
     // The four smoothers of the levels and the low band's peak at once.
     const auto l45Magnitude = abs (l45);
     const auto smoothed = levelSmoothers.lowPass (LaneQuad::of (levels, LanePair::of (b, std::max (l45Magnitude.lane0(), l45Magnitude.lane1()))),
-                                                  lanes::smoothers);
+                                                  // the low level's slow smoother, the high level's slow and fast ones, the low peak's
+                                                  laneConstantsOf<QuadOnePoleSection::Coefficients, smoother0_33Hz, smoother0_33Hz, smoother2Hz, smoother2_5Hz>);
     const auto lowAndHighSlow = smoothed.first(), highFastAndPeak = smoothed.second();
     const auto lowLevel = std::max (lowLevelInstant * a, lowAndHighSlow.lane0());
     const auto highLevel = std::max (lowAndHighSlow.lane1(), highFastAndPeak.lane0());

@@ -111,7 +111,6 @@ namespace lowBandCompressorsDetail
 
     inline constexpr double bandReferenceOffset = 2.0;
 
-    inline constexpr double secondsPerSample = 2.08333333333333e-05; // 1 / 48000
     inline constexpr double pulseRampSlope = 2.0;
     inline constexpr double pulseRampOffset = 1.0;
     inline constexpr double pulseRampScale = 2.0;

@@ -2,6 +2,7 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/stages/StereoLanes.h"
@@ -52,14 +53,9 @@ struct MonoBass
 
 namespace monoBassDetail
 {
-    // The channel filters' coefficients in both lanes, kept in memory for the lane operations to read.
-    namespace lanes
-    {
-        inline const auto highPass25HzSecondOrder = LaneDirectFormSection::Coefficients::of (MonoBass::highPass25HzSecondOrder);
-        // The halves that form mid and side taken in the first-order section's gain.
-        inline const auto halfHighPass25HzFirstOrder = LaneOnePoleSection::Coefficients::of (
-            OnePoleCoefficients { 0.5 * MonoBass::highPass25HzFirstOrder.b, MonoBass::highPass25HzFirstOrder.p });
-    } // namespace lanes
+    // The halves that form mid and side taken in the first-order section's gain.
+    inline constexpr OnePoleCoefficients halfHighPass25HzFirstOrder { 0.5 * MonoBass::highPass25HzFirstOrder.b,
+                                                                      MonoBass::highPass25HzFirstOrder.p };
 } // namespace monoBassDetail
 
 inline void MonoBass::run (ChainSignals& s, const StageContext& context) noexcept
@@ -68,7 +64,8 @@ inline void MonoBass::run (ChainSignals& s, const StageContext& context) noexcep
 
     const auto& in = s.conditionedInput;
 
-    const auto high = firstOrder.highPass (highPass.process (lanesOf (in), lanes::highPass25HzSecondOrder), lanes::halfHighPass25HzFirstOrder);
+    const auto high = firstOrder.highPass (highPass.process (lanesOf (in), laneConstant<LaneDirectFormSection::Coefficients, highPass25HzSecondOrder>),
+                                           laneConstant<LaneOnePoleSection::Coefficients, halfHighPass25HzFirstOrder>);
     const auto halfLeft = high.lane0();
     const auto halfRight = high.lane1();
     const auto mid = halfLeft + halfRight;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/ModelRate.h"
 #include <algorithm>
 #include <array>
 
@@ -8,6 +9,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/GainRamp.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneExp.h"
 #include "engine/blocks/LaneFollowers.h"
 #include "engine/blocks/LanePair.h"
@@ -48,14 +50,13 @@ struct PeakLimiter
     static constexpr std::size_t audioDelay = 184;       // the window plus both filters' centres
     static constexpr int outputGainMove = 960;           // 20 ms: True Peak and Master Out glide to a new setting
 
-    static constexpr double sampleRate = 48000.0;
     static constexpr double overshootDbCutOffHz = 2500.0;
     static constexpr double gainExcessCutOffHz = 250.0;
 
     /** Everything initialise resets. Detector values hold both channels, left in lane 0. */
     struct State
     {
-        LaneQuad signFollowers = LaneQuad::both (0.0); // the positive side's beside the negative side's
+        LaneQuad signFollowers = laneConstant<LaneQuad, zeroInLanes>; // the positive side's beside the negative side's
         LanePair weightedOneBack = LanePair::both (0.0); // the weighted detector input of the previous sample
         LanePair weightedTwoBack = LanePair::both (0.0); // ... and of the one before
         // The all-pass chain, both channels in each stage: the current sample's first stages side by
@@ -89,9 +90,9 @@ struct PeakLimiter
 
     /** The smoothing filters' taps: fixed, designed when the stage is built. */
     const std::array<double, overshootDbTaps> overshootDbSmoother
-        = designBlackmanSincLowPass<overshootDbTaps> (overshootDbCutOffHz / sampleRate);
+        = designBlackmanSincLowPass<overshootDbTaps> (overshootDbCutOffHz / modelRate);
     const std::array<double, gainExcessTaps> gainExcessSmoother
-        = designBlackmanSincLowPass<gainExcessTaps> (gainExcessCutOffHz / sampleRate);
+        = designBlackmanSincLowPass<gainExcessTaps> (gainExcessCutOffHz / modelRate);
 
     /** The taps as the filters run them: the overshoot's without its two zero ends. */
     const StereoFir<overshootDbSmoothedTaps>::Taps overshootDbFilter = StereoFir<overshootDbSmoothedTaps>::Taps::of (
@@ -129,7 +130,7 @@ private:
 namespace peakLimiterDetail
 {
     // Asymmetry weighting: a waveform whose positive and negative peaks differ is detected as louder.
-    inline constexpr double asymmetryFollowerRate = 0.0003; // about 70 ms
+    inline constexpr double asymmetryFollowerRate = 0.0003; // per sample: a time constant of about 69 ms
     inline constexpr double asymmetryFollowerOffset = 0.01;
     inline constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
 
@@ -155,17 +156,22 @@ namespace peakLimiterDetail
     inline constexpr double overshootFloor = 1e-5;
     inline constexpr double overshootDbFloor = 1e-11;
 
-    inline constexpr double channelFollowerRise = 0.0001;
-    inline constexpr double channelFollowerAttack = 0.005;
-    inline constexpr double channelFollowerRelease = 0.0005;
+    // Each channel's follower of its unsmoothed overshoot decibels: it attacks while the decibels rise
+    // above it by more than the rise, else falls towards 0 at the release rate, which is the limiter's
+    // release (the gain excess follows the largest of the followers and the unsmoothed decibels).
+    inline constexpr double channelFollowerRise = 0.0001;    // dB
+    inline constexpr double channelFollowerAttack = 0.005;   // per sample: a time constant of about 4.2 ms
+    inline constexpr double channelFollowerRelease = 0.0005; // per sample: a time constant of about 42 ms
 
     inline constexpr double linkedInputFloor = 1e-15;
     inline constexpr double linkedDifferenceFloor = 0.000316;
+    // The linked follower attacks while the louder smoothed overshoot rises above it, holds while the
+    // overshoot stays near it, and drops to 0 within a millisecond once the overshoot falls below 0.944 of it.
     inline constexpr double linkedRise = 0.01;
     inline constexpr double linkedReleaseRatio = 0.944;
-    inline constexpr double linkedAttack = 0.0055;
-    inline constexpr double linkedRelease = 0.07;
-    inline constexpr double linkedHold = 1e-15;
+    inline constexpr double linkedAttack = 0.0055;  // per sample: a time constant of about 3.8 ms
+    inline constexpr double linkedRelease = 0.07;   // per sample: a time constant of about 0.29 ms
+    inline constexpr double linkedHold = 1e-15;     // per sample: in effect held (a time constant of some 660 years)
 
     inline constexpr double channelFollowerShare = 0.85;
     inline constexpr double gainExcessFloor = 1e-7;
@@ -175,41 +181,19 @@ namespace peakLimiterDetail
     inline constexpr double masterOutLow = 0.0;
     inline constexpr double masterOutHigh = 1.0;
 
-    // The detector's constants in both lanes, kept in memory for the lane operations to read.
-    namespace lanes
-    {
-        inline const auto zero = LanePair::both (0.0);
-        inline const auto one = LanePair::both (1.0);
-        inline const auto zeroQuad = LaneQuad::both (0.0);
-        inline const auto asymmetryFollowerOffset = LaneQuad::both (peakLimiterDetail::asymmetryFollowerOffset);
-        inline const auto asymmetryFollowerRate = LaneQuad::both (peakLimiterDetail::asymmetryFollowerRate);
-        inline const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (peakLimiterDetail::smoother3Hz);
-        // The emphasis runs scaled by the detector's scale throughout: the low-passed share and the
-        // high-pass weight are taken in their filters' gains.
-        inline const auto lowPass5500Hz = LaneDirectFormSection::Coefficients::of (DirectFormCoefficients {
-            detectorScale * emphasisLowPassed * peakLimiterDetail::lowPass5500Hz.g, peakLimiterDetail::lowPass5500Hz.a1,
-            peakLimiterDetail::lowPass5500Hz.a2, peakLimiterDetail::lowPass5500Hz.b1 });
-        inline const auto highPass10kHz = LaneOnePoleSection::Coefficients::of (
-            OnePoleCoefficients { detectorHighPassWeight * peakLimiterDetail::highPass10kHz.b, peakLimiterDetail::highPass10kHz.p });
-        inline const auto emphasisDirect = LanePair::both (detectorScale * peakLimiterDetail::emphasisDirect);
-        // Each stage is the first-order all-pass (k + z^-1) / (1 + k z^-1) twice: one second-order
-        // all-pass with a1 = 2 k, a2 = k^2.
-        inline constexpr auto allPassK = limitTo (peakLimiterDetail::allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
-        inline const SecondOrderAllPassSection<LanePair>::Coefficients allPassPair { LanePair::both (2.0 * allPassK),
-                                                                                    LanePair::both (allPassK * allPassK) };
-        inline const SecondOrderAllPassSection<LaneQuad>::Coefficients allPassQuad { LaneQuad::both (2.0 * allPassK),
-                                                                                    LaneQuad::both (allPassK * allPassK) };
-        inline const auto overshootFloor = LanePair::both (peakLimiterDetail::overshootFloor);
-        inline const auto overshootSlope = LanePair::both (peakLimiterDetail::overshootSlope);
-        inline const auto overshootOffset = LanePair::both (peakLimiterDetail::overshootOffset);
-        inline const auto channelFollowerRise = LanePair::both (peakLimiterDetail::channelFollowerRise);
-        inline const auto channelFollowerAttack = LanePair::both (peakLimiterDetail::channelFollowerAttack);
-        inline const auto channelFollowerRelease = LanePair::both (peakLimiterDetail::channelFollowerRelease);
-        inline const auto channelFollowerShare = LanePair::both (peakLimiterDetail::channelFollowerShare);
-        inline const auto gainExcessFloor = LanePair::both (peakLimiterDetail::gainExcessFloor);
-        inline const auto decibelsToExponent = LanePair::both (peakLimiterDetail::decibelsToExponent);
-        inline const auto divisorScale = LanePair::both (peakLimiterDetail::divisorScale);
-    } // namespace lanes
+    // The emphasis runs scaled by the detector's scale throughout: the low-passed share and the
+    // high-pass weight are taken in their filters' gains.
+    inline constexpr DirectFormCoefficients scaledLowPass5500Hz { detectorScale * emphasisLowPassed * lowPass5500Hz.g, lowPass5500Hz.a1,
+                                                                  lowPass5500Hz.a2, lowPass5500Hz.b1 };
+    inline constexpr OnePoleCoefficients weightedHighPass10kHz { detectorHighPassWeight * highPass10kHz.b, highPass10kHz.p };
+    inline constexpr double scaledEmphasisDirect = detectorScale * emphasisDirect;
+
+    // Each stage is the first-order all-pass (k + z^-1) / (1 + k z^-1) twice: one second-order
+    // all-pass with a1 = 2 k, a2 = k^2.
+    inline constexpr auto allPassK = limitTo (allPassCoefficient, allPassCoefficientLow, allPassCoefficientHigh);
+    template <typename Lanes>
+    inline const typename SecondOrderAllPassSection<Lanes>::Coefficients allPassStage { Lanes::both (2.0 * allPassK),
+                                                                                        Lanes::both (allPassK * allPassK) };
 } // namespace peakLimiterDetail
 
 inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noexcept
@@ -222,17 +206,17 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
 
     // Asymmetry weighting of the detector input.
     // Each side of the waveform has its follower, both sides side by side.
-    const auto sides = LaneQuad::of (x, lanes::zero - x);
-    st.signFollowers = gatedFollower (st.signFollowers, max (lanes::zeroQuad, max (lanes::zeroQuad, sides) - lanes::asymmetryFollowerOffset),
-                                      lanes::asymmetryFollowerRate);
-    const auto asymmetry = asymmetrySmoother.lowPass (st.signFollowers.first() - st.signFollowers.second(), lanes::smoother3Hz);
-    const auto u = (abs (asymmetry) + lanes::one) * x;
+    const auto sides = LaneQuad::of (x, laneConstant<L, zeroInLanes> - x);
+    st.signFollowers = gatedFollower (st.signFollowers, max (laneConstant<LaneQuad, zeroInLanes>, max (laneConstant<LaneQuad, zeroInLanes>, sides) - laneConstant<LaneQuad, asymmetryFollowerOffset>),
+                                      laneConstant<LaneQuad, asymmetryFollowerRate>);
+    const auto asymmetry = asymmetrySmoother.lowPass (st.signFollowers.first() - st.signFollowers.second(), laneConstant<LaneOnePoleSection::Coefficients, smoother3Hz>);
+    const auto u = (abs (asymmetry) + laneConstant<L, oneInLanes>) * x;
 
     // High-frequency emphasis.
-    const auto v = lanes::emphasisDirect * st.weightedTwoBack - emphasisLowPass.process (u, lanes::lowPass5500Hz);
+    const auto v = laneConstant<L, scaledEmphasisDirect> * st.weightedTwoBack - emphasisLowPass.process (u, laneConstant<LaneDirectFormSection::Coefficients, scaledLowPass5500Hz>);
     st.weightedTwoBack = st.weightedOneBack;
     st.weightedOneBack = u;
-    const auto signal = emphasisHighPass.highPass (v, lanes::highPass10kHz) - v;
+    const auto signal = emphasisHighPass.highPass (v, laneConstant<LaneOnePoleSection::Coefficients, weightedHighPass10kHz>) - v;
 
     // Peak estimate over the all-pass chain. Nothing this sample puts out depends on it: the
     // overshoot smoothing's newest tap is 0, and the divisor takes the smoothed decibels of the
@@ -244,16 +228,16 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     auto peaks = abs (chain);
     for (auto& stage : st.allPassChain)
     {
-        chain = stage.process (chain, lanes::allPassQuad);
+        chain = stage.process (chain, allPassStage<LaneQuad>);
         peaks = max (peaks, abs (chain));
     }
-    st.middleOut = st.middleAllPass.process (chain.first(), lanes::allPassPair);
+    st.middleOut = st.middleAllPass.process (chain.first(), allPassStage<LanePair>);
     const auto previousPeak = max (st.earlyPeak, peaks.second());
     st.earlyPeak = max (peaks.first(), abs (st.middleOut));
 
     // The previous sample's overshoot decibels (zeros in the first sample after initialise, which
     // has no previous sample to finish).
-    const auto overshootDb = overshootDecibels (max (lanes::overshootFloor, lanes::overshootSlope * previousPeak - lanes::overshootOffset));
+    const auto overshootDb = overshootDecibels (max (laneConstant<L, overshootFloor>, laneConstant<L, overshootSlope> * previousPeak - laneConstant<L, overshootOffset>));
 
     const auto smoothed = state.overshootDbHistory.process (LanePair::of (overshootDb[0], overshootDb[1]), overshootDbFilter);
     const auto centred = state.overshootDbDelay.oldest();
@@ -274,24 +258,24 @@ inline void PeakLimiter::run (ChainSignals& s, const StageContext& context) noex
     const auto unsmoothed = lanesOf (centred);
     {
         auto& fc = st.channelFollower;
-        const auto rise = max (lanes::zero, unsmoothed) - fc;
-        fc = fc + selectLess (lanes::channelFollowerRise, rise, lanes::channelFollowerAttack, lanes::channelFollowerRelease)
-                      * (selectLess (lanes::channelFollowerRise, rise, unsmoothed, lanes::zero) - fc);
+        const auto rise = max (laneConstant<L, zeroInLanes>, unsmoothed) - fc;
+        fc = fc + selectLess (laneConstant<L, channelFollowerRise>, rise, laneConstant<L, channelFollowerAttack>, laneConstant<L, channelFollowerRelease>)
+                      * (selectLess (laneConstant<L, channelFollowerRise>, rise, unsmoothed, laneConstant<L, zeroInLanes>) - fc);
     }
 
-    const auto excess = max (lanes::zero, max (max (lanes::channelFollowerShare * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
+    const auto excess = max (laneConstant<L, zeroInLanes>, max (max (laneConstant<L, channelFollowerShare> * st.channelFollower, unsmoothed), L::both (st.linkedFollower)));
     // The gain excess is the same for the same decibels, so it is formed again only when a channel's
     // decibels changed, which is nearly every sample while the limiter works: both channels at once,
     // 10^(x / 20) as e^(x ln 10 / 20) in the lanes (within a rounding or two of the power function).
     const auto unchanged = excess == st.lastExcessDb;
     if (! (unchanged.lane0() && unchanged.lane1()))
     {
-        st.lastGainExcess = max (lanes::gainExcessFloor, exponentialLanes (excess * lanes::decibelsToExponent) - lanes::one);
+        st.lastGainExcess = max (laneConstant<L, gainExcessFloor>, exponentialLanes (excess * laneConstant<L, decibelsToExponent>) - laneConstant<L, oneInLanes>);
         st.lastExcessDb = excess;
     }
 
     const auto spread = state.gainExcessHistory.process (st.lastGainExcess, gainExcessFilter);
-    const auto divisor = lanes::one + lanes::divisorScale * spread;
+    const auto divisor = laneConstant<L, oneInLanes> + laneConstant<L, divisorScale> * spread;
 
     const auto outputGain = state.truePeakGain.next (context.inputs.truePeakGain, outputGainMove);
     const auto masterOut = state.masterOutGain.next (limitTo (context.inputs.masterOutGain, masterOutLow, masterOutHigh), outputGainMove);
@@ -307,10 +291,11 @@ inline std::array<double, 2> PeakLimiter::overshootDecibels (LanePair overshoot)
 {
     using namespace peakLimiterDetail;
 
+    using L = LanePair;
     auto& st = state;
 
     // The usual case, both windows resting and neither overshoot above 1, decided for both at once.
-    const auto atOrBelowOne = overshoot <= lanes::one;
+    const auto atOrBelowOne = overshoot <= laneConstant<L, oneInLanes>;
     if (atOrBelowOne.lane0() && atOrBelowOne.lane1() && st.samplesAtOrBelowOne[0] >= overshootWindowLength
         && st.samplesAtOrBelowOne[1] >= overshootWindowLength)
         return { overshootDbFloor, overshootDbFloor };

@@ -32,7 +32,7 @@ namespace
         for (const auto order : { 1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 8.0, 0.0 })
         {
             CrossoverSections point;
-            designCrossoverSections (1000.0, order, crossoverDesignRate, point);
+            designCrossoverSections (1000.0, order, modelRate, point);
             EXPECT_EQ (LaneThreeBandSplit::Point::fits (point), order == 0.0 || order == 2.0) << order;
             EXPECT_EQ (LaneFiveBandSplit::Point::fits (point), order == 4.0) << order;
         }

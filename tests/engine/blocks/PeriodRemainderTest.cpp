@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/ModelRate.h"
 #include "engine/blocks/PeriodRemainder.h"
 
 namespace tessaline
@@ -22,7 +23,6 @@ namespace
     // the 65 Hz pulse period and a few others.
     TEST (PeriodRemainder, GivesRemCheckedsResultBitForBit)
     {
-        constexpr double secondsPerSample = 2.08333333333333e-05;
         for (const auto period : { 1.0 / 65.0, 0.1, 1.0 / 3.0, 0.0153, 7.25 })
         {
             PeriodRemainder remainder { period };

@@ -48,7 +48,7 @@ namespace
             { response (Stage::detectorHighPass800Hz, 800.0), "800 Hz high-pass" },
             { response (Stage::detectorLowPass10kHz, 10000.0), "10 kHz low-pass" },
             { response (Stage::detectorHighPass10kHz, 10000.0), "10 kHz high-pass" },
-            { onePoleResponse (Stage::smoother2Hz, 2.0, true), "2 Hz smoother" },
+            { onePoleResponse (smoother2Hz, 2.0, true), "2 Hz smoother" },
             { onePoleResponse (Stage::highPass100Hz, 100.0, false), "100 Hz first-order high-pass" },
         };
         for (const auto& c : halfPower)
