@@ -49,9 +49,16 @@ ensure_display()
         return
     fi
     command -v Xvfb >/dev/null 2>&1 || fail "Xvfb is missing (tools/install-packages.sh installs it)"
-    local number
+    local number lock
     for ((number = 300; number < 400; ++number)); do
-        [[ -e "/tmp/.X$number-lock" ]] && continue
+        # Tests starting at the same moment claim a number each before their servers start, so that
+        # none takes another's server for its own.
+        exec {lock}>"/tmp/.tessaline-display-$number.lock"
+        if ! flock -n "$lock" || [[ -e "/tmp/.X$number-lock" ]]; then
+            exec {lock}>&-
+            continue
+        fi
+        rm -f "/tmp/.X11-unix/X$number" # left by a server that was killed, or it would pass for ours
         Xvfb ":$number" -screen 0 1280x1024x24 -noreset -nolisten tcp 2>"$work/xvfb.log" &
         own_display_pid=$!
         for ((tenth = 0; tenth < 100; ++tenth)); do
@@ -62,9 +69,9 @@ ensure_display()
             kill -0 "$own_display_pid" 2>/dev/null || break
             sleep 0.1
         done
-        # Another test took this number first (or the server failed): try the next one.
         kill "$own_display_pid" 2>/dev/null || true
         wait "$own_display_pid" 2>/dev/null || true
+        exec {lock}>&-
     done
     fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 }
