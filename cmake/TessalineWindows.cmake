@@ -29,6 +29,29 @@ function(tessaline_windows_plugin_module_path out bundle name)
     set(${out} "Z:${bundle}/Contents/x86_64-win/${name}.vst3" PARENT_SCOPE)
 endfunction()
 
+# The deliverables go out without their debugging information (about 40 % of each file). It is kept
+# beside the build's artefacts, in Symbols/<file>.debug, and each deliverable names its file (a GNU
+# debug link), so that a debugger given that folder finds the symbols for a crash report.
+function(tessaline_windows_strip_deliverables)
+    set(objcopy "${CMAKE_OBJCOPY}")
+    set(strip "${CMAKE_STRIP}")
+    set(symbols "${CMAKE_BINARY_DIR}/TessalineK7v_artefacts/$<CONFIG>/Symbols")
+    foreach(target TessalineK7v_VST3 TessalineK7v_Standalone)
+        if(NOT TARGET ${target})
+            continue()
+        endif()
+        set(debug "${symbols}/$<TARGET_FILE_NAME:${target}>.debug")
+        add_custom_command(TARGET ${target} POST_BUILD
+            COMMAND ${CMAKE_COMMAND} -E make_directory "${symbols}"
+            COMMAND ${objcopy} --only-keep-debug "$<TARGET_FILE:${target}>" "${debug}"
+            COMMAND ${strip} --strip-all "$<TARGET_FILE:${target}>"
+            COMMAND ${objcopy} "--add-gnu-debuglink=${debug}" "$<TARGET_FILE:${target}>"
+            VERBATIM)
+    endforeach()
+endfunction()
+# The plug-in's targets are made after this file is read: strip them once the whole project is known.
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL tessaline_windows_strip_deliverables)
+
 # Called at the end of tests/CMakeLists.txt, when every test program is known.
 function(tessaline_windows_tests)
     # The Wine prefix is made once, before the programs start: its first start takes a while.
@@ -60,5 +83,13 @@ function(tessaline_windows_tests)
 
     foreach(test IN LISTS windows_tests)
         set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix wine_user_data)
+    endforeach()
+
+    # The black-box tests open the editor in a window of its own, as the standalone program does: on
+    # one shared virtual display they would draw over each other (and over each other's screenshot).
+    foreach(test IN ITEMS host_tests standalone_smoke)
+        if(TEST ${test})
+            set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK virtual_display)
+        endif()
     endforeach()
 endfunction()
