@@ -9,4 +9,5 @@ $SUDO apt-get install -y --no-install-recommends \
     g++ cmake ninja-build pkgconf git ca-certificates \
     juce-modules-source libgtest-dev libbenchmark-dev libebur128-dev \
     fonts-roboto-unhinted xvfb xauth xdotool libx11-dev libpng-dev \
-    qemu-user
+    qemu-user \
+    libjack-jackd2-dev jackd2 jack-tools libasound2-plugins
