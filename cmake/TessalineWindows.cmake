@@ -81,13 +81,32 @@ function(tessaline_windows_tests)
         list(APPEND windows_tests standalone_smoke)
     endif()
 
+    # The standalone program on air under Wine: Wine's ALSA driver (tools/wine-run.sh chooses it) into
+    # ALSA's default device, which the live test routes to the JACK server it starts. Wine's ALSA
+    # driver names its endpoints after the ALSA device, with "Out: " and "In: " before it.
+    set(live_test "${CMAKE_CURRENT_SOURCE_DIR}/standalone/live-test.sh")
+    if(TESSALINE_X11_WINDOW_TOOL AND TESSALINE_LIVE_TOOL AND EXISTS "${live_test}")
+        set(wine_audio_setup [=[<DEVICESETUP deviceType="Windows Audio" audioOutputDeviceName="Out: default" audioInputDeviceName="In: default" audioDeviceRate="48000.0" audioDeviceBufferSize="480"/>]=])
+        add_test(NAME standalone_live_wine
+            COMMAND bash ${live_test} alsa $<TARGET_FILE:TessalineK7v_Standalone>
+                ${TESSALINE_X11_WINDOW_TOOL} ${TESSALINE_LIVE_TOOL} 60)
+        set_tests_properties(standalone_live_wine PROPERTIES
+            ENVIRONMENT "STANDALONE_LAUNCHER=${TESSALINE_WINE_RUN};WINEPREFIX=${TESSALINE_WINE_PREFIX};STANDALONE_SETTINGS=${TESSALINE_WINE_APPDATA}/TessalineK7v/TessalineK7v.settings;STANDALONE_AUDIO_SETUP=${wine_audio_setup}"
+            TIMEOUT 300
+            # The programme comes out at the target loudness under the ceiling, but the editor's meters
+            # stay still in the screenshots under Wine (on Linux they move): listed, not run, until that
+            # is understood.
+            DISABLED TRUE)
+        list(APPEND windows_tests standalone_live_wine)
+    endif()
+
     foreach(test IN LISTS windows_tests)
         set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED wine_prefix wine_user_data)
     endforeach()
 
     # The black-box tests open the editor in a window of its own, as the standalone program does: on
     # one shared virtual display they would draw over each other (and over each other's screenshot).
-    foreach(test IN ITEMS host_tests standalone_smoke)
+    foreach(test IN ITEMS host_tests standalone_smoke standalone_live_wine)
         if(TEST ${test})
             set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK virtual_display)
         endif()
