@@ -93,9 +93,10 @@ function(tessaline_windows_tests)
         set_tests_properties(standalone_live_wine PROPERTIES
             ENVIRONMENT "STANDALONE_LAUNCHER=${TESSALINE_WINE_RUN};WINEPREFIX=${TESSALINE_WINE_PREFIX};STANDALONE_SETTINGS=${TESSALINE_WINE_APPDATA}/TessalineK7v/TessalineK7v.settings;STANDALONE_AUDIO_SETUP=${wine_audio_setup}"
             TIMEOUT 300
-            # The programme comes out at the target loudness under the ceiling, but the editor's meters
-            # stay still in the screenshots under Wine (on Linux they move): listed, not run, until that
-            # is understood.
+            # The programme comes out at the target loudness under the ceiling, but the meters stay still:
+            # the framework's Windows windows repaint on the display's vertical blank, which they wait
+            # for through DXGI, and Debian 12's Wine only has a stub for that wait. Listed, not run,
+            # until the Wine the build uses waits for it.
             DISABLED TRUE)
         list(APPEND windows_tests standalone_live_wine)
     endif()
