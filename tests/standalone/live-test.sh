@@ -29,6 +29,8 @@
 #     xruns are printed as well);
 #   - the program ended with status 0 and its settings file holds the audio set-up, the input not
 #     muted, and the processor state.
+# LIVE_SKIP_METERS, when set, leaves out the screenshots and the meter check, and only that: its value
+# says why (where the program's window cannot repaint itself), and the figures line prints it.
 # It prints the figures on one line beginning "live <route>:". Everything it started is stopped
 # when it ends, also on failure. The files of the run are kept in LIVE_KEEP (a folder) when set.
 #
@@ -119,11 +121,15 @@ jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "the JACK server did not s
 # --- the program's settings, the programme
 case "$route" in
     alsa)
+        # The jack PCM type wants each direction's channels listed with a port to connect them to:
+        # Wine's ALSA driver is refused a device whose lists are empty. The server's own ports are
+        # the dummy driver's, which play nothing and record silence, so they add nothing to what the
+        # recorder and the player connect beside them.
         cat >"$HOME/.asoundrc" <<'ASOUNDRC'
 pcm.!default {
     type jack
-    playback_ports { }
-    capture_ports { }
+    playback_ports { 0 system:playback_1 1 system:playback_2 }
+    capture_ports { 0 system:capture_1 1 system:capture_2 }
 }
 ASOUNDRC
         default_setup='<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Default ALSA Output" audioInputDeviceName="Default ALSA Input" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
@@ -194,14 +200,20 @@ started=$SECONDS
 
 # The meters: the input levels, the band dynamics and the limiter and leveller in the editor's
 # middle third, on the page the program opens with.
-sleep $((seconds / 3))
-editor_origin
-meters_x=$((editor_x + 10)) meters_y=$((editor_y + 95)) meters_width=980 meters_height=430
-"$window_tool" shot "$window" "$work/meters-1.png" >/dev/null || fail "cannot take a screenshot"
-sleep 1
-"$window_tool" shot "$window" "$work/meters-2.png" >/dev/null || fail "cannot take a screenshot"
-moved="$("$live_tool" differ "$work/meters-1.png" "$work/meters-2.png" "$meters_x" "$meters_y" "$meters_width" "$meters_height")" \
-    || fail "cannot compare the screenshots"
+skip_meters="${LIVE_SKIP_METERS:-}"
+if [[ -z "$skip_meters" ]]; then
+    sleep $((seconds / 3))
+    editor_origin
+    meters_x=$((editor_x + 10)) meters_y=$((editor_y + 95)) meters_width=980 meters_height=430
+    "$window_tool" shot "$window" "$work/meters-1.png" >/dev/null || fail "cannot take a screenshot"
+    sleep 1
+    "$window_tool" shot "$window" "$work/meters-2.png" >/dev/null || fail "cannot take a screenshot"
+    moved="$("$live_tool" differ "$work/meters-1.png" "$work/meters-2.png" "$meters_x" "$meters_y" "$meters_width" "$meters_height")" \
+        || fail "cannot compare the screenshots"
+    meters="${moved} pixels changed between two screenshots 1 s apart"
+else
+    meters="not checked: ${skip_meters}"
+fi
 
 wait "$recorder_pid"
 recorder_pid=""
@@ -225,7 +237,7 @@ read -r _ sounding _ _ dropouts _ dropout_seconds _ _ integrated _ _ true_peak _
 echo "live $route: ${seconds} s of programme played in ${played} s; output sounding ${sounding:-0} s with ${dropouts:-?} dropouts of 10 ms or more lasting ${dropout_seconds:-?} s (at most ${max_dropout_seconds})," \
      "integrated ${integrated:-?} LUFS after ${settle_seconds} s (target ${target_lufs} +/- ${lufs_window})," \
      "true peak ${true_peak:-?} dBTP (ceiling ${ceiling_dbtp}), sample peak ${sample_peak:-?} dBFS;" \
-     "xruns of the program ${xruns} (at most ${max_xruns}), of the server ${server_xruns}; meters: ${moved} pixels changed between two screenshots 1 s apart"
+     "xruns of the program ${xruns} (at most ${max_xruns}), of the server ${server_xruns}; meters: ${meters}"
 
 problems=()
 awk -v s="${sounding:-0}" -v want="$seconds" 'BEGIN { exit !(s + 0 >= want - 3) }' \
@@ -237,7 +249,7 @@ awk -v l="${integrated:--inf}" -v t="$target_lufs" -v w="$lufs_window" 'BEGIN { 
 awk -v p="${true_peak:-0}" -v c="$ceiling_dbtp" 'BEGIN { exit !(p + 0 < c) }' \
     || problems+=("the true peak ${true_peak:-?} dBTP is not under ${ceiling_dbtp} dBTP")
 ((xruns <= max_xruns)) || problems+=("the JACK server reported ${xruns} xruns of the program: $(grep XRun "$work/jackd.log" | head -n 5)")
-((moved > 0)) || problems+=("the meters did not move (the screenshots are in the kept files with LIVE_KEEP)")
+[[ -n "$skip_meters" ]] || ((moved > 0)) || problems+=("the meters did not move (the screenshots are in the kept files with LIVE_KEEP)")
 
 grep -q '<DEVICESETUP' "$settings" || problems+=("the settings file holds no audio set-up")
 grep -q '<VALUE name="shouldMuteInput" val="0"/>' "$settings" || problems+=("the settings file does not hold the input unmuted")
