@@ -87,17 +87,16 @@ function(tessaline_windows_tests)
     set(live_test "${CMAKE_CURRENT_SOURCE_DIR}/standalone/live-test.sh")
     if(TESSALINE_X11_WINDOW_TOOL AND TESSALINE_LIVE_TOOL AND EXISTS "${live_test}")
         set(wine_audio_setup [=[<DEVICESETUP deviceType="Windows Audio" audioOutputDeviceName="Out: default" audioInputDeviceName="In: default" audioDeviceRate="48000.0" audioDeviceBufferSize="480"/>]=])
+        # Everything is checked as on Linux but the meters: the framework's Windows windows repaint on
+        # the display's vertical blank, which they wait for through DXGI, and Debian 12's Wine has only
+        # a stub for that wait, so under it the editor never redraws after its first picture.
+        set(wine_no_repaint "Wine's DXGI does not wait for the vertical blank, on which the framework's Windows windows repaint")
         add_test(NAME standalone_live_wine
             COMMAND bash ${live_test} alsa $<TARGET_FILE:TessalineK7v_Standalone>
                 ${TESSALINE_X11_WINDOW_TOOL} ${TESSALINE_LIVE_TOOL} 60)
         set_tests_properties(standalone_live_wine PROPERTIES
-            ENVIRONMENT "STANDALONE_LAUNCHER=${TESSALINE_WINE_RUN};WINEPREFIX=${TESSALINE_WINE_PREFIX};STANDALONE_SETTINGS=${TESSALINE_WINE_APPDATA}/TessalineK7v/TessalineK7v.settings;STANDALONE_AUDIO_SETUP=${wine_audio_setup}"
-            TIMEOUT 300
-            # The programme comes out at the target loudness under the ceiling, but the meters stay still:
-            # the framework's Windows windows repaint on the display's vertical blank, which they wait
-            # for through DXGI, and Debian 12's Wine only has a stub for that wait. Listed, not run,
-            # until the Wine the build uses waits for it.
-            DISABLED TRUE)
+            ENVIRONMENT "STANDALONE_LAUNCHER=${TESSALINE_WINE_RUN};WINEPREFIX=${TESSALINE_WINE_PREFIX};STANDALONE_SETTINGS=${TESSALINE_WINE_APPDATA}/TessalineK7v/TessalineK7v.settings;STANDALONE_AUDIO_SETUP=${wine_audio_setup};LIVE_SKIP_METERS=${wine_no_repaint}"
+            TIMEOUT 300)
         list(APPEND windows_tests standalone_live_wine)
     endif()
 
