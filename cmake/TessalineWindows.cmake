@@ -87,15 +87,21 @@ function(tessaline_windows_tests)
     set(live_test "${CMAKE_CURRENT_SOURCE_DIR}/standalone/live-test.sh")
     if(TESSALINE_X11_WINDOW_TOOL AND TESSALINE_LIVE_TOOL AND EXISTS "${live_test}")
         set(wine_audio_setup [=[<DEVICESETUP deviceType="Windows Audio" audioOutputDeviceName="Out: default" audioInputDeviceName="In: default" audioDeviceRate="48000.0" audioDeviceBufferSize="480"/>]=])
-        # Everything is checked as on Linux but the meters: the framework's Windows windows repaint on
-        # the display's vertical blank, which they wait for through DXGI, and Debian 12's Wine has only
-        # a stub for that wait, so under it the editor never redraws after its first picture.
-        set(wine_no_repaint "Wine's DXGI does not wait for the vertical blank, on which the framework's Windows windows repaint")
+        # The framework's Windows windows repaint on the display's vertical blank, which they wait for
+        # through DXGI, and Debian 12's Wine only has a stub for that wait: under it the meters would
+        # never move. The program is started with a stand-in DXGI that waits one 60 Hz frame instead
+        # (a test tool, see the source), so the meters are checked as on Linux.
+        add_library(wine_vblank_dxgi SHARED
+            standalone/wine-vblank-dxgi.c standalone/wine-vblank-dxgi.def)
+        target_link_libraries(wine_vblank_dxgi PRIVATE dxguid)
+        set_target_properties(wine_vblank_dxgi PROPERTIES
+            PREFIX "" OUTPUT_NAME dxgi
+            RUNTIME_OUTPUT_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/wine-vblank")
         add_test(NAME standalone_live_wine
             COMMAND bash ${live_test} alsa $<TARGET_FILE:TessalineK7v_Standalone>
                 ${TESSALINE_X11_WINDOW_TOOL} ${TESSALINE_LIVE_TOOL} 60)
         set_tests_properties(standalone_live_wine PROPERTIES
-            ENVIRONMENT "STANDALONE_LAUNCHER=${TESSALINE_WINE_RUN};WINEPREFIX=${TESSALINE_WINE_PREFIX};STANDALONE_SETTINGS=${TESSALINE_WINE_APPDATA}/TessalineK7v/TessalineK7v.settings;STANDALONE_AUDIO_SETUP=${wine_audio_setup};LIVE_SKIP_METERS=${wine_no_repaint}"
+            ENVIRONMENT "STANDALONE_LAUNCHER=${CMAKE_CURRENT_SOURCE_DIR}/standalone/wine-vblank-run.sh;WINE_VBLANK_DXGI=$<TARGET_FILE:wine_vblank_dxgi>;WINEPREFIX=${TESSALINE_WINE_PREFIX};STANDALONE_SETTINGS=${TESSALINE_WINE_APPDATA}/TessalineK7v/TessalineK7v.settings;STANDALONE_AUDIO_SETUP=${wine_audio_setup}"
             TIMEOUT 300)
         list(APPEND windows_tests standalone_live_wine)
     endif()

@@ -174,6 +174,9 @@ if ((run_tests)); then
         configure+=(-DTESSALINE_LIVE_TOOL="$machine/tests/live_tool")
     fi
     targets+=(engine_tests plugin_tests host_tests model_profile)
+    if [[ -f "$root/tests/standalone/wine-vblank-dxgi.c" && -x "$machine/tests/live_tool" ]]; then
+        targets+=(wine_vblank_dxgi)
+    fi
 fi
 cmake -S "$root" -B "$build" -G Ninja "${configure[@]}"
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
