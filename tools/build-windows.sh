@@ -157,28 +157,56 @@ configure=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DTESS
            -DTESSALINE_BUILD_BENCH="${on_off[run_tests]}")
 targets=(TessalineK7v_VST3 TessalineK7v_Standalone)
 if ((run_tests)); then
-    # The X client that takes the standalone program's screenshot runs on the build machine.
-    mkdir -p "$build/build-machine"
-    cc -O2 -Wall -o "$build/build-machine/x11_window_tool" "$root/tests/host/x11-window-tool.c" -lX11 -lpng
-    configure+=(-DTESSALINE_X11_WINDOW_TOOL="$build/build-machine/x11_window_tool")
+    # The X client that takes the standalone program's screenshots runs on the build machine, and so
+    # does the live test's tool (its programme and its loudness measurement): a build of this project
+    # for the build machine, of those two only.
+    machine="$build/build-machine"
+    machine_tools=(x11_window_tool)
+    if [[ -f "$root/tests/standalone/live-tool.cpp" ]]; then
+        machine_tools+=(live_tool)
+    fi
+    cmake -S "$root" -B "$machine" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALINE_BUILD_HOST_TESTS=OFF \
+        -DTESSALINE_BUILD_BENCH=OFF >"$machine.log" 2>&1 || { cat "$machine.log" >&2; exit 1; }
+    cmake --build "$machine" --parallel "$jobs" --target "${machine_tools[@]}" >>"$machine.log" 2>&1 \
+        || { cat "$machine.log" >&2; exit 1; }
+    configure+=(-DTESSALINE_X11_WINDOW_TOOL="$machine/tests/x11_window_tool")
+    if [[ -x "$machine/tests/live_tool" ]]; then
+        configure+=(-DTESSALINE_LIVE_TOOL="$machine/tests/live_tool")
+    fi
     targets+=(engine_tests plugin_tests host_tests model_profile)
+    if [[ -f "$root/tests/standalone/wine-vblank-dxgi.c" && -x "$machine/tests/live_tool" ]]; then
+        targets+=(wine_vblank_dxgi)
+    fi
 fi
 cmake -S "$root" -B "$build" -G Ninja "${configure[@]}"
 cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"
 
-# Both deliverables must load on a Windows machine as it comes: no DLL but Windows' own. Wine
-# carries an implementation of each of those.
-wine_dlls="$(dpkg -L libwine 2>/dev/null | sed -n 's#.*/x86_64-windows/\([^/]*\.dll\)$#\1#p' | tr 'A-Z' 'a-z')"
+# Both deliverables must load on a Windows machine as it comes: no DLL but those that every edition of
+# Windows 10 and 11 has in System32 from its first start (the N editions too, which lack the media
+# libraries). Wine carries many more - the C++ run-times of the Microsoft compilers (vcruntime140,
+# msvcp140, msvcr120...) and the DirectX redistributables (d3dx9_43, xinput1_3...) among them - which a
+# fresh Windows lacks until some installer brings them, so Wine loading a deliverable proves nothing.
+# msvcrt.dll is the system's own C run-time, which MinGW-w64's C library calls.
+windows_system_dlls=(
+    advapi32 bcrypt comctl32 comdlg32 crypt32 d2d1 d3d11 dwmapi dwrite dxgi gdi32 imm32 iphlpapi kernel32
+    msimg32 msvcrt netapi32 ntdll ole32 oleaut32 opengl32 rpcrt4 secur32 setupapi shell32 shlwapi
+    user32 userenv uxtheme version winhttp wininet winmm ws2_32 wsock32
+)
 artefacts="$build/TessalineK7v_artefacts/Release"
 for binary in "$artefacts/VST3/TessalineK7v.vst3/Contents/x86_64-win/TessalineK7v.vst3" "$artefacts/Standalone/TessalineK7v.exe"; do
     imports="$($triple-objdump -p "$binary" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')"
     for dll in $imports; do
-        if ! grep -qxF "$dll" <<<"$wine_dlls"; then
-            echo "$binary needs $dll, which is not a Windows system DLL" >&2
+        if ! printf '%s.dll\n' "${windows_system_dlls[@]}" | grep -qxF "$dll"; then
+            echo "$binary needs $dll, which is not a DLL of every fresh Windows 10 and 11" >&2
             exit 1
         fi
     done
-    echo "$(basename "$binary") loads only Windows system DLLs: $(echo $imports)"
+    # Stripped: the debugging information lives in Symbols/ beside the deliverables.
+    if $triple-objdump -h "$binary" | grep -q ' \.debug_'; then
+        echo "$binary still carries debugging information" >&2
+        exit 1
+    fi
+    echo "$(basename "$binary") ($(stat -c %s "$binary") bytes) loads only Windows system DLLs: $(echo $imports)"
 done
 
 echo "Windows deliverables: $artefacts/VST3/TessalineK7v.vst3 and $artefacts/Standalone/TessalineK7v.exe"

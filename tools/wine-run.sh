@@ -49,3 +49,6 @@ fi
 # hand them its output, and ctest would wait for them to end before it saw the test end.
 "$(dirname "$wine")/wineserver" -p 30 </dev/null >/dev/null 2>&1 || true
 "$wine" cmd /c exit </dev/null >/dev/null 2>&1
+# Wine's sound goes through ALSA's default device, which a test points at an audio server of its own
+# (its ~/.asoundrc): never to a PulseAudio server that the machine may be running.
+"$wine" reg add 'HKCU\Software\Wine\Drivers' /v Audio /d alsa /f </dev/null >/dev/null 2>&1

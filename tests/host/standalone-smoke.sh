@@ -40,14 +40,15 @@ palette_colours=424242,13161a,2d2d2d,3682d9,b9b9be,51575e,fcb83f
 minimum_palette_share=850 # per mille; about 960 on every page
 # The tab bar's three names, each in a box inside its tab (x,y,width,height inside the editor, its
 # left column clear of the text): where the text's pixels lie ("x,y widthxheight" inside the
-# editor, give or take label_slack pixels on each edge, for another platform's font rasteriser) and
-# at least how many groups of columns they make (letters, some touching each other).
+# editor, as the Linux build draws it) and at least how many groups of columns they make (letters,
+# some touching each other). Windows draws the same font a little smaller (PROCESSING 68x8 at
+# 12,75), hence label_slack pixels on each edge.
 tab_labels=(
-    "6,67,80,24 8,73 76x11 5"  # PROCESSING
-    "89,67,60,24 90,73 58x10 3" # ENHANCE
-    "152,67,67,24 154,73 63x11 4" # LOUDNESS
+    "6,67,80,24 8,73 76x11 5"     # PROCESSING
+    "89,67,60,24 90,73 58x10 3"   # ENHANCE
+    "152,67,67,24 154,73 63x11 3" # LOUDNESS
 )
-label_slack=3
+label_slack=6
 
 # Checks the editor's part of a screenshot of the standalone window; says what is wrong if anything.
 check_picture()

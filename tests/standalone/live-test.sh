@@ -18,16 +18,19 @@
 #   - the recording: integrated loudness after the first LIVE_SETTLE_SECONDS (default 10) of it within
 #     LIVE_LUFS_WINDOW (default 1.5) LU of -16 LUFS, the default LUFS Target; true peak under -1 dBTP,
 #     the default True Peak ceiling; sounding for the programme's length (less the second or two of
-#     it that plays before the player's ports are connected), with at most LIVE_MAX_DROPOUTS (default
-#     one per 2 s of programme) dropouts, 10 ms or more of silence, in between: on a machine loaded
-#     four times over, ALSA's route to JACK lost about one period in 200 (the JACK route hardly any),
-#     while a program that stalls regularly loses one or more every second;
-#   - the JACK server reported at most LIVE_MAX_XRUNS (default: one per second of programme, about 1 %
-#     of the periods) xruns in which one of the program's JACK clients had not finished its period: a
-#     program too slow for real time misses nearly every period, while a busy shared machine makes a
-#     few dozen a minute (the server's own xruns are printed as well);
+#     it that plays before the player's ports are connected and after its end), with dropouts (10 ms
+#     or more of silence) in between lasting LIVE_MAX_DROPOUT_SECONDS (default 2 % of the programme)
+#     at most: on a machine loaded three to four times over, ALSA's route to JACK lost about 1 % of
+#     the programme in a few dozen dropouts, the JACK route hardly any;
+#   - the JACK server reported at most LIVE_MAX_XRUNS (default: two per second of programme, about 2 %
+#     of the periods) xruns in which one of the program's JACK clients (two through ALSA: playback and
+#     capture) had not finished its period: a program too slow for real time misses nearly every
+#     period, while a machine loaded three to four times over made up to 60 a minute (the server's own
+#     xruns are printed as well);
 #   - the program ended with status 0 and its settings file holds the audio set-up, the input not
 #     muted, and the processor state.
+# LIVE_SKIP_METERS, when set, leaves out the screenshots and the meter check, and only that: its value
+# says why (where the program's window cannot repaint itself), and the figures line prints it.
 # It prints the figures on one line beginning "live <route>:". Everything it started is stopped
 # when it ends, also on failure. The files of the run are kept in LIVE_KEEP (a folder) when set.
 #
@@ -57,8 +60,8 @@ seconds="${5:-60}"
 
 settle_seconds="${LIVE_SETTLE_SECONDS:-10}"
 lufs_window="${LIVE_LUFS_WINDOW:-1.5}"
-max_xruns="${LIVE_MAX_XRUNS:-$seconds}"
-max_dropouts="${LIVE_MAX_DROPOUTS:-$((seconds / 2))}"
+max_xruns="${LIVE_MAX_XRUNS:-$((seconds * 2))}"
+max_dropout_seconds="${LIVE_MAX_DROPOUT_SECONDS:-$(awk -v s="$seconds" 'BEGIN { print s / 50 }')}"
 target_lufs=-16
 ceiling_dbtp=-1
 
@@ -118,11 +121,15 @@ jack_wait --wait --timeout 10 >/dev/null 2>&1 || fail "the JACK server did not s
 # --- the program's settings, the programme
 case "$route" in
     alsa)
+        # The jack PCM type wants each direction's channels listed with a port to connect them to:
+        # Wine's ALSA driver is refused a device whose lists are empty. The server's own ports are
+        # the dummy driver's, which play nothing and record silence, so they add nothing to what the
+        # recorder and the player connect beside them.
         cat >"$HOME/.asoundrc" <<'ASOUNDRC'
 pcm.!default {
     type jack
-    playback_ports { }
-    capture_ports { }
+    playback_ports { 0 system:playback_1 1 system:playback_2 }
+    capture_ports { 0 system:capture_1 1 system:capture_2 }
 }
 ASOUNDRC
         default_setup='<DEVICESETUP deviceType="ALSA" audioOutputDeviceName="Default ALSA Output" audioInputDeviceName="Default ALSA Input" audioDeviceRate="48000.0" audioDeviceBufferSize="512"/>'
@@ -164,8 +171,11 @@ done
     || fail "the program has not opened 2 inputs and 2 outputs on the JACK server within 15 s; ports: $(jack_lsp | tr '\n' ' ')"
 
 # --- record, play, look at the meters
+# The player and the recorder move the audio to and from their files in threads of their own; on a
+# busy machine these fall behind their ring buffers' 85 ms default (the recorder then gives up). The
+# player ends when it has read its file, dropping what its ring buffer still holds: 0.34 s at most.
 record_seconds=$((seconds + 8))
-jack-record -n 2 -t "$record_seconds" "$work/recording.wav" >"$work/recorder.log" 2>&1 &
+jack-record -b 262144 -n 2 -t "$record_seconds" "$work/recording.wav" >"$work/recorder.log" 2>&1 &
 recorder_pid=$!
 for ((tenth = 0; tenth < 50; ++tenth)); do
     mapfile -t recorder_ports < <(jack_lsp 2>/dev/null | grep '^jack-record[^:]*:in_')
@@ -176,7 +186,7 @@ done
 jack_connect "${outputs[0]}" "${recorder_ports[0]}" && jack_connect "${outputs[1]}" "${recorder_ports[1]}" \
     || fail "cannot connect the program's outputs to the recorder"
 
-jack-play -n tessaline-player -u "$work/programme.wav" >"$work/player.log" 2>&1 &
+jack-play -b 16384 -n tessaline-player -u "$work/programme.wav" >"$work/player.log" 2>&1 &
 player_pid=$!
 for ((tenth = 0; tenth < 50; ++tenth)); do
     mapfile -t player_ports < <(jack_lsp 2>/dev/null | grep '^tessaline-player:')
@@ -190,14 +200,20 @@ started=$SECONDS
 
 # The meters: the input levels, the band dynamics and the limiter and leveller in the editor's
 # middle third, on the page the program opens with.
-sleep $((seconds / 3))
-editor_origin
-meters_x=$((editor_x + 10)) meters_y=$((editor_y + 95)) meters_width=980 meters_height=430
-"$window_tool" shot "$window" "$work/meters-1.png" >/dev/null || fail "cannot take a screenshot"
-sleep 1
-"$window_tool" shot "$window" "$work/meters-2.png" >/dev/null || fail "cannot take a screenshot"
-moved="$("$live_tool" differ "$work/meters-1.png" "$work/meters-2.png" "$meters_x" "$meters_y" "$meters_width" "$meters_height")" \
-    || fail "cannot compare the screenshots"
+skip_meters="${LIVE_SKIP_METERS:-}"
+if [[ -z "$skip_meters" ]]; then
+    sleep $((seconds / 3))
+    editor_origin
+    meters_x=$((editor_x + 10)) meters_y=$((editor_y + 95)) meters_width=980 meters_height=430
+    "$window_tool" shot "$window" "$work/meters-1.png" >/dev/null || fail "cannot take a screenshot"
+    sleep 1
+    "$window_tool" shot "$window" "$work/meters-2.png" >/dev/null || fail "cannot take a screenshot"
+    moved="$("$live_tool" differ "$work/meters-1.png" "$work/meters-2.png" "$meters_x" "$meters_y" "$meters_width" "$meters_height")" \
+        || fail "cannot compare the screenshots"
+    meters="${moved} pixels changed between two screenshots 1 s apart"
+else
+    meters="not checked: ${skip_meters}"
+fi
 
 wait "$recorder_pid"
 recorder_pid=""
@@ -214,24 +230,26 @@ wait_for_end 10
 # The server names each client that missed its deadline; the program's are the ones not ours.
 server_xruns="$(grep -c 'Process XRun' "$work/jackd.log")"
 xruns="$(grep 'JackEngine::XRun: client = ' "$work/jackd.log" | grep -cv 'client = \(jack-record-[0-9]*\|tessaline-player\) ')"
-figures="$("$live_tool" measure "$work/recording.wav" "$settle_seconds")" || fail "cannot measure the recording"
+figures="$("$live_tool" measure "$work/recording.wav" "$settle_seconds")" \
+    || fail "cannot measure the recording; the recorder said: $(cat "$work/recorder.log")"
 read -r _ sounding _ _ dropouts _ dropout_seconds _ _ integrated _ _ true_peak _ _ sample_peak _ <<<"$figures"
 
-echo "live $route: ${seconds} s of programme played in ${played} s; output sounding ${sounding:-0} s with ${dropouts:-?} dropouts of 10 ms or more (${dropout_seconds:-?} s in all; at most ${max_dropouts})," \
+echo "live $route: ${seconds} s of programme played in ${played} s; output sounding ${sounding:-0} s with ${dropouts:-?} dropouts of 10 ms or more lasting ${dropout_seconds:-?} s (at most ${max_dropout_seconds})," \
      "integrated ${integrated:-?} LUFS after ${settle_seconds} s (target ${target_lufs} +/- ${lufs_window})," \
      "true peak ${true_peak:-?} dBTP (ceiling ${ceiling_dbtp}), sample peak ${sample_peak:-?} dBFS;" \
-     "xruns of the program ${xruns} (at most ${max_xruns}), of the server ${server_xruns}; meters: ${moved} pixels changed between two screenshots 1 s apart"
+     "xruns of the program ${xruns} (at most ${max_xruns}), of the server ${server_xruns}; meters: ${meters}"
 
 problems=()
 awk -v s="${sounding:-0}" -v want="$seconds" 'BEGIN { exit !(s + 0 >= want - 3) }' \
     || problems+=("the output sounded for ${sounding:-0} s, more than 3 s less than the ${seconds} s played")
-((${dropouts:-999999} <= max_dropouts)) || problems+=("the output has ${dropouts:-?} dropouts (10 ms or more of silence) while sounding")
+awk -v d="${dropout_seconds:-999}" -v m="$max_dropout_seconds" 'BEGIN { exit !(d + 0 <= m + 0) }' \
+    || problems+=("the output has ${dropouts:-?} dropouts (10 ms or more of silence) lasting ${dropout_seconds:-?} s")
 awk -v l="${integrated:--inf}" -v t="$target_lufs" -v w="$lufs_window" 'BEGIN { d = l - t; exit !(d <= w && -d <= w) }' \
     || problems+=("the integrated loudness ${integrated:-?} LUFS is not within ${lufs_window} LU of ${target_lufs}")
 awk -v p="${true_peak:-0}" -v c="$ceiling_dbtp" 'BEGIN { exit !(p + 0 < c) }' \
     || problems+=("the true peak ${true_peak:-?} dBTP is not under ${ceiling_dbtp} dBTP")
 ((xruns <= max_xruns)) || problems+=("the JACK server reported ${xruns} xruns of the program: $(grep XRun "$work/jackd.log" | head -n 5)")
-((moved > 0)) || problems+=("the meters did not move (the screenshots are in the kept files with LIVE_KEEP)")
+[[ -n "$skip_meters" ]] || ((moved > 0)) || problems+=("the meters did not move (the screenshots are in the kept files with LIVE_KEEP)")
 
 grep -q '<DEVICESETUP' "$settings" || problems+=("the settings file holds no audio set-up")
 grep -q '<VALUE name="shouldMuteInput" val="0"/>' "$settings" || problems+=("the settings file does not hold the input unmuted")

@@ -133,7 +133,10 @@ std::vector<float> readFloatWav (const char* path)
             if (! formatOk)
                 break;
 
-            const auto available = std::min (size, file.size() - (at + 8));
+            // A recorder that did not close its file normally leaves the data size 0 (or too large):
+            // the data then goes to the end of the file.
+            const auto remaining = file.size() - (at + 8);
+            const auto available = size == 0 || size > remaining ? remaining : size;
             std::vector<float> samples (available / 4);
             std::memcpy (samples.data(), body, samples.size() * 4);
             return samples;
@@ -150,8 +153,11 @@ int measure (const char* path, double secondsToSkip)
 {
     const auto samples = readFloatWav (path);
 
-    if (samples.empty())
+    if (samples.size() < numChannels)
+    {
+        std::fprintf (stderr, "%s holds no audio\n", path);
         return 1;
+    }
 
     const auto frames = samples.size() / numChannels;
     const float threshold = 0.001f; // -60 dBFS
