@@ -6,7 +6,6 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverSections.h"
-#include "engine/blocks/DecibelRamp.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/GainRamp.h"

@@ -1,4 +1,4 @@
-#include "engine/blocks/DecibelRamp.h"
+#include "engine/blocks/GainRamp.h"
 
 #include <gtest/gtest.h>
 
