@@ -65,7 +65,11 @@ void TessalineK7vAudioProcessorEditor::resized()
     gui.setTransform (juce::AffineTransform::scale (scale));
     gui.setBounds (0, 0, gui.getWidth(), gui.getHeight());
 
-    processor.apvts.state.setProperty (tessaline::stateIds::sizeRatio, (double) scale, nullptr);
+    if (scale != recordedScale)
+    {
+        recordedScale = scale;
+        processor.apvts.state.setProperty (tessaline::stateIds::sizeRatio, (double) scale, nullptr);
+    }
 }
 
 bool TessalineK7vAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

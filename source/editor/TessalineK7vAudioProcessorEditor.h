@@ -40,6 +40,9 @@ public:
 private:
     TessalineK7vAudioProcessor& processor;
     tessaline::GUI gui;
+    // The scale last written to the state: a layout pass at an unchanged size (the window system
+    // confirming it, say) writes nothing, so it cannot put back a size a host has just restored.
+    float recordedScale = -1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessalineK7vAudioProcessorEditor)
 };
