@@ -12,6 +12,8 @@ TessalineK7vAudioProcessor::TessalineK7vAudioProcessor()
     for (int i = 0; i < tessaline::numParameters; ++i)
         rawParameterValues[(size_t) i] = apvts.getRawParameterValue (tessaline::parameterNames[i]);
 
+    apvts.writeValuesUnder (stateSnapshot.getRestoreLock());
+
     findEngineInputFeeds();
     ensureStateProperties();
     applyStateToEngine();

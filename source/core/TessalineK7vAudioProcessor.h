@@ -14,6 +14,7 @@
 #include "core/MessageThreadCall.h"
 #include "core/ParameterPush.h"
 #include "state/ParameterTables.h"
+#include "state/ParameterTree.h"
 #include "state/StateSnapshot.h"
 #include "core/EngineHandle.h"
 #include "presets/PresetManager.h"
@@ -74,7 +75,7 @@ public:
 
     /** The parameter tree: the editor's attachments bind to it and its state holds the view
         properties ("sizeRatio", "selectedTab", the levels toggles). */
-    juce::AudioProcessorValueTreeState apvts;
+    tessaline::ParameterTree apvts;
 
 protected:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;

@@ -32,8 +32,10 @@ public:
     juce::ValueTree makeDocument() const;
 
     /** Guards the held restore. A restore holds it from the first parameter it sets until its
-        document is held, and the message thread while it puts a held document in place, so
-        two restores never interleave. Never taken on the audio thread. */
+        document is held, and the message thread while it puts a held document in place and
+        while the parameter tree writes the parameters' values into its state, so two restores
+        never interleave and no write sets back a parameter a restore has just set. Never taken
+        on the audio thread. */
     juce::CriticalSection& getRestoreLock() const noexcept { return restoreLock; }
 
     /** From now on saves give this document (with the parameters' current values), until it is

@@ -16,6 +16,12 @@ namespace tessaline::test
 {
 namespace
 {
+    // Window sizes an editor opens at and keeps once on the desktop, so it writes them back
+    // unchanged: within its limits, exact in single precision, and whole pixels at the fixed aspect
+    // ratio (a size outside the limits is corrected when the window is shown, and the editor then
+    // records its new size, a change of its own that a save may rightly carry).
+    constexpr double sizesAnEditorKeeps[] { 0.75, 0.875, 1.0, 1.25 };
+
     // Three seconds, and at least this many editors even where opening one takes longer (under
     // ThreadSanitizer it takes about a second).
     constexpr int minimumCycles = 4;
@@ -46,8 +52,7 @@ namespace
             source.setBypass (i % 2 == 1);
             auto& state = source.apvts.state;
             state.setProperty (stateIds::selectedTab, i % 3, nullptr);
-            // Sizes the editor writes back unchanged when it opens at them.
-            state.setProperty (stateIds::sizeRatio, 0.5 + 0.125 * i, nullptr);
+            state.setProperty (stateIds::sizeRatio, sizesAnEditorKeeps[i % 4], nullptr);
             state.setProperty (stateIds::currentPreset, "Restored " + juce::String (i), nullptr);
             state.setProperty (stateIds::isDefaultPreset, i % 2 == 0, nullptr);
             state.setProperty (stateIds::levelsToggleA, i % 4 < 2, nullptr);

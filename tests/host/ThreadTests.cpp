@@ -35,6 +35,12 @@ namespace tessaline::host
 {
 namespace
 {
+    // Window sizes an editor opens at and keeps once on the desktop, so it writes them back
+    // unchanged: within its limits, exact in single precision, and whole pixels at the fixed aspect
+    // ratio (a size outside the limits is corrected when the window is shown, and the editor then
+    // records its new size, a change of its own that a save may rightly carry).
+    constexpr double sizesAnEditorKeeps[] { 0.75, 0.875, 1.0, 1.25 };
+
     /** A component state handed over or taken back, as a host's own stream object carries it.
         It offers no further interfaces: the plug-in reads such a stream piece by piece. */
     class StateStream final : public Steinberg::IBStream
@@ -160,6 +166,43 @@ namespace
         return juce::parseXML (documentTextOf (stream.getData()));
     }
 
+    /** What a saved document has other than the expected one: its root attributes that differ, or
+        "elements" when only the parameters' children do. */
+    juce::String differenceBetween (const juce::XmlElement* saved, const juce::XmlElement& expected)
+    {
+        if (saved == nullptr)
+            return "no document";
+
+        juce::StringArray differences;
+
+        for (int i = 0; i < expected.getNumAttributes(); ++i)
+        {
+            const auto name = expected.getAttributeName (i);
+
+            if (saved->getStringAttribute (name) != expected.getAttributeValue (i))
+                differences.add (name + " " + saved->getStringAttribute (name) + " instead of " + expected.getAttributeValue (i));
+        }
+
+        if (saved->getNumAttributes() != expected.getNumAttributes())
+            differences.add ("attribute count " + juce::String (saved->getNumAttributes()));
+
+        for (const auto* child : expected.getChildIterator())
+        {
+            const auto id = child->getStringAttribute ("id");
+            const auto* savedChild = saved->getChildByAttribute ("id", id);
+
+            if (savedChild == nullptr)
+                differences.add (id + " missing");
+            else if (! savedChild->isEquivalentTo (child, false))
+                differences.add (id + " " + savedChild->getStringAttribute ("value") + " instead of " + child->getStringAttribute ("value"));
+        }
+
+        if (saved->getNumChildElements() != expected.getNumChildElements())
+            differences.add ("element count " + juce::String (saved->getNumChildElements()));
+
+        return differences.joinIntoString ("; ");
+    }
+
     /** Eight component states that differ in everything a restore changes: every parameter,
         the shown tab, the window size, the preset and the bypass switch. */
     std::vector<juce::String> eightDifferentDocuments (PluginHost& host)
@@ -173,7 +216,7 @@ namespace
 
             auto root = juce::parseXML (host.savedDocument());
             root->setAttribute ("selectedTab", i % 3);
-            root->setAttribute ("sizeRatio", 0.5 + 0.125 * i); // sizes the editor writes back unchanged
+            root->setAttribute ("sizeRatio", sizesAnEditorKeeps[i % 4]);
             root->setAttribute ("currentPreset", "Restored " + juce::String (i));
             root->setAttribute ("isDefaultPreset", i % 2 == 0 ? 1 : 0);
             root->setAttribute ("bypassToggle", i % 2);
@@ -206,8 +249,18 @@ TEST (HostEditor, RestoresOnAWorkerThreadWhileTheEditorOpensAndCloses)
         documents.push_back (juce::parseXML (text));
     }
 
+    // Making the documents moved the parameters through the host, which hands those moves to the
+    // plug-in with its next block: that block comes now, not in the middle of the first restore.
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        host.plugin().processBlock (buffer, midi);
+    }
+
     std::atomic<bool> stop { false };
     std::atomic<int> restores { 0 }, blocks { 0 }, savesNotTheRestoredDocument { 0 };
+    juce::String firstDifference; // written by the worker only, read after it has joined
 
     std::thread audio ([&]
     {
@@ -230,7 +283,8 @@ TEST (HostEditor, RestoresOnAWorkerThreadWhileTheEditorOpensAndCloses)
             const auto saved = componentDocument (*component);
 
             if (saved == nullptr || ! saved->isEquivalentTo (documents[n % documents.size()].get(), false))
-                ++savesNotTheRestoredDocument;
+                if (savesNotTheRestoredDocument++ == 0)
+                    firstDifference = differenceBetween (saved.get(), *documents[n % documents.size()]);
         }
     });
 
@@ -253,7 +307,7 @@ TEST (HostEditor, RestoresOnAWorkerThreadWhileTheEditorOpensAndCloses)
 
     EXPECT_GT (restores.load(), 2);
     EXPECT_GT (blocks.load(), 2);
-    EXPECT_EQ (savesNotTheRestoredDocument.load(), 0);
+    EXPECT_EQ (savesNotTheRestoredDocument.load(), 0) << "first: " << firstDifference;
 
     // Once the message thread has followed, the state is the last document restored.
     deliverPendingMessages();
