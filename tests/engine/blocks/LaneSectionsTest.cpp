@@ -220,7 +220,7 @@ namespace
         // the high-pass's, its poisoned third lane is cleared.
         FullDirectFormSectionLanes<LaneQuad> full;
         const auto fullLanes = FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            highPass, { { highPass.g, highPass.g * highPass.b1, highPass.g }, { 1.0, highPass.a1, highPass.a2 } });
+            highPass, SectionCoefficients { { highPass.g, highPass.g * highPass.b1, highPass.g }, { 1.0, highPass.a1, highPass.a2 } });
         LaneDirectFormBandPass pair;
         LaneOnePoleSection onePoleLane;
         std::array<DirectFormSection, 4> plainQuad;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/ToneSupport.h"
 
@@ -90,7 +91,9 @@ namespace
     {
         const auto lowPass = OnePoleCoefficients::lowPassFromA1 (a1At1600Hz);
         OnePoleSection lowLeft, lowRight, highLeft, highRight;
-        StereoOnePoleSection low, high;
+        LaneOnePoleSection low, high;
+        const auto lowPassLanes = LaneOnePoleSection::Coefficients::of (lowPass);
+        const auto smootherLanes = LaneOnePoleSection::Coefficients::of (smoother1Hz);
 
         for (int n = 0; n < 500; ++n)
         {
@@ -98,8 +101,8 @@ namespace
             const auto xRight = n % 7 == 0 ? 1e-310 : -std::cos (0.011 * n);
             const auto x = LanePair::of (xLeft, xRight);
 
-            const auto l = low.lowPass (x, lowPass);
-            const auto h = high.highPass (x, smoother1Hz);
+            const auto l = low.lowPass (x, lowPassLanes);
+            const auto h = high.highPass (x, smootherLanes);
             const auto expectedLow = lowLeft.lowPass (xLeft, lowPass);
             const auto expectedHigh = highRight.highPass (xRight, smoother1Hz);
             ASSERT_EQ (l.lane0(), expectedLow);
