@@ -49,7 +49,12 @@ class OnePoleForm
 public:
     using Coefficients = OnePoleWords<Value>;
 
-    TESSALINE_LANES_INLINE Value lowPass (Value x, const Coefficients& c) noexcept
+    TESSALINE_LANES_INLINE Value lowPass (Value x, const Coefficients& c) noexcept { return lowPassStep (x, c, w1); }
+    TESSALINE_LANES_INLINE Value highPass (Value x, const Coefficients& c) noexcept { return highPassStep (x, c, w1); }
+
+    /** One sample on a state kept elsewhere, with any coefficients of this layout. */
+    template <typename Words>
+    TESSALINE_LANES_INLINE static Value lowPassStep (Value x, const Words& c, Value& w1) noexcept
     {
         const auto w = c.b * x + c.p * w1;
         const auto y = w + w1;
@@ -57,7 +62,8 @@ public:
         return y;
     }
 
-    TESSALINE_LANES_INLINE Value highPass (Value x, const Coefficients& c) noexcept
+    template <typename Words>
+    TESSALINE_LANES_INLINE static Value highPassStep (Value x, const Words& c, Value& w1) noexcept
     {
         const auto w = c.b * x + c.p * w1;
         const auto y = w - w1;
