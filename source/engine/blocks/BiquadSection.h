@@ -1,5 +1,8 @@
 #pragma once
 
+// The section rule (a second-order section's coefficients, divided by a0 where that is ordinary) and
+// the transposed direct form II that runs it, for one value or several lanes.
+
 #include <array>
 #include <cmath>
 #include <cstddef>
