@@ -34,6 +34,25 @@ private:
     Value z2 {};
 };
 
+/** (c + z^-1) / (1 + c z^-1) in the direct form: w = x - c s, y = c w + s, s := w. */
+template <typename Value>
+class FirstOrderAllPassSection
+{
+public:
+    Value process (Value x, Value c) noexcept
+    {
+        const auto w = x - c * s;
+        const auto y = c * w + s;
+        s = w;
+        return y;
+    }
+
+    void reset() noexcept { s = Value {}; }
+
+private:
+    Value s {};
+};
+
 /** N first-order all-passes (c + z^-1) / (1 + c z^-1) in series, all with one coefficient, each in the
     direct form y = c (x - y1) + x1: one multiply a stage. A stage's previous input is the previous
     stage's previous output, so the chain keeps N + 1 past values where separate sections would keep

@@ -60,10 +60,7 @@ namespace bandCompressorLanes
     template <typename Quad>
     inline Quad lowPass (Quad& w1, const Quad& x, const LaneOnePole<Quad>& c) noexcept
     {
-        const auto w = c.b * x + c.p * w1;
-        const auto y = w + w1;
-        w1 = w;
-        return y;
+        return OnePoleForm<Quad>::lowPassStep (x, c, w1);
     }
 
     /** lowPass with its state in memory. */

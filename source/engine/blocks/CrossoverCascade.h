@@ -37,16 +37,8 @@ inline PreparedCascade prepareCascade (const CascadeCoefficients& numerators, co
 inline void stereoPreparedCascadeStep (const PreparedCascade& sections, double& left, double& right,
                                        StereoCascadeState& state, size_t numSections = 4) noexcept
 {
-#if defined(__SSE2__)
-    auto x = _mm_set_pd (right, left);
-    for (size_t s = 0; s < numSections; ++s)
-        x = detail::preparedStepVector (sections[s], x, state[s].data());
-    left = _mm_cvtsd_f64 (x);
-    right = _mm_cvtsd_f64 (_mm_unpackhi_pd (x, x));
-#else
     for (size_t s = 0; s < numSections; ++s)
         stereoPreparedStep (sections[s], left, right, state[s]);
-#endif
 }
 
 /** A mono sample through the four sections of one cascade; returns the output. */

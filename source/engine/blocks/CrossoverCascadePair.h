@@ -70,8 +70,8 @@ public:
                 firstOrderSteps |= 1u << numSteps;
 
             sectionOf[numSteps] = section;
-            steps[numSteps++] = { joined (l.b0, h.b0), joined (l.b1, h.b1), joined (l.b2, h.b2), joined (l.a1, h.a1),
-                                  joined (l.a2, h.a2), joined (lz.z1, hz.z1), joined (lz.z2, hz.z2) };
+            steps[numSteps++] = { { joined (l.b0, h.b0) }, { joined (l.b1, h.b1) }, { joined (l.b2, h.b2) }, { joined (l.a1, h.a1) },
+                                  { joined (l.a2, h.a2) }, joined (lz.z1, hz.z1), joined (lz.z2, hz.z2) };
         }
 
         shape = static_cast<std::uint8_t> (shapeIndex (numSteps, firstOrderSteps));
@@ -114,10 +114,21 @@ public:
     }
 
 private:
+    /** A coefficient word that the step reads from memory where it multiplies by it, so the
+        baseline form keeps its registers for the states and the wide form fuses the same multiplies
+        whether a step's order is planned or only known as it runs. */
+    struct Word
+    {
+        LaneQuadValues lanes;
+
+        friend LaneQuad operator* (const Word& w, LaneQuad x) noexcept { return LaneQuad::load (w.lanes) * x; }
+    };
+
     struct Step
     {
         // Each word for the four lanes: the low cascade's pair, then the high's.
-        LaneQuadValues b0, b1, b2, a1, a2, z1, z2;
+        Word b0, b1, b2, a1, a2;
+        LaneQuadValues z1, z2;
     };
 
     static bool runsAsFirstOrder (const PreparedSection& c, const StereoSectionState& z) noexcept
@@ -154,16 +165,16 @@ private:
 
     TESSALINE_STEPS_INLINE static LaneQuad quadStep (Step& s, bool firstOrder, LaneQuad x) noexcept
     {
-        const auto y = quadOf (s.b0) * x + quadOf (s.z1);
+        auto z1 = quadOf (s.z1), z2 = quadOf (s.z2);
         if (firstOrder)
         {
-            store (s.z1, quadOf (s.b1) * x - quadOf (s.a1) * y);
+            const auto y = TransposedForm<LaneQuad, Numerator::general, 1>::step (x, s, z1, z2);
+            store (s.z1, z1);
+            return y;
         }
-        else
-        {
-            store (s.z1, quadOf (s.b1) * x + quadOf (s.z2) - quadOf (s.a1) * y);
-            store (s.z2, quadOf (s.b2) * x - quadOf (s.a2) * y);
-        }
+        const auto y = TransposedForm<LaneQuad>::step (x, s, z1, z2);
+        store (s.z1, z1);
+        store (s.z2, z2);
         return y;
     }
 

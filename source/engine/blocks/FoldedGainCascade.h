@@ -16,113 +16,19 @@ namespace tessaline
 {
 /** DirectFormSectionLanes without its input gain: w = x - a1 w1 - a2 w2, y = w + b1 w1 + w2. */
 template <typename Lanes>
-class UnscaledDirectFormSectionLanes
-{
-public:
-    struct Coefficients
-    {
-        Lanes a1, a2, b1;
+using UnscaledDirectFormSectionLanes = DirectForm<Lanes, Numerator::unitEnds>;
 
-        /** The section's own; its gain is left to the caller. */
-        static Coefficients of (const DirectFormCoefficients& c) noexcept
-        {
-            const auto lanes = DirectFormSectionLanes<Lanes>::Coefficients::of (c);
-            return { lanes.a1, lanes.a2, lanes.b1 };
-        }
-
-        /** Two sections side by side in a quad: the first pair of lanes runs `first`. */
-        static Coefficients sideBySide (const DirectFormCoefficients& first, const DirectFormCoefficients& second) noexcept
-        {
-            const auto lanes = DirectFormSectionLanes<Lanes>::Coefficients::sideBySide (first, second);
-            return { lanes.a1, lanes.a2, lanes.b1 };
-        }
-    };
-
-    Lanes process (Lanes x, const Coefficients& c) noexcept
-    {
-        const auto w = x - c.a1 * w1 - c.a2 * w2;
-        const auto y = w + c.b1 * w1 + w2;
-        w2 = w1;
-        w1 = w;
-        return y;
-    }
-
-    void clearIfNotFinite() noexcept { clearNonFiniteLanes<Lanes> (w1, w2); }
-
-private:
-    Lanes w1 = Lanes::both (0.0);
-    Lanes w2 = Lanes::both (0.0);
-};
-
-/** The transposed-direct-form-II step of a section whose numerator is [1, b1, 1] once its gain is
-    taken out: y = x + z1, z1 := b1 x + z2 - a1 y, z2 := x - a2 y; three multiplies where the general
-    section takes five. */
+/** The transposed step of a section whose numerator is [1, b1, 1] once its gain is taken out:
+    y = x + z1, z1 := b1 x + z2 - a1 y, z2 := x - a2 y; three multiplies where the general section
+    takes five. Its coefficients are the section's with its numerator divided by b0, which the caller
+    applies as a gain; the section must have b2 = b0 within rounding (the difference is dropped). */
 template <typename Lanes>
-class UnitEndsTransposedSectionLanes
-{
-public:
-    struct Coefficients
-    {
-        Lanes b1, a1, a2;
+using UnitEndsTransposedSectionLanes = TransposedForm<Lanes, Numerator::unitEnds>;
 
-        /** The section with its numerator divided by b0, which the caller applies as a gain; the
-            section must have b2 = b0 within rounding (the difference is dropped) and a0 = 1. */
-        static Coefficients of (const SectionCoefficients& section) noexcept
-        {
-            return { Lanes::both (section.b[1] / section.b[0]), Lanes::both (section.a[1]), Lanes::both (section.a[2]) };
-        }
-    };
-
-    Lanes process (Lanes x, const Coefficients& c) noexcept
-    {
-        const auto y = x + z1;
-        z1 = c.b1 * x + z2 - c.a1 * y;
-        z2 = x - c.a2 * y;
-        return y;
-    }
-
-private:
-    Lanes z1 = Lanes::both (0.0);
-    Lanes z2 = Lanes::both (0.0);
-};
-
-/** The transposed-direct-form-II step of a section with its b0 taken out as a gain, so its numerator
-    is [1, b1 / b0, b2 / b0]: y = x + z1, z1 := b1 x + z2 - a1 y, z2 := b2 x - a2 y; four multiplies
-    where the general section takes five. */
+/** The transposed step of a section with its b0 taken out as a gain (Coefficients::gainOf), so its
+    numerator is [1, b1 / b0, b2 / b0]: four multiplies where the general section takes five. */
 template <typename Lanes>
-class UnitLeadTransposedSectionLanes
-{
-public:
-    struct Coefficients
-    {
-        Lanes b1, b2, a1, a2;
-
-        /** The section's gain, its b0 once normalised, for the caller to apply. */
-        static double gainOf (const SectionCoefficients& section) noexcept
-        {
-            return prepareSection (section.b, section.a).b0.value[0];
-        }
-
-        /** The general section's coefficients with its numerator divided by its gain (not 0). */
-        static Coefficients of (const SectionCoefficients& section) noexcept
-        {
-            const auto c = TransposedSectionLanes<Lanes>::Coefficients::of (section);
-            return { c.b1 / c.b0, c.b2 / c.b0, c.a1, c.a2 };
-        }
-    };
-
-    Lanes process (Lanes x, const Coefficients& c) noexcept
-    {
-        const auto y = x + z1;
-        z1 = c.b1 * x + z2 - c.a1 * y;
-        z2 = c.b2 * x - c.a2 * y;
-        return y;
-    }
-
-private:
-    Lanes z1 = Lanes::both (0.0);
-    Lanes z2 = Lanes::both (0.0);
-};
+using UnitLeadTransposedSectionLanes = TransposedForm<Lanes, Numerator::unitLead>;
 
 /** The product of a cascade's section gains, times a gain that follows it. */
 template <std::size_t NumSections>

@@ -45,11 +45,7 @@ struct KWeightingStates
         const auto x = stereoSectionStep (kWeightingPreFilterPrepared, preFilter, in);
 
         // The high-pass numerator is {1, -2, 1}: its products with 1 are the input itself.
-        const auto& c = kWeightingHighPassPrepared;
-        const auto y = x + highPass.z1.lanes();
-        highPass.z1.set (c.b1.lanes() * x + highPass.z2.lanes() - c.a1.lanes() * y);
-        highPass.z2.set (x - c.a2.lanes() * y);
-        return y;
+        return stereoSectionStep<Numerator::unitEnds> (kWeightingHighPassPrepared, highPass, x);
     }
 };
 

@@ -21,35 +21,7 @@ namespace tessaline
     second-order Butterworth section of a crossover point: b2 x is b0 x, so it is formed once, and the
     values are the full step's bit for bit. */
 template <typename Lanes>
-class EvenNumeratorSectionLanes
-{
-public:
-    struct Coefficients
-    {
-        Lanes b0, b1, a1, a2;
-
-        static bool runs (const SectionCoefficients& section) noexcept { return section.b[2] == section.b[0]; }
-
-        static Coefficients sideBySide (const SectionCoefficients& first, const SectionCoefficients& second) noexcept
-        {
-            const auto c = TransposedSectionLanes<Lanes>::Coefficients::sideBySide (first, second);
-            return { c.b0, c.b1, c.a1, c.a2 };
-        }
-    };
-
-    Lanes process (Lanes x, const Coefficients& c) noexcept
-    {
-        const auto b0x = c.b0 * x;
-        const auto y = b0x + z1;
-        z1 = c.b1 * x + z2 - c.a1 * y;
-        z2 = b0x - c.a2 * y;
-        return y;
-    }
-
-private:
-    Lanes z1 = Lanes::both (0.0);
-    Lanes z2 = Lanes::both (0.0);
-};
+using EvenNumeratorSectionLanes = TransposedForm<Lanes, Numerator::evenEnds>;
 
 /** One Linkwitz-Riley point whose section runs as Section, its low and high sections side by side
     for LaneCrossoverPair. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/blocks/BiquadSection.h"
 #include "engine/blocks/CrossoverDesign.h"
 #include "engine/blocks/LaneQuad.h"
 
@@ -39,10 +40,10 @@ public:
             {
                 const auto& low = point.low[sectionOfStep[step]];
                 const auto& high = point.high[sectionOfStep[step]];
-                auto& s = steps[pair][step];
-                s.b0 = LaneQuad::of (low.b0.lanes(), high.b0.lanes());
-                s.b1 = LaneQuad::of (low.b1.lanes(), high.b1.lanes());
-                s.a1 = LaneQuad::of (low.a1.lanes(), high.a1.lanes());
+                auto& c = steps[pair][step].coefficients;
+                c.b0 = LaneQuad::of (low.b0.lanes(), high.b0.lanes());
+                c.b1 = LaneQuad::of (low.b1.lanes(), high.b1.lanes());
+                c.a1 = LaneQuad::of (low.a1.lanes(), high.a1.lanes());
             }
         }
         for (std::size_t k = 0; k < polarity.size(); ++k)
@@ -53,7 +54,7 @@ public:
     {
         for (auto& pair : steps)
             for (auto& step : pair)
-                step.z1 = LaneQuad::both (0.0);
+                step.section.reset();
     }
 
     /** One stereo sample (left in lane 0) into the four bands, the lowest first. */
@@ -83,18 +84,14 @@ private:
 
     static LanePair scaled (double factor, LanePair x) noexcept { return LanePair::both (factor) * x; }
 
-    /** A pair's low and high cascade on x: the section rule's first-order step, y = b0 x + z1,
-        z1 := b1 x - a1 y. Each pair keeps its own copy of its point's coefficients beside its
-        states, so the step reads them straight from memory. */
+    /** A pair's low and high cascade on x, each section the section rule's first-order step. Each
+        pair keeps its own copy of its point's coefficients beside its states, so the step reads them
+        straight from memory. */
     LaneQuad split (std::size_t pair, LanePair x) noexcept
     {
         auto v = quadOfPairs<LaneQuad> (x, x);
         for (auto& s : steps[pair])
-        {
-            const auto y = s.b0 * v + s.z1;
-            s.z1 = s.b1 * v - s.a1 * y;
-            v = y;
-        }
+            v = s.section.process (v, s.coefficients);
         return v;
     }
 
@@ -107,7 +104,9 @@ private:
 
     struct Step
     {
-        LaneQuad b0, b1, a1, z1;
+        using Section = TransposedForm<LaneQuad, Numerator::general, 1>;
+        Section::Coefficients coefficients;
+        Section section;
     };
 
     std::array<std::array<Step, numSteps>, numPairs> steps {};

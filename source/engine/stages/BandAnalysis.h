@@ -93,7 +93,7 @@ struct BandAnalysis
     DirectFormSectionLanes<LaneQuad> band1AndLowsSecond;    // band 1 55 Hz high-pass | lows 250 Hz low-pass, Q 1
     OnePoleSectionLanes<LaneQuad> subBassAndLowsFirstOrder; // 90 Hz | 250 Hz
     OnePoleSection crossoverASmoother;
-    StereoOnePoleSection crossover12Smoother; // controls 1 and 2
+    LaneOnePoleSection crossover12Smoother; // controls 1 and 2
 
 private:
     /** Writes new split frequencies (and the orders) to the split and takes its new design. */
@@ -366,7 +366,7 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
                                           fromLaneQuad<Quad> (quads::bandRates), fromLaneQuad<Quad> (quads::bandDifferenceFloor));
     const auto controlLevels = max (fromLaneQuad<Quad> (quads::controlFloor), bandFollowers);
     const auto controls12 = LanePair::both (splitControlScale)
-                          * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), splitControlSmoother);
+                          * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), LaneOnePoleSection::Coefficients::of (splitControlSmoother));
     st.next.crossoverControl1 = controls12.lane0();
     st.next.crossoverControl2 = controls12.lane1();
 

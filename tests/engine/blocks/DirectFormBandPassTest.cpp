@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/blocks/DirectFormBandPass.h"
+#include "engine/blocks/DirectFormSection.h"
 #include "engine/stages/SteadyToneSupport.h"
 
 namespace tessaline

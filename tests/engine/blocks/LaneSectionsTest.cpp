@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <limits>
-#include <memory>
-#include <vector>
 
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/LaneSections.h"
-#include "engine/blocks/NonFiniteStates.h"
 
 namespace tessaline
 {
@@ -30,156 +27,253 @@ namespace
         return n % 7 == 0 ? -0.0 : 0.3 * std::cos (0.71 * n);
     }
 
-    /** A lane section against two plain ones fed the lanes' signals: every output bit for bit. */
-    struct Case
+    template <typename Value>
+    constexpr std::size_t numLanes = sizeof (Value) / sizeof (double);
+
+    template <typename Value>
+    Value valueOf (const std::array<double, numLanes<Value>>& lanes)
     {
-        const char* name;
-        std::function<LanePair (LanePair)> lanes;
-        std::function<double (double)> left, right;
+        if constexpr (std::is_same_v<Value, double>)
+            return lanes[0];
+        else
+            return Value::load (lanes.data());
+    }
+
+    template <typename Value>
+    std::array<double, numLanes<Value>> lanesOf (Value x)
+    {
+        std::array<double, numLanes<Value>> lanes;
+        if constexpr (std::is_same_v<Value, double>)
+            lanes[0] = x;
+        else
+            x.store (lanes.data());
+        return lanes;
+    }
+
+    /** The section rule run sample by sample (normalised on every call), as a plain section. */
+    struct SectionRule
+    {
+        SectionCoefficients c;
+        double z1 = 0.0, z2 = 0.0;
+
+        double process (double x)
+        {
+            double y;
+            biquadStep (c.b, c.a, x, z1, z2, y, z1, z2);
+            return y;
+        }
+
+        void reset() { z1 = z2 = 0.0; }
+        void clearIfNotFinite() { clearNonFiniteLanes<double> (z1, z2); }
     };
 
-    template <typename Plain, typename Lanes, typename Step, typename LaneStep>
-    Case caseOf (const char* name, Step step, LaneStep laneStep)
+    enum class Match
     {
-        auto plain = std::make_shared<std::array<Plain, 2>>();
-        auto lanes = std::make_shared<Lanes>();
-        return { name, [=] (LanePair x) { return laneStep (*lanes, x); },
-                 [=] (double x) { return step ((*plain)[0], x); }, [=] (double x) { return step ((*plain)[1], x); } };
-    }
+        bits,  // every bit, signed zeros included
+        values // equal values (a zero may come out with the other sign)
+    };
 
-    TEST (LaneSections, EveryLaneIsBitIdenticalToItsPlainSection)
+    /** A section in the lanes of Value against one plain section per lane fed that lane's signal.
+        The last lane takes an infinity at sample 200 and every section clears its states at 300, so
+        the clearing goes lane by lane as the plain sections' own; then all are reset and run again. */
+    template <typename Value, typename Lanes, typename Plain, typename LaneStep, typename PlainStep>
+    void expectLaneByLane (const char* name, Match match, Lanes lanes, std::array<Plain, numLanes<Value>> plain, LaneStep laneStep,
+                           PlainStep plainStep)
     {
-        constexpr OnePoleCoefficients onePole { 0.565826248793698, 0.131652497587396 };
-        constexpr auto directForm = DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
-        constexpr DirectFormCascade<2>::Coefficients cascade {
-            DirectFormCoefficients { 0.973644782380342, 0.546084673439848, 0.887189587800324, 0.979439315807506 },
-            DirectFormCoefficients::lowPass (0.220194700272959, -0.30756635979221, 0.188345160884045)
-        };
-        constexpr DirectFormBandPass::Coefficients bandPass { 0.330272870568312, 1.1228516438015, 0.339454258863377 };
-        const SectionCoefficients transposed { { 1.0, -1.9999582534324, 0.999999999999999 }, { 1.0, -1.998230761471499, 0.9982385159591015 } };
-        // A section with a0 other than 1: the lanes take it normalised, as the plain step does per call.
-        const SectionCoefficients unnormalised { { 0.2, 0.4, 0.2 }, { 2.0, -0.5, 0.25 } };
-
-        const auto onePoleLanes = LaneOnePoleSection::Coefficients::of (onePole);
-        const auto directFormLanes = LaneDirectFormSection::Coefficients::of (directForm);
-        const auto cascadeLanes = LaneDirectFormCascade<2>::of (cascade);
-        const auto bandPassLanes = LaneDirectFormBandPass::Coefficients::of (bandPass);
-        const auto transposedLanes = LaneTransposedSection::Coefficients::of (transposed);
-        const auto unnormalisedLanes = LaneTransposedSection::Coefficients::of (unnormalised);
-        const SectionCoefficients firstOrder { { 0.2452, -0.2452, 0.0 }, { 1.0, -0.5095, 0.0 } };
-        const auto firstOrderLanes = LaneFirstOrderSection::Coefficients::of (firstOrder);
-
-        struct BiquadState
+        constexpr auto count = numLanes<Value>;
+        for (int run = 0; run < 2; ++run)
         {
-            double z1 = 0.0, z2 = 0.0;
-        };
-        const auto biquad = [] (const SectionCoefficients& c)
-        {
-            return [c] (BiquadState& s, double x)
+            for (int n = 0; n < 600; ++n)
             {
-                double y;
-                biquadStep (c.b, c.a, x, s.z1, s.z2, y, s.z1, s.z2);
-                return y;
-            };
-        };
+                std::array<double, count> in;
+                for (std::size_t k = 0; k < count; ++k)
+                    in[k] = laneInput (n + 3 * (int) k, (int) k % 2);
+                if (run == 0 && n == 200)
+                    in[count - 1] = std::numeric_limits<double>::infinity();
+                if (run == 0 && n == 300)
+                {
+                    lanes.clearIfNotFinite();
+                    for (auto& p : plain)
+                        p.clearIfNotFinite();
+                }
 
-        std::vector<Case> cases {
-            caseOf<OnePoleSection, LaneOnePoleSection> ("one-pole low-pass", [=] (OnePoleSection& s, double x) { return s.lowPass (x, onePole); },
-                                                        [=] (LaneOnePoleSection& s, LanePair x) { return s.lowPass (x, onePoleLanes); }),
-            caseOf<OnePoleSection, LaneOnePoleSection> ("one-pole high-pass", [=] (OnePoleSection& s, double x) { return s.highPass (x, onePole); },
-                                                        [=] (LaneOnePoleSection& s, LanePair x) { return s.highPass (x, onePoleLanes); }),
-            caseOf<DirectFormSection, LaneDirectFormSection> ("direct form", [=] (DirectFormSection& s, double x) { return s.process (x, directForm); },
-                                                              [=] (LaneDirectFormSection& s, LanePair x) { return s.process (x, directFormLanes); }),
-            caseOf<DirectFormCascade<2>, LaneDirectFormCascade<2>> ("direct-form cascade", [=] (DirectFormCascade<2>& s, double x) { return s.process (x, cascade); },
-                                                                    [=] (LaneDirectFormCascade<2>& s, LanePair x) { return s.process (x, cascadeLanes); }),
-            caseOf<DirectFormBandPass, LaneDirectFormBandPass> ("band-pass", [=] (DirectFormBandPass& s, double x) { return s.process (x, bandPass); },
-                                                                [=] (LaneDirectFormBandPass& s, LanePair x) { return s.process (x, bandPassLanes); }),
-            caseOf<BiquadState, LaneTransposedSection> ("transposed", biquad (transposed),
-                                                        [=] (LaneTransposedSection& s, LanePair x) { return s.process (x, transposedLanes); }),
-            caseOf<BiquadState, LaneTransposedSection> ("transposed, a0 = 2", biquad (unnormalised),
-                                                        [=] (LaneTransposedSection& s, LanePair x) { return s.process (x, unnormalisedLanes); }),
-            caseOf<BiquadState, LaneFirstOrderSection> ("first-order", biquad (firstOrder),
-                                                        [=] (LaneFirstOrderSection& s, LanePair x) { return s.process (x, firstOrderLanes); }),
-        };
-
-        for (auto& c : cases)
-            for (int n = 0; n < 2000; ++n)
-            {
-                const auto y = c.lanes (LanePair::of (laneInput (n, 0), laneInput (n, 1)));
-                ASSERT_TRUE (sameBits (y.lane0(), c.left (laneInput (n, 0)))) << c.name << ", sample " << n;
-                ASSERT_TRUE (sameBits (y.lane1(), c.right (laneInput (n, 1)))) << c.name << ", sample " << n;
+                const auto out = lanesOf (laneStep (lanes, valueOf<Value> (in)));
+                for (std::size_t k = 0; k < count; ++k)
+                {
+                    const auto expected = plainStep (plain[k], k, in[k]);
+                    if (run == 0 && n >= 200 && n < 300)
+                        continue;
+                    if (match == Match::bits)
+                        ASSERT_TRUE (sameBits (out[k], expected)) << name << ", lane " << k << ", sample " << n << ", run " << run;
+                    else
+                        ASSERT_EQ (out[k], expected) << name << ", lane " << k << ", sample " << n << ", run " << run;
+                }
             }
-    }
-
-    // Two different sections side by side in a quad, each pair of lanes against two plain sections
-    // (the one-pole sections with their own coefficients in every lane).
-    TEST (LaneSections, QuadsRunTwoSectionsSideBySideBitForBit)
-    {
-        const SectionCoefficients lowPass { { 0.2452, 0.2452, 0.0 }, { 1.0, -0.5095, 0.0 } };
-        const SectionCoefficients highPass { { 0.7548, -0.7548, 0.0 }, { 1.0, -0.5095, 0.0 } };
-        const SectionCoefficients lowPass2 { { 0.0976, 0.1953, 0.0976 }, { 1.0, -0.9428, 0.3333 } };
-        const SectionCoefficients highPass2 { { 0.5690, -1.1381, 0.5690 }, { 1.0, -0.9428, 0.3333 } };
-        constexpr DirectFormCoefficients ellipticA { 1.06667310718509, 1.20810912100526, 0.892060433382478, 1.55554325102316 };
-        constexpr DirectFormCoefficients ellipticB { 0.975713415008065, 0.707493529584424, 0.931394221840141, 0.987083949676486 };
-
-        struct BiquadState
-        {
-            double z1 = 0.0, z2 = 0.0;
-
-            double process (const SectionCoefficients& c, double x)
-            {
-                double y;
-                biquadStep (c.b, c.a, x, z1, z2, y, z1, z2);
-                return y;
-            }
-        };
-
-        FirstOrderSectionLanes<LaneQuad> firstOrder;
-        const auto firstOrderLanes = FirstOrderSectionLanes<LaneQuad>::Coefficients::sideBySide (lowPass, highPass);
-        TransposedSectionLanes<LaneQuad> transposed;
-        const auto transposedLanes = TransposedSectionLanes<LaneQuad>::Coefficients::sideBySide (lowPass2, highPass2);
-        DirectFormSectionLanes<LaneQuad> directForm;
-        const auto directFormLanes = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (ellipticA, ellipticB);
-
-        // One-pole sections with their own coefficients in every lane.
-        const std::array<OnePoleCoefficients, 4> onePoles { { { 0.565826248793698, 0.131652497587396 }, { 0.000327142189395913, 0.999345715621208 },
-                                                              { 0.993497481340776, 0.986994962681551 }, { 0.25, -0.5 } } };
-        QuadOnePoleSection onePoleLow, onePoleHigh;
-        const auto onePoleLanes = QuadOnePoleSection::Coefficients::eachLane (onePoles);
-
-        std::array<BiquadState, 4> plainFirstOrder, plainTransposed;
-        std::array<DirectFormSection, 4> plainDirectForm;
-        std::array<OnePoleSection, 4> plainOnePoleLow, plainOnePoleHigh;
-
-        for (int n = 0; n < 2000; ++n)
-        {
-            const auto x = LaneQuad::of (LanePair::of (laneInput (n, 0), laneInput (n, 1)), LanePair::of (laneInput (n + 3, 1), laneInput (n + 5, 0)));
-            const std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 3, 1), laneInput (n + 5, 0) };
-            const std::array<LaneQuad, 3> outputs { firstOrder.process (x, firstOrderLanes), transposed.process (x, transposedLanes),
-                                                    directForm.process (x, directFormLanes) };
-            double low[4], high[4];
-            onePoleLow.lowPass (x, onePoleLanes).store (low);
-            onePoleHigh.highPass (x, onePoleLanes).store (high);
-            for (std::size_t lane = 0; lane < 4; ++lane)
-            {
-                const auto first = lane < 2;
-                const auto pick = [&] (const LaneQuad& q) { const auto p = first ? q.first() : q.second(); return lane % 2 == 0 ? p.lane0() : p.lane1(); };
-                // The first-order step leaves out a state that only ever holds a zero: equal values.
-                ASSERT_EQ (pick (outputs[0]), plainFirstOrder[lane].process (first ? lowPass : highPass, in[lane])) << "first-order, lane " << lane << ", sample " << n;
-                ASSERT_TRUE (sameBits (pick (outputs[1]), plainTransposed[lane].process (first ? lowPass2 : highPass2, in[lane]))) << "transposed, lane " << lane << ", sample " << n;
-                ASSERT_TRUE (sameBits (pick (outputs[2]), plainDirectForm[lane].process (in[lane], first ? ellipticA : ellipticB))) << "direct form, lane " << lane << ", sample " << n;
-                ASSERT_TRUE (sameBits (low[lane], plainOnePoleLow[lane].lowPass (in[lane], onePoles[lane]))) << "one-pole low-pass, lane " << lane << ", sample " << n;
-                ASSERT_TRUE (sameBits (high[lane], plainOnePoleHigh[lane].highPass (in[lane], onePoles[lane]))) << "one-pole high-pass, lane " << lane << ", sample " << n;
-            }
+            lanes.reset();
+            for (auto& p : plain)
+                p.reset();
         }
+    }
+
+    // Two sections of each kind: in four lanes the first runs in the first pair, the second in the
+    // second pair (sideBySide); in fewer lanes every lane runs the first.
+    // Both second-order Butterworth sections have even ends (b2 = b0).
+    const SectionCoefficients lowPass2 { { 0.0976, 0.1953, 0.0976 }, { 1.0, -0.9428, 0.3333 } };
+    const SectionCoefficients highPass2 { { 0.5690, -1.1381, 0.5690 }, { 1.0, -0.9428, 0.3333 } };
+    const SectionCoefficients nearDc { { 1.0, -1.9999582534324, 0.999999999999999 }, { 1.0, -1.998230761471499, 0.9982385159591015 } };
+    // A section with a0 other than 1: the lanes take it normalised, as the section rule does per call.
+    const SectionCoefficients unnormalised { { 0.2, 0.4, 0.2 }, { 2.0, -0.5, 0.25 } };
+    const SectionCoefficients shelf { { 1.53512485958697, -2.69169618940638, 1.19839281085285 }, { 1.0, -1.69065929318241, 0.73248077421585 } };
+    const SectionCoefficients firstOrderLow { { 0.2452, 0.2452, 0.0 }, { 1.0, -0.5095, 0.0 } };
+    const SectionCoefficients firstOrderHigh { { 0.7548, -0.7548, 0.0 }, { 1.0, -0.5095, 0.0 } };
+
+    constexpr DirectFormCoefficients ellipticA { 1.06667310718509, 1.20810912100526, 0.892060433382478, 1.55554325102316 };
+    constexpr DirectFormCoefficients ellipticB { 0.975713415008065, 0.707493529584424, 0.931394221840141, 0.987083949676486 };
+    constexpr auto highPass = DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
+    constexpr auto lowPass = DirectFormCoefficients::lowPass (0.220194700272959, -0.30756635979221, 0.188345160884045);
+    constexpr DirectFormCoefficients bandPass { 0.330272870568312, 1.1228516438015, 0.339454258863377 };
+    constexpr DirectFormCoefficients fullNumerator { 0.973644782380342, 0.546084673439848, 0.887189587800324, 0.979439315807506, -0.61 };
+
+    constexpr std::array<OnePoleCoefficients, 4> onePoles { { { 0.565826248793698, 0.131652497587396 },
+                                                              { 0.000327142189395913, 0.999345715621208 },
+                                                              { 0.993497481340776, 0.986994962681551 },
+                                                              { 0.25, -0.5 } } };
+
+    /** Lane k's plain coefficients of two side by side. */
+    template <typename Value, typename C>
+    const C& laneCoefficients (std::size_t k, const C& first, const C& second)
+    {
+        return numLanes<Value> == 4 && k >= 2 ? second : first;
+    }
+
+    /** The lane coefficients of two sections side by side (four lanes) or of the first alone. */
+    template <typename Value, typename Coefficients, typename C>
+    Coefficients sideBySideOrFirst (const C& first, const C& second)
+    {
+        if constexpr (numLanes<Value> == 4)
+            return Coefficients::sideBySide (first, second);
+        else
+            return Coefficients::of (first);
+    }
+
+    template <typename Value>
+    class FilterSectionLanes : public ::testing::Test
+    {
+    };
+
+    using ValueTypes = ::testing::Types<double, LanePair, LaneQuad, SplitLaneQuad>;
+    TYPED_TEST_SUITE (FilterSectionLanes, ValueTypes);
+
+    template <typename Value, Numerator Shape, int Order = 2>
+    void expectTransposed (const char* name, Match match, const SectionCoefficients& first, const SectionCoefficients& second, bool againstRule)
+    {
+        using Section = TransposedForm<Value, Shape, Order>;
+        using Plain = TransposedForm<double, Shape, Order>;
+        const auto c = sideBySideOrFirst<Value, typename Section::Coefficients> (first, second);
+        const auto laneStep = [c] (Section& s, Value x) { return s.process (x, c); };
+        if (againstRule)
+        {
+            std::array<SectionRule, numLanes<Value>> rules;
+            for (std::size_t k = 0; k < rules.size(); ++k)
+                rules[k].c = laneCoefficients<Value> (k, first, second);
+            expectLaneByLane<Value> (name, match, Section {}, rules, laneStep, [] (SectionRule& s, std::size_t, double x) { return s.process (x); });
+        }
+        else
+        {
+            const auto a = Plain::Coefficients::of (first), b = Plain::Coefficients::of (second);
+            expectLaneByLane<Value> (name, match, Section {}, std::array<Plain, numLanes<Value>> {}, laneStep,
+                                     [a, b] (Plain& s, std::size_t k, double x) { return s.process (x, laneCoefficients<Value> (k, a, b)); });
+        }
+    }
+
+    TYPED_TEST (FilterSectionLanes, TransposedFormIsThePlainSectionInEveryLane)
+    {
+        using V = TypeParam;
+        // The general shape against the section rule itself, a0 other than 1 included.
+        expectTransposed<V, Numerator::general> ("general", Match::bits, lowPass2, highPass2, true);
+        expectTransposed<V, Numerator::general> ("near DC", Match::bits, nearDc, shelf, true);
+        expectTransposed<V, Numerator::general> ("a0 = 2", Match::bits, unnormalised, lowPass2, true);
+        expectTransposed<V, Numerator::evenEnds> ("even ends", Match::bits, lowPass2, highPass2, true);
+        // The first-order step leaves out a state that only ever holds a zero: equal values.
+        expectTransposed<V, Numerator::general, 1> ("first order", Match::values, firstOrderLow, firstOrderHigh, true);
+        // The unit shapes take the section's gain out, so their reference is their own plain instance.
+        expectTransposed<V, Numerator::unitLead> ("unit lead", Match::bits, shelf, unnormalised, false);
+        expectTransposed<V, Numerator::unitEnds> ("unit ends", Match::bits, lowPass2, highPass2, false);
+    }
+
+    template <typename Value, Numerator Shape, typename First, typename Second>
+    void expectDirectForm (const char* name, const First& first, const Second& second)
+    {
+        using Section = DirectForm<Value, Shape>;
+        using Plain = DirectForm<double, Shape>;
+        const auto c = sideBySideOrFirst<Value, typename Section::Coefficients> (first, second);
+        const auto a = Plain::Coefficients::of (first);
+        const auto b = Plain::Coefficients::of (second);
+        expectLaneByLane<Value> (name, Match::bits, Section {}, std::array<Plain, numLanes<Value>> {},
+                                 [c] (Section& s, Value x) { return s.process (x, c); },
+                                 [a, b] (Plain& s, std::size_t k, double x) { return s.process (x, laneCoefficients<Value> (k, a, b)); });
+    }
+
+    TYPED_TEST (FilterSectionLanes, DirectFormIsThePlainSectionInEveryLane)
+    {
+        using V = TypeParam;
+        expectDirectForm<V, Numerator::evenEnds> ("symmetric", ellipticA, ellipticB);
+        expectDirectForm<V, Numerator::evenEnds> ("high-pass and low-pass", highPass, lowPass);
+        expectDirectForm<V, Numerator::oppositeEnds> ("band-pass", bandPass, highPass);
+        expectDirectForm<V, Numerator::general> ("full numerator", fullNumerator, ellipticA);
+        expectDirectForm<V, Numerator::general> ("full numerator of a section", shelf, unnormalised);
+        expectDirectForm<V, Numerator::unitEnds> ("symmetric without its gain", ellipticB, highPass);
+        expectDirectForm<V, Numerator::unitLead> ("full without its gain", fullNumerator, lowPass);
+
+        using Cascade = DirectFormCascade<2, V>;
+        constexpr DirectFormCascade<2>::Coefficients cascade { ellipticA, lowPass };
+        const auto c = Cascade::of (cascade);
+        expectLaneByLane<V> ("cascade", Match::bits, Cascade {}, std::array<DirectFormCascade<2>, numLanes<V>> {},
+                             [c] (Cascade& s, V x) { return s.process (x, c); },
+                             [cascade] (DirectFormCascade<2>& s, std::size_t, double x) { return s.process (x, cascade); });
+    }
+
+    TYPED_TEST (FilterSectionLanes, OnePoleIsThePlainSectionInEveryLane)
+    {
+        using V = TypeParam;
+        using Section = OnePoleForm<V>;
+        // In four lanes each lane its own coefficients; in fewer every lane the first.
+        typename Section::Coefficients c;
+        if constexpr (numLanes<V> == 4)
+            c = Section::Coefficients::eachLane (onePoles);
+        else
+            c = Section::Coefficients::of (onePoles[0]);
+        const auto plainOf = [] (std::size_t k) { return onePoles[numLanes<V> == 4 ? k : 0]; };
+
+        expectLaneByLane<V> ("low-pass", Match::bits, Section {}, std::array<OnePoleSection, numLanes<V>> {},
+                             [c] (Section& s, V x) { return s.lowPass (x, c); },
+                             [plainOf] (OnePoleSection& s, std::size_t k, double x) { return s.lowPass (x, plainOf (k)); });
+        expectLaneByLane<V> ("high-pass", Match::bits, Section {}, std::array<OnePoleSection, numLanes<V>> {},
+                             [c] (Section& s, V x) { return s.highPass (x, c); },
+                             [plainOf] (OnePoleSection& s, std::size_t k, double x) { return s.highPass (x, plainOf (k)); });
+
+        // The state a smoother reads back is its plain section's, lane by lane.
+        Section lanes;
+        std::array<OnePoleSection, numLanes<V>> plain;
+        for (int n = 0; n < 50; ++n)
+        {
+            std::array<double, numLanes<V>> in;
+            for (std::size_t k = 0; k < in.size(); ++k)
+            {
+                in[k] = laneInput (n, (int) k % 2);
+                plain[k].lowPass (in[k], plainOf (k));
+            }
+            lanes.lowPass (valueOf<V> (in), c);
+        }
+        const auto state = lanesOf (lanes.state());
+        for (std::size_t k = 0; k < state.size(); ++k)
+            EXPECT_TRUE (sameBits (state[k], plain[k].state())) << "lane " << k;
     }
 
     TEST (LaneSections, FullDirectFormRunsADirectFormSectionBitForBitBesideAnyOtherSection)
     {
         // An unlike numerator beside the direct-form section; the second section starts again half-way.
-        const SectionCoefficients shelf { { 1.53512485958697, -2.69169618940638, 1.19839281085285 }, { 1.0, -1.69065929318241, 0.73248077421585 } };
-        constexpr DirectFormCoefficients elliptic { 1.06667310718509, 1.20810912100526, 0.892060433382478, 1.55554325102316 };
-        const auto lanes = FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (elliptic, shelf);
+        const auto lanes = FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (ellipticA, shelf);
         FullDirectFormSectionLanes<LaneQuad> quad;
         std::array<DirectFormSection, 2> plainDirectForm;
         std::array<TransposedSectionLanes<LanePair>, 2> plainShelf; // the section's own step, one channel per lane
@@ -197,82 +291,9 @@ namespace
             quad.process (LaneQuad::load (in.data()), lanes).store (out);
             for (std::size_t lane = 0; lane < 2; ++lane)
             {
-                ASSERT_TRUE (sameBits (out[lane], plainDirectForm[lane].process (in[lane], elliptic))) << "lane " << lane << ", sample " << n;
+                ASSERT_TRUE (sameBits (out[lane], plainDirectForm[lane].process (in[lane], ellipticA))) << "lane " << lane << ", sample " << n;
                 const auto shelved = plainShelf[lane].process (LanePair::both (in[lane + 2]), shelfLanes).lane0();
                 ASSERT_NEAR (out[lane + 2], shelved, 1e-13 * (1.0 + std::abs (shelved))) << "lane " << lane + 2 << ", sample " << n;
-            }
-        }
-    }
-
-    TEST (LaneSections, ClearingNonFiniteStatesGoesLaneByLaneAsThePlainSectionsDo)
-    {
-        // An infinity into one lane only: the lane forms, cleared, go on exactly as four plain
-        // sections cleared one by one (the poisoned one from zero, the others running on).
-        constexpr auto highPass = DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
-        constexpr DirectFormBandPass::Coefficients bandPass { 0.330272870568312, 1.1228516438015, 0.339454258863377 };
-        constexpr OnePoleCoefficients onePole { 0.565826248793698, 0.131652497587396 };
-        const auto quadLanes = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (highPass, highPass);
-        const auto bandPassLanes = LaneDirectFormBandPass::Coefficients::of (bandPass);
-        const auto onePoleLanes = LaneOnePoleSection::Coefficients::of (onePole);
-
-        DirectFormSectionLanes<LaneQuad> quad;
-        // The same high-pass beside a section of its own numerator: its first pair is bit for bit
-        // the high-pass's, its poisoned third lane is cleared.
-        FullDirectFormSectionLanes<LaneQuad> full;
-        const auto fullLanes = FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            highPass, { { highPass.g, highPass.g * highPass.b1, highPass.g }, { 1.0, highPass.a1, highPass.a2 } });
-        LaneDirectFormBandPass pair;
-        LaneOnePoleSection onePoleLane;
-        std::array<DirectFormSection, 4> plainQuad;
-        std::array<DirectFormBandPass, 2> plainPair;
-        std::array<OnePoleSection, 2> plainOnePole;
-
-        const double inf = std::numeric_limits<double>::infinity();
-        for (int n = 0; n < 600; ++n)
-        {
-            if (n == 300)
-            {
-                quad.clearIfNotFinite();
-                full.clearIfNotFinite();
-                pair.clearIfNotFinite();
-                onePoleLane.clearIfNotFinite();
-                clearNonFiniteStates (plainQuad, plainPair, plainOnePole);
-            }
-
-            std::array<double, 4> in { laneInput (n, 0), laneInput (n, 1), laneInput (n + 7, 0), laneInput (n + 9, 1) };
-            if (n == 200)
-                in[2] = inf;
-            const auto quadOut = quad.process (LaneQuad::load (in.data()), quadLanes);
-            double fullOut[4];
-            full.process (LaneQuad::load (in.data()), fullLanes).store (fullOut);
-            const auto pairOut = pair.process (LanePair::load (in.data() + 1), bandPassLanes);
-            const auto onePoleOut = onePoleLane.lowPass (LanePair::load (in.data() + 2), onePoleLanes);
-            if (n < 200 || n >= 300)
-            {
-                double q[4];
-                quadOut.store (q);
-                for (std::size_t lane = 0; lane < 4; ++lane)
-                {
-                    const auto plain = plainQuad[lane].process (in[lane], highPass);
-                    ASSERT_TRUE (sameBits (q[lane], plain)) << "quad lane " << lane << ", sample " << n;
-                    if (lane < 2)
-                        ASSERT_TRUE (sameBits (fullOut[lane], plain)) << "full lane " << lane << ", sample " << n;
-                    else
-                        ASSERT_NEAR (fullOut[lane], plain, 1e-12) << "full lane " << lane << ", sample " << n;
-                }
-                ASSERT_TRUE (sameBits (pairOut.lane0(), plainPair[0].process (in[1], bandPass))) << n;
-                ASSERT_TRUE (sameBits (pairOut.lane1(), plainPair[1].process (in[2], bandPass))) << n;
-                ASSERT_TRUE (sameBits (onePoleOut.lane0(), plainOnePole[0].lowPass (in[2], onePole))) << n;
-                ASSERT_TRUE (sameBits (onePoleOut.lane1(), plainOnePole[1].lowPass (in[3], onePole))) << n;
-            }
-            else
-            {
-                for (std::size_t lane = 0; lane < 4; ++lane)
-                    plainQuad[lane].process (in[lane], highPass);
-                plainPair[0].process (in[1], bandPass);
-                plainPair[1].process (in[2], bandPass);
-                plainOnePole[0].lowPass (in[2], onePole);
-                plainOnePole[1].lowPass (in[3], onePole);
             }
         }
     }

@@ -1,7 +1,7 @@
 // The fixed filter sections run on across every initialise; the initialise clears a section whose
 // state is no longer finite and must leave every finite one exactly as it was.
 
-#include "engine/blocks/DirectFormBandPass.h"
+#include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/NonFiniteStates.h"

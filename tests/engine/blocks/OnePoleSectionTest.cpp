@@ -85,34 +85,5 @@ namespace
             hw1 = hw;
         }
     }
-
-    TEST (StereoOnePoleSection, EachLaneIsItsOwnSectionBitForBit)
-    {
-        const auto lowPass = OnePoleCoefficients::lowPassFromA1 (a1At1600Hz);
-        OnePoleSection lowLeft, lowRight, highLeft, highRight;
-        StereoOnePoleSection low, high;
-
-        for (int n = 0; n < 500; ++n)
-        {
-            const auto xLeft = n % 40 < 4 ? -0.0 : std::sin (0.3 * n);
-            const auto xRight = n % 7 == 0 ? 1e-310 : -std::cos (0.011 * n);
-            const auto x = LanePair::of (xLeft, xRight);
-
-            const auto l = low.lowPass (x, lowPass);
-            const auto h = high.highPass (x, smoother1Hz);
-            const auto expectedLow = lowLeft.lowPass (xLeft, lowPass);
-            const auto expectedHigh = highRight.highPass (xRight, smoother1Hz);
-            ASSERT_EQ (l.lane0(), expectedLow);
-            ASSERT_EQ (std::signbit (l.lane0()), std::signbit (expectedLow));
-            ASSERT_EQ (l.lane1(), lowRight.lowPass (xRight, lowPass));
-            ASSERT_EQ (h.lane0(), highLeft.highPass (xLeft, smoother1Hz));
-            ASSERT_EQ (h.lane1(), expectedHigh);
-            ASSERT_EQ (std::signbit (h.lane1()), std::signbit (expectedHigh));
-        }
-
-        EXPECT_EQ (low.state().lane0(), lowLeft.state());
-        low.reset();
-        EXPECT_EQ (low.state().lane1(), 0.0);
-    }
 } // namespace
 } // namespace tessaline
