@@ -71,6 +71,12 @@ public:
             return { Lanes::of (LanePair::of (c[0].b, c[1].b), LanePair::of (c[2].b, c[3].b)),
                      Lanes::of (LanePair::of (c[0].p, c[1].p), LanePair::of (c[2].p, c[3].p)) };
         }
+
+        /** In a pair: lane k runs c[k]. */
+        static Coefficients eachLane (const std::array<OnePoleCoefficients, 2>& c) noexcept
+        {
+            return { Lanes::of (c[0].b, c[1].b), Lanes::of (c[0].p, c[1].p) };
+        }
     };
 
     Lanes lowPass (Lanes x, const Coefficients& c) noexcept
