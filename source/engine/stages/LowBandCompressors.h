@@ -6,6 +6,7 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandCompressorPair.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/PeriodRemainder.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
@@ -157,11 +158,6 @@ namespace lowBandCompressorsDetail
 
     // The sections in lane pairs, designed once, at program start.
     inline const auto lowSplitPoint = lowSplitPointOf (lowSplitHz, lowSplitOrder);
-    inline const LaneOnePoleSection::Coefficients spreadRatioSmoothing { LanePair::of (smoother8Hz.b, smoother4Hz.b),
-                                                                         LanePair::of (smoother8Hz.p, smoother4Hz.p) };
-    inline const auto highPassSections = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (kHighPass170Hz, spreadHighPass350Hz);
-    inline const auto kWeightingShelf = LaneTransposedSection::Coefficients::of (kWeightingPreFilter);
-    inline const auto kWeightingHighPassSection = LaneTransposedSection::Coefficients::of (kWeightingHighPass);
     inline const auto lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
     inline const auto highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
 
@@ -190,8 +186,9 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
     //    The programme's high-pass for the spread (3.) runs beside the 170 Hz one.
     const auto highPassed = highPasses.process (LaneQuad::of (lanesOf (s.bandLimited), LanePair::both (spreadInputGain) * lanesOf (s.codecOut)),
-                                                highPassSections);
-    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed.first(), kWeightingShelf), kWeightingHighPassSection);
+                                                laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, kHighPass170Hz, spreadHighPass350Hz>);
+    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed.first(), laneConstant<LaneTransposedSection::Coefficients, kWeightingPreFilter>),
+                                                 laneConstant<LaneTransposedSection::Coefficients, kWeightingHighPass>);
     {
         const auto v = abs (weighted);
         const auto follower = LanePair::load (state.kFollower.data());
@@ -221,7 +218,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     const auto scaledFloor = spreadRatioFloor * normalisation;
     const auto ratio = limitTo (std::max (scaledFloor, spreadDifferenceGain * std::abs (right - left)) / std::max (scaledFloor, sum),
                                 spreadRatioLowest, spreadRatioHighest);
-    const auto smoothedRatios = spreadRatioSmoothers.lowPass (LanePair::both (ratio), spreadRatioSmoothing);
+    const auto smoothedRatios = spreadRatioSmoothers.lowPass (LanePair::both (ratio), laneConstantsOf<LaneOnePoleSection::Coefficients, smoother8Hz, smoother4Hz>);
     const auto ratio8 = smoothedRatios.lane0(), ratio4 = smoothedRatios.lane1();
     const auto sumLevel = sumLevel200Hz.lowPass (std::max (spreadRatioFloor, sumMagnitude), smoother200Hz);
 

@@ -12,6 +12,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/GainDecibels.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/DisplayFifo.h"
@@ -153,7 +154,7 @@ namespace meterValuesDetail
 
     // Meter analysis signal.
     constexpr double analysisScale = 2.0;
-    constexpr std::array<DirectFormCoefficients, MeterValues::numEllipticSections> ellipticSections {
+    inline constexpr std::array<DirectFormCoefficients, MeterValues::numEllipticSections> ellipticSections {
         DirectFormCoefficients { 1.15798906084684, 0.997459372505292, 0.775215980077005, 1.65569072289134 },
         DirectFormCoefficients { 1.72322400112759, 0.549603868013237, 0.487193455250003, 1.81731384683604 },
         DirectFormCoefficients { 4.7366552607354, -0.0829264550908583, 0.0947539614467084, 1.97415131350661 },
@@ -177,8 +178,7 @@ namespace meterValuesDetail
     constexpr double a1At6400Hz = -0.383864035035416;
 
     // The sections' coefficients in lanes, set at program start: read from memory by the step.
-    inline const auto ellipticLowPassLanes = LaneDirectFormCascade<MeterValues::numEllipticSections>::of (ellipticSections);
-    inline const auto normaliserHighPassLanes = LaneDirectFormCascade<1>::of ({ normaliserHighPassCoefficients });
+    inline constexpr DirectFormCascade<1>::Coefficients normaliserHighPass { normaliserHighPassCoefficients };
 
     constexpr std::array<double, MeterValues::numActivityBands> bandWeight { 1.0, 0.79, 0.79, 1.0, 1.0, 1.0, 1.0 };
 
@@ -419,8 +419,8 @@ void MeterValues::run (ChainSignals& s, const StageContext& context, BandLevelCo
 
     // The programme, low-passed and normalised by its own peak level above 100 Hz; both channels at once.
     const auto analysis = ellipticLowPass.process (LanePair::both (analysisScale) * LanePair::of (s.codecOut.left, s.codecOut.right),
-                                                   ellipticLowPassLanes);
-    const auto highPassed = abs (normaliserHighPass.process (analysis, normaliserHighPassLanes));
+                                                   laneConstant<LaneDirectFormCascade<MeterValues::numEllipticSections>::Coefficients, ellipticSections>);
+    const auto highPassed = abs (normaliserHighPass.process (analysis, laneConstant<LaneDirectFormCascade<1>::Coefficients, meterValuesDetail::normaliserHighPass>));
 
     const auto peak = std::max (std::max (highPassed.lane0(), highPassed.lane1()), normaliserInputFloor);
     if (peak - st.meterNormaliser > normaliserRise)
