@@ -15,7 +15,7 @@ namespace bandCompressorDesign
     constexpr OnePoleCoefficients smoother20Hz { 0.00130728645169884, 0.997385427096602 };
 
     constexpr double halfWaveOffset = 0.01;       // taken off each half before it is followed
-    constexpr double halfWaveFollowerRate = 0.0003;
+    constexpr double halfWaveFollowerRate = 0.0003; // per sample: a time constant of about 69 ms
     constexpr double gatedSmootherRise = 0.0001;  // a gated smoother is fed only while it rises by more
     constexpr double overRatioThreshold = 5.01187; // +14 dB over the band level
     constexpr double channelCoupling = 1.35;
@@ -25,7 +25,7 @@ namespace bandCompressorDesign
     constexpr double pulseFlagThreshold = 0.1;
     constexpr double pulseFlagOn = 1.0;
     constexpr double pulseFlagOff = 0.1;
-    constexpr double releaseScale = 0.009;
+    constexpr double releaseScale = 0.009; // the release rate per sample for a pulse flag of 1 (about 2.3 ms; 0.1: about 23 ms)
     constexpr double releaseLimit = 0.8;
     constexpr double followerStep = 0.1; // a follower attacks only when the drive exceeds it by more
     constexpr double slowTargetScale = 1.5;

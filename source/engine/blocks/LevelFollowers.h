@@ -15,7 +15,7 @@ namespace tessaline
 /** How far a level must stand above a margin follower before the follower moves up to it. */
 inline constexpr double levelFollowerMargin = 0.1;
 
-/** Fraction per sample of the mean follower (a time constant of 0.21 s). */
+/** Fraction per sample of the mean follower (a time constant of about 210 ms). */
 inline constexpr double meanFollowerRate = 0.0001;
 
 /** How far a clipped level may stand above its mean follower. */

@@ -106,10 +106,10 @@ namespace bandAnalysisDetail
     inline constexpr double meanInputFloor = 0.00316;
     inline constexpr double controlFloor = 0.001;
 
-    // Follower rates, fractions per sample.
-    inline constexpr double rate83ms = 0.00025;     // r1
-    inline constexpr double rate23ms = 0.0009;      // r2
-    inline constexpr double rate25s = 0.0009 * 0.0009; // r3
+    // Follower rates, fractions per sample, named for their time constants.
+    inline constexpr double rate83ms = 0.00025;     // r1: a time constant of about 83 ms
+    inline constexpr double rate23ms = 0.0009;      // r2: about 23 ms
+    inline constexpr double rate25s = 0.0009 * 0.0009; // r3: about 25.7 s
 
     // Bass measurements.
     inline constexpr double bassWeight = 0.89;
@@ -119,6 +119,7 @@ namespace bandAnalysisDetail
     inline constexpr double lowDifferenceFloor = 0.000316;
     inline constexpr double crossoverABias = 3.16e-05;
 
+    // The sub-bass measure: a second-order low-pass at 90 Hz (Q 1), then a first-order one at 90 Hz.
     inline constexpr auto subBassLowPassCoefficients =
         DirectFormCoefficients::lowPass (3.44942434952663e-05, -1.98815030918254, 0.988288286156518);
     inline constexpr OnePoleCoefficients subBassFirstOrderCoefficients { 0.00585605892206321, 0.988287882155873 };
@@ -126,6 +127,8 @@ namespace bandAnalysisDetail
     inline constexpr double lowsMinimum = 1.0;
     inline constexpr double lowsMaximum = 1.25893;
     inline constexpr double lowsInputScale = 0.6668344;
+    // The lows measure: a Butterworth high-pass at 130 Hz, then a second-order low-pass at 250 Hz
+    // (Q 1) and a first-order one at 250 Hz.
     inline constexpr auto lowsHighPassCoefficients =
         DirectFormCoefficients::highPass (0.988039294214467, -1.97593552482925, 0.97622165202862);
     inline constexpr auto lowsLowPassCoefficients =
@@ -133,7 +136,7 @@ namespace bandAnalysisDetail
     inline constexpr OnePoleCoefficients lowsFirstOrderCoefficients { 0.0161004555346003, 0.967799088930799 };
 
     // Band measurements.
-    inline constexpr auto band1HighPassCoefficients =
+    inline constexpr auto band1HighPassCoefficients = // Butterworth, 55 Hz
         DirectFormCoefficients::highPass (0.994922132728471, -1.9898184805547, 0.989870050359185);
     inline constexpr double band1HighPassScale = 1.778;
     inline constexpr double bandDifferenceFloor = 1e-11;
@@ -146,6 +149,7 @@ namespace bandAnalysisDetail
     inline constexpr double ratioFloor = 1e-11;
     inline constexpr double restLevelFloor = 0.0;
     inline constexpr std::array<double, 4> restWeight { 0.55, 0.5, 0.53, 0.42 }; // bands 2 .. 5; band 1 takes lowsRamped
+    // Per sample: time constants of about 16.7 s (bands 1 and 2) and 33 s (bands 3 to 5).
     inline constexpr std::array<double, BandAnalysis::numDetailBands> gainRate { 1.25e-06, 1.25e-06, 6.25e-07, 6.25e-07, 6.25e-07 };
 
     // Bass equaliser gain.
@@ -155,7 +159,7 @@ namespace bandAnalysisDetail
     inline constexpr double equaliserRatioScale = 3.0;
     inline constexpr double detailLimitLow = 0.001;
     inline constexpr double detailLimitHigh = 1.0;
-    inline constexpr double equaliserRate = 2.5e-06;
+    inline constexpr double equaliserRate = 2.5e-06; // per sample: a time constant of about 8.3 s
     inline constexpr double equaliserMinimum = 0.5;
     inline constexpr double equaliserMaximum = 1.0;
     inline constexpr double decibelsPerDecade = 20.0;
@@ -167,7 +171,7 @@ namespace bandAnalysisDetail
     inline constexpr double boostDenominatorFloor = 1e-07;
     inline constexpr double boostRatioScale = 1.4125;
     inline constexpr double boostDetailScale = 5.0;
-    inline constexpr double boostRate = 1.25e-06;
+    inline constexpr double boostRate = 1.25e-06; // per sample: a time constant of about 16.7 s
 
     // Four-band split.
     inline constexpr double splitShrink = 0.55;

@@ -120,12 +120,12 @@ namespace bandDriveDetail
     inline constexpr OnePoleCoefficients excessSmoother5HzCoefficients { 0.000327142189395913, 0.999345715621208 };
 
     // Bass-overload measurement on last sample's recombined pair.
-    inline constexpr double overloadPeakRate = 0.0001;
+    inline constexpr double overloadPeakRate = 0.0001; // per sample: a time constant of about 210 ms
     inline constexpr double overloadLevelScale = 6.32456; // 20 x 0.316228
     inline constexpr double overloadStep = 0.1;
     inline constexpr double overloadTargetStep = 0.095;
-    inline constexpr double overloadAttack = 5.208e-05;  // 0.4 s
-    inline constexpr double overloadRelease = 4.167e-06; // 5 s
+    inline constexpr double overloadAttack = 5.208e-05;  // per sample: a time constant of about 0.4 s
+    inline constexpr double overloadRelease = 4.167e-06; // per sample: a time constant of about 5 s
     inline constexpr double overloadDitherScale = 0.000316228;
     inline constexpr OnePoleCoefficients overloadHighPass120HzCoefficients { 0.992207063708048, 0.984414127416097 };
     inline constexpr double swingGain = 45.0;
@@ -142,13 +142,13 @@ namespace bandDriveDetail
     inline constexpr double fastSwingHalf = 0.5;
     inline constexpr double holdFloor = 1.99526e-06;
     inline constexpr double holdRatio = 20.0;
-    inline constexpr double lowOverloadRate = 1.25e-05;
-    inline constexpr double highOverloadRate = 6.5e-05;
+    inline constexpr double lowOverloadRate = 1.25e-05; // per sample: a time constant of about 1.7 s
+    inline constexpr double highOverloadRate = 6.5e-05; // per sample: a time constant of about 320 ms
     inline constexpr double lowOverloadReleaseGain = 10.0;
     inline constexpr double highOverloadReleaseGain = 5.0;
     inline constexpr double overloadRise = 0.0001;
     inline constexpr double swingFloor = 0.0001;
-    inline constexpr double bassOverloadRate = 6e-05;
+    inline constexpr double bassOverloadRate = 6e-05; // per sample: a time constant of about 350 ms
 
     // P.
     inline constexpr double clippedBandWeight = 0.7719;

@@ -82,7 +82,7 @@ namespace bandGatesDetail
 
     // Split controls.
     inline constexpr double levelScale = 1.45;
-    inline constexpr double splitDifferenceRate = 0.0009;
+    inline constexpr double splitDifferenceRate = 0.0009; // per sample: a time constant of about 23 ms
     inline constexpr double splitDifferenceFloor = 1e-11;
     inline constexpr double controlFloor = 0.001;
 
@@ -104,6 +104,8 @@ namespace bandGatesDetail
     // Band levels.
     inline constexpr double magnitudeMinimum = 1e-05;
     inline constexpr double magnitudeMaximum = 1.0;
+    // A tenth-order high-pass: five sections with their poles at 33, 36, 44, 59 and 85 Hz (Q 8.9, 2.8,
+    // 1.5, 0.87 and 0.55).
     inline constexpr std::array<DirectFormCoefficients, BandGates::numHighPassSections> band1HighPassSections {
         DirectFormCoefficients::highPass (0.999751387865605, -1.99949341775933, 0.99951213370309),
         DirectFormCoefficients::highPass (0.99915015618174, -1.99828915209354, 0.998311472633417),

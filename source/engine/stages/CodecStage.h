@@ -251,9 +251,9 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
 
     // The divisor that normalises the weighted detector signal to the programme level.
     constexpr double thresholdScale = 10.0, idleTarget = 1.0, riseMargin = 0.1;
-    constexpr double riseRate = limitTo (1.389e-05, 0.0, 1.0);
-    constexpr double fallRate = limitTo (5e-06, 0.0, 0.8);
-    constexpr double holdRate = limitTo (5e-14, 0.0, 0.8);
+    constexpr double riseRate = limitTo (1.389e-05, 0.0, 1.0); // per sample: a time constant of about 1.5 s
+    constexpr double fallRate = limitTo (5e-06, 0.0, 0.8);     // per sample: a time constant of about 4.2 s
+    constexpr double holdRate = limitTo (5e-14, 0.0, 0.8);     // per sample: in effect held (some 13 years)
     const auto threshold = thresholdScale * s.gateReference;
     const auto above = state.levelEnvelope > threshold;
     const auto target = std::max (0.0, above ? std::max (threshold, v) : idleTarget);
@@ -286,6 +286,8 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     const auto e = detectorValues (f, state.allPasses, u);
 
     // Peak hold: follows rises at once, releases while no rise has come for a while.
+    // Per sample: the attack indicator decays with a time constant of about 14 ms, the level releases
+    // with one of about 83 ms (longer while attacks keep the indicator up).
     constexpr double attackDecay = 0.0015, releaseRate = 0.000252;
     auto& level = state.hfDetectorLevel;
     auto& r = state.attackIndicator;

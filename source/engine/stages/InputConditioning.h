@@ -28,7 +28,7 @@ struct InputConditioning
 {
     static constexpr bool runsInQuads = false;
 
-    static constexpr std::size_t frameDelay = FrameClock::frameLength;
+    static constexpr std::size_t frameDelay = FrameClock::frameLength; // 1024 samples: about 21 ms
     static constexpr std::size_t pipelineDelay = 6; // one sample per section after the first
 
     // Smoothers (bilinear one-pole low-passes, unity at DC).

@@ -116,17 +116,17 @@ namespace loudnessLevellerDetail
     inline constexpr double detectorScale = 5.0;
     inline constexpr double envelopeFloor = 0.025;
     inline constexpr double envelopeRise = 0.0001;
-    inline constexpr double envelopeAttack = 0.06;
-    inline constexpr double envelopeRelease = 0.001;
+    inline constexpr double envelopeAttack = 0.06;   // per sample: a time constant of about 0.34 ms
+    inline constexpr double envelopeRelease = 0.001; // per sample: a time constant of about 21 ms
     inline constexpr double normalisedScale = 10.0;
     inline constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
     inline constexpr double sideWeightOffset = 0.095;
     inline constexpr double levelFloor = 1e-7;
     inline constexpr double peakScale = 5.0;
     inline constexpr double sideFollowerRise = 0.0001;
-    inline constexpr double sideFollowerAttack = 0.009;
+    inline constexpr double sideFollowerAttack = 0.009;    // per sample: a time constant of about 2.3 ms
     inline constexpr double sideFollowerHoldRatio = 0.89;
-    inline constexpr double sideFollowerRelease = 4.17e-05;
+    inline constexpr double sideFollowerRelease = 4.17e-05; // per sample: a time constant of about 500 ms
     inline constexpr double spreadRatioLow = 0.1;
     inline constexpr double spreadRatioHigh = 1.0;
     inline constexpr double gateOffset = 0.1;
@@ -144,11 +144,11 @@ namespace loudnessLevellerDetail
     // Loudness detector
     inline constexpr OnePoleCoefficients smoother60Hz { 0.003911649911246544, 0.9921767001775068 };
     inline constexpr double lowContentShare = 0.13;
-    inline constexpr double asymmetryFollowerRate = 0.0003;
+    inline constexpr double asymmetryFollowerRate = 0.0003; // per sample: a time constant of about 69 ms
     inline constexpr double asymmetryOffset = 0.01;
     inline constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
     inline constexpr double weightedScale = 5.59;
-    inline constexpr double levelTrackerRate = 0.0001;
+    inline constexpr double levelTrackerRate = 0.0001; // per sample: a time constant of about 210 ms
     inline constexpr double levelScale = 6.32456; // 20 x 0.316228
     inline constexpr double excessOffset = 5e-05;
     inline constexpr OnePoleCoefficients highPass50Hz { 0.9967381703212959, 0.9934763406425917 };
@@ -159,14 +159,16 @@ namespace loudnessLevellerDetail
     // Slow level and hold
     inline constexpr double slowLevelRise = 0.1;
     inline constexpr double slowLevelTargetRise = 0.095;
-    inline constexpr double slowLevelAttack = 5.208e-05; // 0.4 s
+    inline constexpr double slowLevelAttack = 5.208e-05; // per sample: a time constant of about 0.4 s
     inline constexpr double slowLevelHold = 0.0;
-    inline constexpr double slowLevelRelease = 4.167e-06; // 5 s
+    inline constexpr double slowLevelRelease = 4.167e-06; // per sample: a time constant of about 5 s
     inline constexpr double ditherScale = 0.000316228;
     inline constexpr double holdFloor = 1.99526e-06;
     inline constexpr double holdRatio = 20.0; // 10 dB over the level tracker's scaled value
 
     // Gain trackers and their combination
+    // Per sample, time constants of about 210 ms, 420 ms (the second and third) and 2.6 s; the 60
+    // second Window slows them by its factor, to about 3.5 s, 6.9 s and (the fourth by half) 5.2 s.
     inline constexpr double windowSlowFactor = 0.06;
     inline constexpr double tracker1Rate = 0.0001;
     inline constexpr double tracker23Rate = 5e-05;

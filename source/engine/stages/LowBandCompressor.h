@@ -86,16 +86,16 @@ namespace lowBandCompressorDetail
     inline constexpr double slowLevelScale = 0.316228;
     inline constexpr double slowLevelRise = 0.1;
     inline constexpr double slowLevelTargetRise = 0.095;
-    inline constexpr double slowLevelAttack = 0.0005952; // 35 ms
+    inline constexpr double slowLevelAttack = 0.0005952; // per sample: a time constant of about 35 ms
     inline constexpr double slowLevelHold = 0.0;
-    inline constexpr double slowLevelRelease = 2.778e-06; // 7.5 s
+    inline constexpr double slowLevelRelease = 2.778e-06; // per sample: a time constant of about 7.5 s
     inline constexpr double ditherScale = 0.000316228;
 
     // Divisor
     inline constexpr double divisorRise = 0.1;
-    inline constexpr double divisorAttack = 2e-05;      // 1.04 s
-    inline constexpr double divisorRelease = 6.5e-08;   // about 320 s
-    inline constexpr double divisorHold = 6.5e-21;
+    inline constexpr double divisorAttack = 2e-05;      // per sample: a time constant of about 1.04 s
+    inline constexpr double divisorRelease = 6.5e-08;   // per sample: a time constant of about 320 s
+    inline constexpr double divisorHold = 6.5e-21;      // per sample: in effect held (some 100 million years)
     inline constexpr double slowLevelFloor = 0.00199526; // the slow level less than 10 dB above the present one
 
     inline constexpr double switchThreshold = 0.5;

@@ -85,8 +85,8 @@ namespace lowBandCompressorsDetail
     inline constexpr OnePoleCoefficients smoother8Hz { 0.000523324811192075, 0.998953350377616 };
     inline constexpr OnePoleCoefficients smoother200Hz { 0.0129215645391595, 0.974156870921681 };
 
-    // kFollower: attacks 8.681e-05 per sample when the weighted level exceeds it by more than 0.1,
-    // else decays 4.167e-06 per sample.
+    // kFollower: attacks 8.681e-05 per sample (a time constant of about 240 ms) when the weighted level
+    // exceeds it by more than 0.1, else decays 4.167e-06 per sample (about 5 s).
     inline constexpr double kFollowerStep = 0.1;
     inline constexpr double kFollowerAttack = 8.681e-05;
     inline constexpr double kFollowerDecay = 4.167e-06;
@@ -94,8 +94,8 @@ namespace lowBandCompressorsDetail
     inline constexpr double spreadInputGain = 2.0;
     inline constexpr double spreadPeakGain = 5.0;
     inline constexpr double spreadPeakFloor = 0.05;
-    inline constexpr double spreadEnvelopeAttack = 0.01;
-    inline constexpr double spreadEnvelopeDecay = 5e-06;
+    inline constexpr double spreadEnvelopeAttack = 0.01;  // per sample: a time constant of about 2.1 ms
+    inline constexpr double spreadEnvelopeDecay = 5e-06;  // per sample: a time constant of about 4.2 s
     inline constexpr double spreadEnvelopeDecayBelow = 0.25; // decays only while the peak is under a quarter of it
     inline constexpr double spreadNormalisation = 0.5;
     inline constexpr double spreadRatioFloor = 0.001;
@@ -105,8 +105,8 @@ namespace lowBandCompressorsDetail
     inline constexpr double heldRatioLevelFloor = 0.000316;
     inline constexpr double heldRatioLevelOffset = 0.1;
     inline constexpr double heldRatioLevelThreshold = 0.5; // the sum level above 0.6
-    inline constexpr double heldRatioRise = 0.001;
-    inline constexpr double heldRatioFall = 4.17e-05;
+    inline constexpr double heldRatioRise = 0.001;    // per sample: a time constant of about 21 ms
+    inline constexpr double heldRatioFall = 4.17e-05; // per sample: a time constant of about 500 ms
     inline constexpr double spreadReferenceScale = 0.446684;
     inline constexpr double spreadReferenceHighest = 1.0;
 

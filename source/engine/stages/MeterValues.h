@@ -162,12 +162,12 @@ namespace meterValuesDetail
     };
 
     // Normaliser.
-    constexpr auto normaliserHighPassCoefficients =
+    constexpr auto normaliserHighPassCoefficients = // Butterworth, 100 Hz
         DirectFormCoefficients::highPass (0.990786697940427, -1.98148850914457, 0.981658282617134);
     constexpr double normaliserInputFloor = 0.01;
     constexpr double normaliserRise = 0.0001;
-    constexpr double normaliserAttack = 0.06;
-    constexpr double normaliserRelease = 1e-05;
+    constexpr double normaliserAttack = 0.06;   // per sample: a time constant of about 0.34 ms
+    constexpr double normaliserRelease = 1e-05; // per sample: a time constant of about 2.1 s
 
     // Band filter bank: first-order sections from their a1.
     constexpr double a1At100Hz = -0.986994962681551;
@@ -257,7 +257,7 @@ namespace meterValuesDetail
     constexpr double activityMaximum = 1.0;
     constexpr double presenceSwitch = 0.0001;
     constexpr double activityRise = 0.0001;
-    constexpr double activityRate = 4.5e-05;
+    constexpr double activityRate = 4.5e-05; // per sample: a time constant of about 460 ms
 
     // Cross-band reference.
     constexpr double lowBandShare = 0.562341;
@@ -268,6 +268,8 @@ namespace meterValuesDetail
     constexpr double halfRate = 0.5;
     constexpr double threeQuarterRate = 0.75;
     constexpr double fullRate = 1.0;
+    // The hold-count rate before the smoothed count scales it: per sample, time constants of about
+    // 21 ms, and 6.9 ms with Gate to Zero.
     constexpr double holdCountRate = 0.001;
     constexpr double holdCountRateGateToZero = 0.003;
     constexpr double holdCountRateMaximum = 0.8;
@@ -303,10 +305,12 @@ namespace meterValuesDetail
     inline const ConstantLanes constantLanes;
 
     // Detector updates of the four level controls.
+    // Each control's attack per sample is its band rate times the controls' attack scale (0.0005952):
+    // time constants of about 350, 100, 78 and 62 ms.
     constexpr std::array<double, 4> bandRate { 0.1, 0.35, 0.45, 0.56 };
     constexpr std::array<double, 4> bandWeightOfControl { 0.12, 0.09, 0.05, 0.07 };
     constexpr std::array<double, 4> bandLevelWeight { 0.89, 1.0, 1.25, 0.82 };
-    constexpr double baseHoldRate = 0.00045;
+    constexpr double baseHoldRate = 0.00045; // per sample, before each band's share: a time constant of about 46 ms
     constexpr double lowHoldShare = 0.4;
     constexpr double lowsLimitLow = 1.0;
     constexpr double lowsLimitHigh = 2.0;
