@@ -2,6 +2,7 @@
 
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/Smoother2Hz.h"
+#include "engine/blocks/Smoother3Hz.h"
 
 namespace tessaline
 {
@@ -9,7 +10,6 @@ namespace tessaline
     form that runs two instances side by side (BandCompressorPair). */
 namespace bandCompressorDesign
 {
-    constexpr OnePoleCoefficients smoother3Hz { 0.000196310997797883, 0.999607378004404 };
     constexpr OnePoleCoefficients smoother3_5Hz { 0.000229022005237073, 0.999541955989526 };
     constexpr OnePoleCoefficients smoother5Hz { 0.000327142189395913, 0.999345715621208 };
     constexpr OnePoleCoefficients smoother20Hz { 0.00130728645169884, 0.997385427096602 };

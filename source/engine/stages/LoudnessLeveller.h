@@ -17,6 +17,7 @@
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/Smoother2Hz.h"
+#include "engine/blocks/Smoother3Hz.h"
 #include "engine/blocks/ParametricEqFilter.h"
 #include "engine/stages/StereoLanes.h"
 
@@ -146,7 +147,6 @@ namespace loudnessLevellerDetail
     inline constexpr double lowContentShare = 0.13;
     inline constexpr double asymmetryFollowerRate = 0.0003; // per sample: a time constant of about 69 ms
     inline constexpr double asymmetryOffset = 0.01;
-    inline constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
     inline constexpr double weightedScale = 5.59;
     inline constexpr double levelTrackerRate = 0.0001; // per sample: a time constant of about 210 ms
     inline constexpr double levelScale = 6.32456; // 20 x 0.316228
