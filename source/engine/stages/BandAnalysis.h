@@ -10,6 +10,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
@@ -246,31 +247,6 @@ namespace bandAnalysisDetail
         return static_cast<double> (static_cast<long long> (x + 0.5));
     }
 
-    // The followers' values in four lanes, read straight from memory (a broadcast would cost an
-    // instruction each).
-    namespace quads
-    {
-        inline const auto zero = LaneQuad::both (0.0);
-        inline const auto unity = LaneQuad::both (unityGain);
-        inline const auto meanInputFloor = LaneQuad::both (bandAnalysisDetail::meanInputFloor);
-        inline const auto rate23ms = LaneQuad::both (bandAnalysisDetail::rate23ms);
-        inline const auto rate83ms = LaneQuad::both (bandAnalysisDetail::rate83ms);
-        inline const auto bassDifferenceFloors = LaneQuad::of (LanePair::both (lowDifferenceFloor), LanePair::both (highFloor));
-        inline const auto bandRates = LaneQuad::of (LanePair::both (bandAnalysisDetail::rate23ms), LanePair::both (rate25s));
-        inline const auto bandDifferenceFloor = LaneQuad::both (bandAnalysisDetail::bandDifferenceFloor);
-        inline const auto controlFloor = LaneQuad::both (bandAnalysisDetail::controlFloor);
-        inline const auto restLevelFloor = LaneQuad::both (bandAnalysisDetail::restLevelFloor);
-        inline const auto ratioFloor = LaneQuad::both (bandAnalysisDetail::ratioFloor);
-    } // namespace quads
-
-    // The measurement filters side by side.
-    inline const auto subBassAndLowsFirstCoefficients =
-        DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (subBassLowPassCoefficients, lowsHighPassCoefficients);
-    inline const auto band1AndLowsSecondCoefficients =
-        DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassCoefficients, lowsLowPassCoefficients);
-    inline const auto subBassAndLowsFirstOrderCoefficients =
-        OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (subBassFirstOrderCoefficients, lowsFirstOrderCoefficients);
-
     // The public forms call these, which the step can inline (a public function of a shared library
     // could be replaced at load time, so the compiler does not inline it).
 
@@ -297,6 +273,9 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
 {
     using namespace bandAnalysisDetail;
 
+    // The four-lane constants are read as LaneQuad and converted to the chain's type: in the baseline
+    // form, read as the split type from memory, they cost the busy programme some 50 instructions a
+    // sample more.
     auto& st = state;
     const auto& b = s.firstSplit;
 
@@ -306,7 +285,7 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // The detail gains of the previous sample, applied: bands 1 to 4 side by side, then band 5.
     const auto mostApplied = std::max (unityGain, mostLift);
     double applied[numDetailBands];
-    limitLanes (loadAligned<Quad> (st.detailGain.data()), fromLaneQuad<Quad> (quads::unity), Quad::both (mostApplied)).store (applied);
+    limitLanes (loadAligned<Quad> (st.detailGain.data()), fromLaneQuad<Quad> (laneConstant<LaneQuad, unityGain>), Quad::both (mostApplied)).store (applied);
     applied[4] = limitTo (st.detailGain[4], unityGain, mostApplied);
 
     const auto roots45 = sqrt (LanePair::of (applied[3], applied[4]));
@@ -319,10 +298,13 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // the lows' second section.
     const auto lowsWeight = limitTo (s.lowsRamped, lowsMinimum, lowsMaximum);
     const auto lowsInput = LanePair::both (lowsInputScale) * (LanePair::both (lowsWeight) * lanes (s.lowShelved));
-    const auto first = subBassAndLowsFirst.process (LaneQuad::of (lanes (s.peak90Out), lowsInput), subBassAndLowsFirstCoefficients);
-    const auto second = band1AndLowsSecond.process (LaneQuad::of (lanes (b[0]), first.second()), band1AndLowsSecondCoefficients);
+    const auto first = subBassAndLowsFirst.process (LaneQuad::of (lanes (s.peak90Out), lowsInput),
+                                                  laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, subBassLowPassCoefficients, lowsHighPassCoefficients>);
+    const auto second = band1AndLowsSecond.process (LaneQuad::of (lanes (b[0]), first.second()),
+                                                  laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, band1HighPassCoefficients, lowsLowPassCoefficients>);
     const auto firstOrder = subBassAndLowsFirstOrder.lowPass (LaneQuad::of (first.first(), second.second()),
-                                                              subBassAndLowsFirstOrderCoefficients);
+                                                              laneConstantsSideBySide<QuadOnePoleSection::Coefficients, subBassFirstOrderCoefficients,
+                                                                                      lowsFirstOrderCoefficients>);
     const auto subBass = firstOrder.first();
     const auto lows = firstOrder.second();
     const auto band1High = second.first();
@@ -336,8 +318,8 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto lowsSubBassLevel = scale * sumMagnitudes (lows, subBass);
     const auto bassLevels = Quad::of (lowUpperLevel, lowsSubBassLevel);
     const auto bass = meanAndDifference (st.bassMean.data(), st.bassDifference.data(), bassLevels,
-                                         max (fromLaneQuad<Quad> (quads::meanInputFloor), bassLevels), fromLaneQuad<Quad> (quads::rate23ms),
-                                         fromLaneQuad<Quad> (quads::bassDifferenceFloors));
+                                         max (fromLaneQuad<Quad> (laneConstant<LaneQuad, meanInputFloor>), bassLevels), fromLaneQuad<Quad> (laneConstant<LaneQuad, rate23ms>),
+                                         fromLaneQuad<Quad> (laneConstantsOf<LaneQuad, lowDifferenceFloor, lowDifferenceFloor, highFloor, highFloor>));
     const auto lowUpper = bass.first();
     const auto lowsSubBass = bass.second();
     const auto controlA = max (LanePair::both (controlFloor), lowUpper);
@@ -367,8 +349,8 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto bandLevels = Quad::both (levelScale)
                           * quadOf<Quad> (louder[0], std::max (band1Magnitude.lane0(), band1Magnitude.lane1()), louder[1], louder[0]);
     const auto bandFollowers = meanAndDifference (st.bandMean.data(), st.bandDifference.data(), bandLevels, bandLevels,
-                                          fromLaneQuad<Quad> (quads::bandRates), fromLaneQuad<Quad> (quads::bandDifferenceFloor));
-    const auto controlLevels = max (fromLaneQuad<Quad> (quads::controlFloor), bandFollowers);
+                                          fromLaneQuad<Quad> (laneConstantsOf<LaneQuad, rate23ms, rate23ms, rate25s, rate25s>), fromLaneQuad<Quad> (laneConstant<LaneQuad, bandDifferenceFloor>));
+    const auto controlLevels = max (fromLaneQuad<Quad> (laneConstant<LaneQuad, controlFloor>), bandFollowers);
     const auto controls12 = LanePair::both (splitControlScale)
                           * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), splitControlSmoother);
     st.next.crossoverControl1 = controls12.lane0();
@@ -387,13 +369,13 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto rest34 = (LanePair::both (m2) + LanePair::both (h1) + LanePair::of (m4, m3) + LanePair::both (m5))
                       * LanePair::of (restWeight[1], restWeight[2]) * lift;
     {
-        const auto rate = fromLaneQuad<Quad> (quads::rate83ms);
-        const auto rest = max (fromLaneQuad<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34));
+        const auto rate = fromLaneQuad<Quad> (laneConstant<LaneQuad, rate83ms>);
+        const auto rest = max (fromLaneQuad<Quad> (laneConstant<LaneQuad, restLevelFloor>), Quad::of (rest12, rest34));
         const auto restFollower = marginFollower (loadAligned<Quad> (st.restFollower.data()), rest, rate);
         const auto ownFollower = marginFollower (loadAligned<Quad> (st.ownFollower.data()), quadOf<Quad> (h1, m2, m3, m4), rate);
-        const auto floors = fromLaneQuad<Quad> (quads::ratioFloor);
-        const auto unity = fromLaneQuad<Quad> (quads::unity);
-        auto ratio = max (fromLaneQuad<Quad> (quads::zero), max (floors, restFollower) / max (floors, ownFollower));
+        const auto floors = fromLaneQuad<Quad> (laneConstant<LaneQuad, ratioFloor>);
+        const auto unity = fromLaneQuad<Quad> (laneConstant<LaneQuad, unityGain>);
+        auto ratio = max (fromLaneQuad<Quad> (laneConstant<LaneQuad, zeroInLanes>), max (floors, restFollower) / max (floors, ownFollower));
         ratio = max (limitLanes (ratio, unity, Quad::both (mostLift)), unity);
         storeAligned (restFollower, st.restFollower.data());
         storeAligned (ownFollower, st.ownFollower.data());
