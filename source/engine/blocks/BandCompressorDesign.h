@@ -2,6 +2,7 @@
 
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/Smoother2Hz.h"
+#include "engine/blocks/Smoother3Hz.h"
 
 namespace tessaline
 {
@@ -9,13 +10,12 @@ namespace tessaline
     form that runs two instances side by side (BandCompressorPair). */
 namespace bandCompressorDesign
 {
-    constexpr OnePoleCoefficients smoother3Hz { 0.000196310997797883, 0.999607378004404 };
     constexpr OnePoleCoefficients smoother3_5Hz { 0.000229022005237073, 0.999541955989526 };
     constexpr OnePoleCoefficients smoother5Hz { 0.000327142189395913, 0.999345715621208 };
     constexpr OnePoleCoefficients smoother20Hz { 0.00130728645169884, 0.997385427096602 };
 
     constexpr double halfWaveOffset = 0.01;       // taken off each half before it is followed
-    constexpr double halfWaveFollowerRate = 0.0003;
+    constexpr double halfWaveFollowerRate = 0.0003; // per sample: a time constant of about 69 ms
     constexpr double gatedSmootherRise = 0.0001;  // a gated smoother is fed only while it rises by more
     constexpr double overRatioThreshold = 5.01187; // +14 dB over the band level
     constexpr double channelCoupling = 1.35;
@@ -25,7 +25,7 @@ namespace bandCompressorDesign
     constexpr double pulseFlagThreshold = 0.1;
     constexpr double pulseFlagOn = 1.0;
     constexpr double pulseFlagOff = 0.1;
-    constexpr double releaseScale = 0.009;
+    constexpr double releaseScale = 0.009; // the release rate per sample for a pulse flag of 1 (about 2.3 ms; 0.1: about 23 ms)
     constexpr double releaseLimit = 0.8;
     constexpr double followerStep = 0.1; // a follower attacks only when the drive exceeds it by more
     constexpr double slowTargetScale = 1.5;

@@ -31,7 +31,7 @@ namespace bandCompressorLanes
         Quad zero = Quad::both (0.0);
         Quad one = Quad::both (1.0);
         LaneOnePole<Quad> smoother2Hz { tessaline::smoother2Hz };
-        LaneOnePole<Quad> smoother3Hz { bandCompressorDesign::smoother3Hz };
+        LaneOnePole<Quad> smoother3Hz { tessaline::smoother3Hz };
         LaneOnePole<Quad> smoother3_5Hz { bandCompressorDesign::smoother3_5Hz };
         LaneOnePole<Quad> smoother5Hz { bandCompressorDesign::smoother5Hz };
         LaneOnePole<Quad> smoother20Hz { bandCompressorDesign::smoother20Hz };

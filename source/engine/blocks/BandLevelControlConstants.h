@@ -7,6 +7,7 @@
 
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/Smoother2Hz.h"
+#include "engine/blocks/Smoother3Hz.h"
 
 // The numbers of the per-band level control, shared by its plain form (BandLevelControl) and its
 // lane form (LevelControlBank), so that both run exactly the same arithmetic.
@@ -33,7 +34,6 @@ constexpr double riseAbove (double value, double reference) noexcept { return st
 constexpr OnePoleCoefficients smoother250Hz { 0.016100455534600336, 0.9677990889307994 };
 constexpr OnePoleCoefficients smoother008Hz { 5.235960340606603e-06, 0.9999895280793187 };
 constexpr OnePoleCoefficients highPass5Hz { 0.9996728578106041, 0.9993457156212082 };
-constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
 constexpr OnePoleCoefficients smoother05Hz { 3.2723852601003055e-05, 0.9999345522947979 };
 constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
 constexpr OnePoleCoefficients smoother1Hz { 6.544556364111284e-05, 0.9998691088727178 };
@@ -41,9 +41,9 @@ constexpr OnePoleCoefficients smoother1Hz { 6.544556364111284e-05, 0.99986910887
 // Gain step.
 constexpr double holdShare = 0.707;
 constexpr double floorMargin = 0.1;
-constexpr double floorRise = 1.5e-05;
-constexpr double floorSlowFall = 7.5e-10;
-constexpr double floorFall = 7.5e-05;
+constexpr double floorRise = 1.5e-05;    // per sample: a time constant of about 1.4 s
+constexpr double floorSlowFall = 7.5e-10; // per sample: in effect held (a time constant of some 7.7 hours)
+constexpr double floorFall = 7.5e-05;     // per sample: a time constant of about 280 ms
 constexpr double floorFallSwitch = 0.15;
 constexpr double floorShare = 0.891251; // -1 dB
 constexpr double reductionRise = 0.0001;
@@ -76,7 +76,7 @@ constexpr double referenceFloor = 1e-06;
 constexpr double halfWaveOffset = 0.01;
 constexpr double followerRise = 0.0001;
 constexpr double followerRest = 1e-05;
-constexpr double followerRate = 0.0003;
+constexpr double followerRate = 0.0003; // per sample: a time constant of about 69 ms
 constexpr double allPassCoefficient = 0.2;
 constexpr double peakOvershoot = 1.015;
 constexpr double densityOverdriveScale = 2.0;
@@ -106,31 +106,31 @@ constexpr double peakFastRise = 0.0001;
 constexpr double peakFastDecay = 1e-06;
 constexpr double peakSlowRise = 0.0001;
 constexpr double peakSlowDecay = 1e-05;
-constexpr double attackScale = 0.0005952;
+constexpr double attackScale = 0.0005952; // the attack per sample for a band rate of 1: a time constant of about 35 ms
 constexpr double modulatedRate = 1.0;
-constexpr double unmodulatedRate = 0.001;
+constexpr double unmodulatedRate = 0.001; // a factor on the rates: a thousand times slower without gate modulation
 constexpr double averageShare = 0.5;
 constexpr double holdRateScale = 0.001;
-constexpr double hangingHoldRate = 1e-06;
+constexpr double hangingHoldRate = 1e-06; // per sample: a time constant of about 21 s
 constexpr double hangSwitch = 0.5;
 constexpr double belowMargin = -0.1;
-constexpr double tinyRate = 5e-08;
+constexpr double tinyRate = 5e-08;        // per sample: a time constant of about 7 minutes
 constexpr double hangMargin = 0.1;
 constexpr double hangLift = 2.0;
 constexpr double doubleRate = 2.0;
 constexpr double boostRateMaximum = 0.8;
 constexpr double excessMargin = 0.1;
-constexpr double excessFall = 4.167e-05;
+constexpr double excessFall = 4.167e-05; // per sample: a time constant of about 500 ms
 constexpr double holdRateShare = 0.025;
 constexpr double holdRateMaximum = 0.8;
 constexpr double holdGapFloor = 0.000316;
 constexpr double holdGapSwitch = 0.1;
-constexpr double fastRateMaximum = 1.389e-05;
+constexpr double fastRateMaximum = 1.389e-05; // per sample: a time constant of no less than about 1.5 s
 constexpr double reductionCarry = 0.99;
 constexpr double holdMargin = 0.1;
 constexpr double holdShareOfBoost = 0.1;
 constexpr double boostMargin = 0.1;
-constexpr double boostRiseMaximum = 0.001;
+constexpr double boostRiseMaximum = 0.001; // per sample: a time constant of no less than about 21 ms
 constexpr double thresholdOffset = 0.01;
 constexpr double driveScaleSwitch = 1.0;
 constexpr double driveScaleHigh = 50.0;
@@ -139,8 +139,8 @@ constexpr double closedHangTarget = 1.0;
 constexpr double openHangTarget = 0.01;
 constexpr double hangTargetFloor = 0.01;
 constexpr double hangRiseMargin = 0.1;
-constexpr double hangRise = 6.944e-06;
-constexpr double hangFall = 0.2;
+constexpr double hangRise = 6.944e-06; // per sample: a time constant of about 3 s
+constexpr double hangFall = 0.2;      // per sample: a time constant of about 0.09 ms
 
 /** The gain that stands db decibels from unity. */
 inline double gainOfDecibels (double db) noexcept { return std::pow (10.0, db / decibelsPerDecade); }

@@ -28,6 +28,8 @@ public:
     struct Coefficients
     {
         std::array<LaneQuad, numQuads> g, minusA1, a2, b1;
+
+        static Coefficients of (const std::array<DirectFormCoefficients, NumSections>& c) noexcept { return LaneDirectFormChain::of (c); }
     };
 
     static Coefficients of (const std::array<DirectFormCoefficients, NumSections>& c) noexcept

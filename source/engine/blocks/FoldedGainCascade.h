@@ -32,7 +32,7 @@ using UnitLeadTransposedSectionLanes = TransposedForm<Lanes, Numerator::unitLead
 
 /** The product of a cascade's section gains, times a gain that follows it. */
 template <std::size_t NumSections>
-double foldedGainOf (const typename DirectFormCascade<NumSections>::Coefficients& c, double gainAfter = 1.0) noexcept
+constexpr double foldedGainOf (const typename DirectFormCascade<NumSections>::Coefficients& c, double gainAfter = 1.0) noexcept
 {
     auto gain = 1.0;
     for (const auto& section : c)

@@ -9,10 +9,10 @@ namespace tessaline
 {
 /** The two 48 kHz loudness-weighting sections: a high shelf of about +4 dB above 2 kHz, then a
     high-pass near 38 Hz. The values are the published 48 kHz ones, never derived from the rate. */
-constexpr SectionCoefficients kWeightingPreFilter { { 1.53512485958697, -2.69169618940638, 1.19839281085285 },
-                                                    { 1.0, -1.69065929318241, 0.73248077421585 } };
-constexpr SectionCoefficients kWeightingHighPass { { 1.0, -2.0, 1.0 },
-                                                   { 1.0, -1.99004745483398, 0.99007225036621 } };
+inline constexpr SectionCoefficients kWeightingPreFilter { { 1.53512485958697, -2.69169618940638, 1.19839281085285 },
+                                                           { 1.0, -1.69065929318241, 0.73248077421585 } };
+inline constexpr SectionCoefficients kWeightingHighPass { { 1.0, -2.0, 1.0 },
+                                                          { 1.0, -1.99004745483398, 0.99007225036621 } };
 
 // The step takes the high-pass products with 1 as the input itself.
 static_assert (kWeightingHighPass.b[0] == 1.0 && kWeightingHighPass.b[2] == 1.0 && kWeightingHighPass.a[0] == 1.0);

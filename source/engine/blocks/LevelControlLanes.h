@@ -127,7 +127,7 @@ namespace levelControlLanes
             smoother1Hz = sectionOf (levelControl::smoother1Hz);
             smoother250Hz = sectionOf (levelControl::smoother250Hz);
             smoother2Hz = sectionOf (tessaline::smoother2Hz);
-            smoother3Hz = sectionOf (levelControl::smoother3Hz);
+            smoother3Hz = sectionOf (tessaline::smoother3Hz);
             smoother500Hz = sectionOf (levelControl::smoother500Hz);
         }
     };

@@ -13,19 +13,19 @@ namespace tessaline
     from its input, with rates as fractions per sample. */
 
 /** How far a level must stand above a margin follower before the follower moves up to it. */
-constexpr double levelFollowerMargin = 0.1;
+inline constexpr double levelFollowerMargin = 0.1;
 
-/** Fraction per sample of the mean follower (a time constant of 0.21 s). */
-constexpr double meanFollowerRate = 0.0001;
+/** Fraction per sample of the mean follower (a time constant of about 210 ms). */
+inline constexpr double meanFollowerRate = 0.0001;
 
 /** How far a clipped level may stand above its mean follower. */
-constexpr double clippedLevelRange = 1.0125;
+inline constexpr double clippedLevelRange = 1.0125;
 
 /** The 0.07 Hz smoother that turns a level difference into a crossover or split control. */
-constexpr OnePoleCoefficients splitControlSmoother { 4.58146829656925e-06, 0.999990837063407 };
+inline constexpr OnePoleCoefficients splitControlSmoother { 4.58146829656925e-06, 0.999990837063407 };
 
 /** The scale from the smoothed difference to the control value. */
-constexpr double splitControlScale = 200.0;
+inline constexpr double splitControlScale = 200.0;
 
 /** Mean follower: y moves towards x by meanFollowerRate. Returns the new y. */
 constexpr double meanFollower (double y, double x) noexcept

@@ -20,7 +20,7 @@ struct LookAheadClipperDesign
     DirectFormCoefficients stageTwoLowPass; // 300 Hz
 };
 
-constexpr LookAheadClipperDesign lookAheadClipperDesign {
+inline constexpr LookAheadClipperDesign lookAheadClipperDesign {
     DirectFormCoefficients::lowPass (3.4410777561222594e-05, -1.9833395695993394, 0.9834772127095844),
     DirectFormCoefficients::lowPass (0.00037506961629696616, -1.9444776577670937, 0.9459779362322814)
 };

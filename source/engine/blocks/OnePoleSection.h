@@ -36,6 +36,12 @@ struct OnePoleWords
         return { Value::of (LanePair::of (c[0].b, c[1].b), LanePair::of (c[2].b, c[3].b)),
                  Value::of (LanePair::of (c[0].p, c[1].p), LanePair::of (c[2].p, c[3].p)) };
     }
+
+    /** In a pair: lane k runs c[k]. */
+    static OnePoleWords eachLane (const std::array<OnePoleWords<double>, 2>& c) noexcept
+    {
+        return { Value::of (c[0].b, c[1].b), Value::of (c[0].p, c[1].p) };
+    }
 };
 
 using OnePoleCoefficients = OnePoleWords<double>;

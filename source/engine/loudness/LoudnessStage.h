@@ -106,7 +106,7 @@ private:
 inline void LoudnessStage::step (const StereoPair& output, const EngineInputs& inputs) noexcept
 {
     // The meter input fades in from silence and then dithers between 0.891 and 0.901 of full gain.
-    constexpr double inputFactorRate = 0.01;
+    constexpr double inputFactorRate = 0.01; // per sample: a time constant of about 2.1 ms
     constexpr double inputFactorSettledBand = 0.1;
     constexpr double meterInputGain = 1.12202;
 
@@ -137,23 +137,23 @@ inline void LoudnessStage::trackLevel (double momentaryLufs, double truePeakGain
 
     // The relative-gate threshold moves by one part in 30 s of samples.
     constexpr double thresholdMinimumRise = 0.1;
-    constexpr double thresholdRate = 6.944e-07;
+    constexpr double thresholdRate = 6.944e-07; // per sample: a time constant of about 30 s
 
     constexpr double absoluteGateLufs = -70.0;
 
     constexpr double restartMinimumRise = 0.1;
-    constexpr double restartDecay = 0.0002083;
+    constexpr double restartDecay = 0.0002083; // per sample: a time constant of about 100 ms
     constexpr double restartActiveAbove = 0.1;
-    constexpr double restartPullRate = 0.0001;
+    constexpr double restartPullRate = 0.0001; // per sample: a time constant of about 210 ms
 
     // 0.2 Hz bilinear low-pass of the constant 1.0: the ramp that slows the integration down.
     constexpr double ramp0p2HzInput = 1.30897980456494e-05;
     constexpr double ramp0p2HzFeedback = 0.999973820403909;
     constexpr double rampRestartAbove = 0.8;
 
-    constexpr double fastRate = 0.1;
+    constexpr double fastRate = 0.1;                  // per sample: a time constant of about 0.2 ms
     constexpr double fastRateWhileRemainingAbove = 0.1;
-    constexpr double slowestRate = 8.5e-07;
+    constexpr double slowestRate = 8.5e-07;           // per sample: a time constant of about 24.5 s
 
     const auto followerW = memoMomentaryFollowerInput + follower4HzFeedback * levelFollowerState;
     const auto followedLevel = followerW + levelFollowerState;

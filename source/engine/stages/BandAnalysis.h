@@ -10,6 +10,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/CrossoverFilter.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
@@ -106,10 +107,10 @@ namespace bandAnalysisDetail
     inline constexpr double meanInputFloor = 0.00316;
     inline constexpr double controlFloor = 0.001;
 
-    // Follower rates, fractions per sample.
-    inline constexpr double rate83ms = 0.00025;     // r1
-    inline constexpr double rate23ms = 0.0009;      // r2
-    inline constexpr double rate25s = 0.0009 * 0.0009; // r3
+    // Follower rates, fractions per sample, named for their time constants.
+    inline constexpr double rate83ms = 0.00025;     // r1: a time constant of about 83 ms
+    inline constexpr double rate23ms = 0.0009;      // r2: about 23 ms
+    inline constexpr double rate25s = 0.0009 * 0.0009; // r3: about 25.7 s
 
     // Bass measurements.
     inline constexpr double bassWeight = 0.89;
@@ -119,6 +120,7 @@ namespace bandAnalysisDetail
     inline constexpr double lowDifferenceFloor = 0.000316;
     inline constexpr double crossoverABias = 3.16e-05;
 
+    // The sub-bass measure: a second-order low-pass at 90 Hz (Q 1), then a first-order one at 90 Hz.
     inline constexpr auto subBassLowPassCoefficients =
         DirectFormCoefficients::lowPass (3.44942434952663e-05, -1.98815030918254, 0.988288286156518);
     inline constexpr OnePoleCoefficients subBassFirstOrderCoefficients { 0.00585605892206321, 0.988287882155873 };
@@ -126,6 +128,8 @@ namespace bandAnalysisDetail
     inline constexpr double lowsMinimum = 1.0;
     inline constexpr double lowsMaximum = 1.25893;
     inline constexpr double lowsInputScale = 0.6668344;
+    // The lows measure: a Butterworth high-pass at 130 Hz, then a second-order low-pass at 250 Hz
+    // (Q 1) and a first-order one at 250 Hz.
     inline constexpr auto lowsHighPassCoefficients =
         DirectFormCoefficients::highPass (0.988039294214467, -1.97593552482925, 0.97622165202862);
     inline constexpr auto lowsLowPassCoefficients =
@@ -133,7 +137,7 @@ namespace bandAnalysisDetail
     inline constexpr OnePoleCoefficients lowsFirstOrderCoefficients { 0.0161004555346003, 0.967799088930799 };
 
     // Band measurements.
-    inline constexpr auto band1HighPassCoefficients =
+    inline constexpr auto band1HighPassCoefficients = // Butterworth, 55 Hz
         DirectFormCoefficients::highPass (0.994922132728471, -1.9898184805547, 0.989870050359185);
     inline constexpr double band1HighPassScale = 1.778;
     inline constexpr double bandDifferenceFloor = 1e-11;
@@ -146,6 +150,7 @@ namespace bandAnalysisDetail
     inline constexpr double ratioFloor = 1e-11;
     inline constexpr double restLevelFloor = 0.0;
     inline constexpr std::array<double, 4> restWeight { 0.55, 0.5, 0.53, 0.42 }; // bands 2 .. 5; band 1 takes lowsRamped
+    // Per sample: time constants of about 16.7 s (bands 1 and 2) and 33 s (bands 3 to 5).
     inline constexpr std::array<double, BandAnalysis::numDetailBands> gainRate { 1.25e-06, 1.25e-06, 6.25e-07, 6.25e-07, 6.25e-07 };
 
     // Bass equaliser gain.
@@ -155,7 +160,7 @@ namespace bandAnalysisDetail
     inline constexpr double equaliserRatioScale = 3.0;
     inline constexpr double detailLimitLow = 0.001;
     inline constexpr double detailLimitHigh = 1.0;
-    inline constexpr double equaliserRate = 2.5e-06;
+    inline constexpr double equaliserRate = 2.5e-06; // per sample: a time constant of about 8.3 s
     inline constexpr double equaliserMinimum = 0.5;
     inline constexpr double equaliserMaximum = 1.0;
     inline constexpr double decibelsPerDecade = 20.0;
@@ -167,7 +172,7 @@ namespace bandAnalysisDetail
     inline constexpr double boostDenominatorFloor = 1e-07;
     inline constexpr double boostRatioScale = 1.4125;
     inline constexpr double boostDetailScale = 5.0;
-    inline constexpr double boostRate = 1.25e-06;
+    inline constexpr double boostRate = 1.25e-06; // per sample: a time constant of about 16.7 s
 
     // Four-band split.
     inline constexpr double splitShrink = 0.55;
@@ -242,31 +247,6 @@ namespace bandAnalysisDetail
         return static_cast<double> (static_cast<long long> (x + 0.5));
     }
 
-    // The followers' values in four lanes, read straight from memory (a broadcast would cost an
-    // instruction each).
-    namespace quads
-    {
-        inline const auto zero = LaneQuad::both (0.0);
-        inline const auto unity = LaneQuad::both (unityGain);
-        inline const auto meanInputFloor = LaneQuad::both (bandAnalysisDetail::meanInputFloor);
-        inline const auto rate23ms = LaneQuad::both (bandAnalysisDetail::rate23ms);
-        inline const auto rate83ms = LaneQuad::both (bandAnalysisDetail::rate83ms);
-        inline const auto bassDifferenceFloors = LaneQuad::of (LanePair::both (lowDifferenceFloor), LanePair::both (highFloor));
-        inline const auto bandRates = LaneQuad::of (LanePair::both (bandAnalysisDetail::rate23ms), LanePair::both (rate25s));
-        inline const auto bandDifferenceFloor = LaneQuad::both (bandAnalysisDetail::bandDifferenceFloor);
-        inline const auto controlFloor = LaneQuad::both (bandAnalysisDetail::controlFloor);
-        inline const auto restLevelFloor = LaneQuad::both (bandAnalysisDetail::restLevelFloor);
-        inline const auto ratioFloor = LaneQuad::both (bandAnalysisDetail::ratioFloor);
-    } // namespace quads
-
-    // The measurement filters side by side.
-    inline const auto subBassAndLowsFirstCoefficients =
-        DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (subBassLowPassCoefficients, lowsHighPassCoefficients);
-    inline const auto band1AndLowsSecondCoefficients =
-        DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassCoefficients, lowsLowPassCoefficients);
-    inline const auto subBassAndLowsFirstOrderCoefficients =
-        OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (subBassFirstOrderCoefficients, lowsFirstOrderCoefficients);
-
     // The public forms call these, which the step can inline (a public function of a shared library
     // could be replaced at load time, so the compiler does not inline it).
 
@@ -293,6 +273,9 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
 {
     using namespace bandAnalysisDetail;
 
+    // The four-lane constants are read as LaneQuad and converted to the chain's type: in the baseline
+    // form, read as the split type from memory, they cost the busy programme some 50 instructions a
+    // sample more.
     auto& st = state;
     const auto& b = s.firstSplit;
 
@@ -302,7 +285,7 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // The detail gains of the previous sample, applied: bands 1 to 4 side by side, then band 5.
     const auto mostApplied = std::max (unityGain, mostLift);
     double applied[numDetailBands];
-    limitLanes (loadAligned<Quad> (st.detailGain.data()), fromLaneQuad<Quad> (quads::unity), Quad::both (mostApplied)).store (applied);
+    limitLanes (loadAligned<Quad> (st.detailGain.data()), fromLaneQuad<Quad> (laneConstant<LaneQuad, unityGain>), Quad::both (mostApplied)).store (applied);
     applied[4] = limitTo (st.detailGain[4], unityGain, mostApplied);
 
     const auto roots45 = sqrt (LanePair::of (applied[3], applied[4]));
@@ -315,10 +298,13 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     // the lows' second section.
     const auto lowsWeight = limitTo (s.lowsRamped, lowsMinimum, lowsMaximum);
     const auto lowsInput = LanePair::both (lowsInputScale) * (LanePair::both (lowsWeight) * lanes (s.lowShelved));
-    const auto first = subBassAndLowsFirst.process (LaneQuad::of (lanes (s.peak90Out), lowsInput), subBassAndLowsFirstCoefficients);
-    const auto second = band1AndLowsSecond.process (LaneQuad::of (lanes (b[0]), first.second()), band1AndLowsSecondCoefficients);
+    const auto first = subBassAndLowsFirst.process (LaneQuad::of (lanes (s.peak90Out), lowsInput),
+                                                  laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, subBassLowPassCoefficients, lowsHighPassCoefficients>);
+    const auto second = band1AndLowsSecond.process (LaneQuad::of (lanes (b[0]), first.second()),
+                                                  laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, band1HighPassCoefficients, lowsLowPassCoefficients>);
     const auto firstOrder = subBassAndLowsFirstOrder.lowPass (LaneQuad::of (first.first(), second.second()),
-                                                              subBassAndLowsFirstOrderCoefficients);
+                                                              laneConstantsSideBySide<QuadOnePoleSection::Coefficients, subBassFirstOrderCoefficients,
+                                                                                      lowsFirstOrderCoefficients>);
     const auto subBass = firstOrder.first();
     const auto lows = firstOrder.second();
     const auto band1High = second.first();
@@ -332,8 +318,8 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto lowsSubBassLevel = scale * sumMagnitudes (lows, subBass);
     const auto bassLevels = Quad::of (lowUpperLevel, lowsSubBassLevel);
     const auto bass = meanAndDifference (st.bassMean.data(), st.bassDifference.data(), bassLevels,
-                                         max (fromLaneQuad<Quad> (quads::meanInputFloor), bassLevels), fromLaneQuad<Quad> (quads::rate23ms),
-                                         fromLaneQuad<Quad> (quads::bassDifferenceFloors));
+                                         max (fromLaneQuad<Quad> (laneConstant<LaneQuad, meanInputFloor>), bassLevels), fromLaneQuad<Quad> (laneConstant<LaneQuad, rate23ms>),
+                                         fromLaneQuad<Quad> (laneConstantsOf<LaneQuad, lowDifferenceFloor, lowDifferenceFloor, highFloor, highFloor>));
     const auto lowUpper = bass.first();
     const auto lowsSubBass = bass.second();
     const auto controlA = max (LanePair::both (controlFloor), lowUpper);
@@ -363,8 +349,8 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto bandLevels = Quad::both (levelScale)
                           * quadOf<Quad> (louder[0], std::max (band1Magnitude.lane0(), band1Magnitude.lane1()), louder[1], louder[0]);
     const auto bandFollowers = meanAndDifference (st.bandMean.data(), st.bandDifference.data(), bandLevels, bandLevels,
-                                          fromLaneQuad<Quad> (quads::bandRates), fromLaneQuad<Quad> (quads::bandDifferenceFloor));
-    const auto controlLevels = max (fromLaneQuad<Quad> (quads::controlFloor), bandFollowers);
+                                          fromLaneQuad<Quad> (laneConstantsOf<LaneQuad, rate23ms, rate23ms, rate25s, rate25s>), fromLaneQuad<Quad> (laneConstant<LaneQuad, bandDifferenceFloor>));
+    const auto controlLevels = max (fromLaneQuad<Quad> (laneConstant<LaneQuad, controlFloor>), bandFollowers);
     const auto controls12 = LanePair::both (splitControlScale)
                           * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), LaneOnePoleSection::Coefficients::of (splitControlSmoother));
     st.next.crossoverControl1 = controls12.lane0();
@@ -383,13 +369,13 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
     const auto rest34 = (LanePair::both (m2) + LanePair::both (h1) + LanePair::of (m4, m3) + LanePair::both (m5))
                       * LanePair::of (restWeight[1], restWeight[2]) * lift;
     {
-        const auto rate = fromLaneQuad<Quad> (quads::rate83ms);
-        const auto rest = max (fromLaneQuad<Quad> (quads::restLevelFloor), Quad::of (rest12, rest34));
+        const auto rate = fromLaneQuad<Quad> (laneConstant<LaneQuad, rate83ms>);
+        const auto rest = max (fromLaneQuad<Quad> (laneConstant<LaneQuad, restLevelFloor>), Quad::of (rest12, rest34));
         const auto restFollower = marginFollower (loadAligned<Quad> (st.restFollower.data()), rest, rate);
         const auto ownFollower = marginFollower (loadAligned<Quad> (st.ownFollower.data()), quadOf<Quad> (h1, m2, m3, m4), rate);
-        const auto floors = fromLaneQuad<Quad> (quads::ratioFloor);
-        const auto unity = fromLaneQuad<Quad> (quads::unity);
-        auto ratio = max (fromLaneQuad<Quad> (quads::zero), max (floors, restFollower) / max (floors, ownFollower));
+        const auto floors = fromLaneQuad<Quad> (laneConstant<LaneQuad, ratioFloor>);
+        const auto unity = fromLaneQuad<Quad> (laneConstant<LaneQuad, unityGain>);
+        auto ratio = max (fromLaneQuad<Quad> (laneConstant<LaneQuad, zeroInLanes>), max (floors, restFollower) / max (floors, ownFollower));
         ratio = max (limitLanes (ratio, unity, Quad::both (mostLift)), unity);
         storeAligned (restFollower, st.restFollower.data());
         storeAligned (ownFollower, st.ownFollower.data());

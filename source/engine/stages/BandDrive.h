@@ -10,6 +10,7 @@
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/GainRamp.h"
 #include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneQuad.h"
@@ -119,12 +120,12 @@ namespace bandDriveDetail
     inline constexpr OnePoleCoefficients excessSmoother5HzCoefficients { 0.000327142189395913, 0.999345715621208 };
 
     // Bass-overload measurement on last sample's recombined pair.
-    inline constexpr double overloadPeakRate = 0.0001;
+    inline constexpr double overloadPeakRate = 0.0001; // per sample: a time constant of about 210 ms
     inline constexpr double overloadLevelScale = 6.32456; // 20 x 0.316228
     inline constexpr double overloadStep = 0.1;
     inline constexpr double overloadTargetStep = 0.095;
-    inline constexpr double overloadAttack = 5.208e-05;  // 0.4 s
-    inline constexpr double overloadRelease = 4.167e-06; // 5 s
+    inline constexpr double overloadAttack = 5.208e-05;  // per sample: a time constant of about 0.4 s
+    inline constexpr double overloadRelease = 4.167e-06; // per sample: a time constant of about 5 s
     inline constexpr double overloadDitherScale = 0.000316228;
     inline constexpr OnePoleCoefficients overloadHighPass120HzCoefficients { 0.992207063708048, 0.984414127416097 };
     inline constexpr double swingGain = 45.0;
@@ -141,13 +142,13 @@ namespace bandDriveDetail
     inline constexpr double fastSwingHalf = 0.5;
     inline constexpr double holdFloor = 1.99526e-06;
     inline constexpr double holdRatio = 20.0;
-    inline constexpr double lowOverloadRate = 1.25e-05;
-    inline constexpr double highOverloadRate = 6.5e-05;
+    inline constexpr double lowOverloadRate = 1.25e-05; // per sample: a time constant of about 1.7 s
+    inline constexpr double highOverloadRate = 6.5e-05; // per sample: a time constant of about 320 ms
     inline constexpr double lowOverloadReleaseGain = 10.0;
     inline constexpr double highOverloadReleaseGain = 5.0;
     inline constexpr double overloadRise = 0.0001;
     inline constexpr double swingFloor = 0.0001;
-    inline constexpr double bassOverloadRate = 6e-05;
+    inline constexpr double bassOverloadRate = 6e-05; // per sample: a time constant of about 350 ms
 
     // P.
     inline constexpr double clippedBandWeight = 0.7719;
@@ -161,38 +162,18 @@ namespace bandDriveDetail
     inline constexpr double gateToZeroLift = 1.1885;
     inline constexpr double outputGain = 2.05;
 
-    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
-    namespace lanes
-    {
-        inline const auto zero = LanePair::both (0.0);
-        inline const auto one = LanePair::both (1.0);
-        inline const auto clipLevelLowPass40Hz = LaneOnePoleSection::Coefficients::of (bandDriveDetail::clipLevelLowPass40Hz);
-        inline const auto clipInputWeight = LanePair::both (bandDriveDetail::clipInputWeight);
-        inline const auto bandClipper = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
-        inline const auto upperBandA = LanePair::both (upperBandScale * bandDriveDetail::upperBandA);
-        inline const auto upperBandX3 = LanePair::both (upperBandScale * bandDriveDetail::upperBandX3);
-        inline const auto upperBandX4 = LanePair::both (upperBandScale * bandDriveDetail::upperBandX4);
-        inline const auto clippedBandWeight = LanePair::both (bandDriveDetail::clippedBandWeight);
+    // The sections are linear, so a gain on their input is taken into their input coefficient
+    // (their state then runs at the gain's scale): the swing's 45 on the 120 Hz high-pass, the
+    // excess's 200 on both of its smoothers.
+    constexpr OnePoleCoefficients withInputGain (OnePoleCoefficients c, double gain) noexcept { return { gain * c.b, c.p }; }
+    inline constexpr auto overloadHighPass120HzWithSwingGain = withInputGain (overloadHighPass120HzCoefficients, swingGain);
+    inline constexpr auto excessSmoother5HzWithScale = withInputGain (excessSmoother5HzCoefficients, excessScale);
+    inline constexpr auto excessSmoother2HzWithScale = withInputGain (smoother2Hz, excessScale);
 
-        // The sections are linear, so a gain on their input is taken into their input coefficient
-        // (their state then runs at the gain's scale): the swing's 45 on the 120 Hz high-pass, the
-        // excess's 200 on both of its smoothers.
-        inline OnePoleCoefficients withInputGain (OnePoleCoefficients c, double gain) noexcept { return { gain * c.b, c.p }; }
-
-        inline const auto overloadHighPasses = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (overloadHighPass120HzCoefficients, swingGain),
-                                                                                             overloadHighPass100HzCoefficients);
-        inline const auto excessSmoothers = QuadOnePoleSection::Coefficients::sideBySide (withInputGain (excessSmoother5HzCoefficients, excessScale),
-                                                                                          withInputGain (smoother2Hz, excessScale));
-        inline const auto swingHighPasses = QuadOnePoleSection::Coefficients::of (bandDriveDetail::swingHighPass50Hz);
-        inline const auto bandWeights = LaneQuad::of (LanePair::both (bandDriveDetail::lowBandWeight), LanePair::both (1.0));
-        inline const auto fastSwingThresholds = LaneQuad::both (bandDriveDetail::fastSwingThreshold);
-        inline const auto fastSwingHalves = LaneQuad::both (bandDriveDetail::fastSwingHalf);
-        inline const auto bandExcessOffsets = LaneQuad::both (bandDriveDetail::bandExcessOffset);
-        inline const auto zeros = LaneQuad::both (0.0);
-        inline const auto overloadRise = LanePair::both (bandDriveDetail::overloadRise);
-        inline const auto overloadRates = LanePair::of (lowOverloadRate, highOverloadRate);
-        inline const auto overloadReleaseGains = LanePair::of (lowOverloadReleaseGain, highOverloadReleaseGain);
-    } // namespace lanes
+    // The upper bands' weights with the scale of their sum taken in.
+    inline constexpr double scaledUpperBandA = upperBandScale * upperBandA;
+    inline constexpr double scaledUpperBandX3 = upperBandScale * upperBandX3;
+    inline constexpr double scaledUpperBandX4 = upperBandScale * upperBandX4;
 
     /** BandDrive::highsFactorFor, inlined into the step. */
     inline double highsFactorOf (double rampedHighs, double codec) noexcept
@@ -221,11 +202,12 @@ namespace bandDriveDetail
         if (hold)
             return y;
 
-        const auto target = whereLess (lanes::overloadRise, excess - y, excess);
-        const auto step = lanes::overloadRates * (target - y);
+        using L = LanePair;
+        const auto target = whereLess (laneConstant<L, overloadRise>, excess - y, excess);
+        const auto step = laneConstantsOf<L, lowOverloadRate, highOverloadRate> * (target - y);
         const auto qq = LanePair::both (limitTo (q, swingFloor, swingHighest));
-        const auto falling = y + max (qq * step, lanes::overloadReleaseGains * step * (lanes::one - qq));
-        return selectLess (lanes::overloadRise, target - y, y + step, falling);
+        const auto falling = y + max (qq * step, laneConstantsOf<L, lowOverloadReleaseGain, highOverloadReleaseGain> * step * (laneConstant<L, oneInLanes> - qq));
+        return selectLess (laneConstant<L, overloadRise>, target - y, y + step, falling);
     }
 } // namespace bandDriveDetail
 
@@ -245,8 +227,8 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // 2. The driven low band, both channels side by side.
     using L = LanePair;
-    const auto zero = lanes::zero;
-    const auto one = lanes::one;
+    const auto zero = laneConstant<L, zeroInLanes>;
+    const auto one = laneConstant<L, oneInLanes>;
     const auto bandGain1 = max (zero, one - lanesOf (s.gainReduction[0]));
     s.bandGain1 = stereoOf (bandGain1);
     const auto drivenQ1 = lanesOf (s.q[0]) * bandGain1 * L::both (band1Drive);
@@ -255,7 +237,7 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     const auto lo = drivenQ1 * L::both (lowsBand);
 
     // 3. Clip level: at least 2.492, raised under Tessaline Bass by fast low-band peaks.
-    const auto lowPassed = abs (clipLevelLowPass.lowPass (lo, lanes::clipLevelLowPass40Hz));
+    const auto lowPassed = abs (clipLevelLowPass.lowPass (lo, laneConstant<LaneOnePoleSection::Coefficients, clipLevelLowPass40Hz>));
     const auto peak = std::max (lowPassed.lane0(), lowPassed.lane1());
     const auto fastPeak = clipLevelHighPass.highPass (peak, clipLevelHighPass100Hz);
     const auto lows = inputs.reservedInput > reservedThreshold ? s.lowsRamped : plainLows;
@@ -266,13 +248,14 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // 4.-6. The two-stage clipper on the band delayed by 57 samples and divided by 1 + D.
     const auto clipInput = state.clipInputLine.oldest();
-    state.clipInputLine.push (lanes::clipInputWeight * lo);
+    state.clipInputLine.push (laneConstant<L, clipInputWeight> * lo);
 
     const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, bandClipperFilters, clipInput / (one + lanesOf (state.excessFeedback)),
-                                                                clipLevel, context.noise.bandClipperDither.value, lanes::bandClipper);
+                                                                clipLevel, context.noise.bandClipperDither.value,
+                                                                laneConstant<StereoLookAheadClipperDesign, lookAheadClipperDesign>);
     // D for the next sample: the larger of two smoothings of 200 x max (|L1|, |L2|).
     const auto excess = max (abs (clipped.stageTwoExcess), abs (clipped.stageOneExcess));
-    const auto smoothedExcess = excessSmoothers.lowPass (LaneQuad::of (excess, excess), lanes::excessSmoothers);
+    const auto smoothedExcess = excessSmoothers.lowPass (LaneQuad::of (excess, excess), laneConstantsSideBySide<QuadOnePoleSection::Coefficients, excessSmoother5HzWithScale, excessSmoother2HzWithScale>);
     state.excessFeedback = stereoOf (max (smoothedExcess.first(), smoothedExcess.second()));
 
     // 7. Bass overload, measured on last sample's recombined pair.
@@ -292,16 +275,18 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     follower += followerRate * (followerTarget - follower);
 
     // The 120 Hz high-pass for the swing q beside the 100 Hz one for the overload split.
-    const auto highPassed = overloadHighPasses.highPass (LaneQuad::of (recombined, recombined), lanes::overloadHighPasses);
+    const auto highPassed = overloadHighPasses.highPass (LaneQuad::of (recombined, recombined), laneConstantsSideBySide<QuadOnePoleSection::Coefficients, overloadHighPass120HzWithSwingGain, overloadHighPass100HzCoefficients>);
     const auto swings = abs (highPassed.first());
     const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
 
     // Each channel's band excess over 0.1 (the low band weighted), the band halved while its level
     // swings fast; per band the two channels' excesses added. Both bands of both channels at once:
     // low left, low right, high left, high right.
-    const auto magnitudes = abs (state.overloadSplit.process (highPassed.second(), overloadSplitPoint) * lanes::bandWeights);
-    const auto fast = bandSwingHighPasses.highPass (magnitudes, lanes::swingHighPasses);
-    const auto excesses = max (lanes::zeros, selectLess (lanes::fastSwingThresholds, fast, lanes::fastSwingHalves * magnitudes, magnitudes) - lanes::bandExcessOffsets);
+    const auto magnitudes = abs (state.overloadSplit.process (highPassed.second(), overloadSplitPoint)
+                               * laneConstantsOf<LaneQuad, lowBandWeight, lowBandWeight, oneInLanes, oneInLanes>);
+    const auto fast = bandSwingHighPasses.highPass (magnitudes, laneConstant<QuadOnePoleSection::Coefficients, swingHighPass50Hz>);
+    const auto excesses = max (laneConstant<LaneQuad, zeroInLanes>, selectLess (laneConstant<LaneQuad, fastSwingThreshold>, fast, laneConstant<LaneQuad, fastSwingHalf> * magnitudes, magnitudes)
+                                                 - laneConstant<LaneQuad, bandExcessOffset>);
     const auto lowExcesses = excesses.first(), highExcesses = excesses.second();
     const auto bandExcesses = L::of (lowExcesses.lane0(), highExcesses.lane0()) + L::of (lowExcesses.lane1(), highExcesses.lane1());
 
@@ -316,15 +301,15 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
 
     // 8. P: the clipped band with the level-control bands of 226 samples before.
     const auto& bandsBack = context.feedback.levelControlBands;
-    state.upperBandLine.push (lanes::upperBandA * lanesOf (bandsBack.a) + lanes::upperBandX3 * lanesOf (bandsBack.x3)
-                              + lanes::upperBandX4 * lanesOf (bandsBack.x4));
+    state.upperBandLine.push (laneConstant<L, scaledUpperBandA> * lanesOf (bandsBack.a) + laneConstant<L, scaledUpperBandX3> * lanesOf (bandsBack.x3)
+                              + laneConstant<L, scaledUpperBandX4> * lanesOf (bandsBack.x4));
     const auto upper = state.upperBandLine.oldest();
 
     // The recombination's gains and the overload's reduction in one factor.
     const auto gateLift = inputs.gateToZero > gateToZeroThreshold ? gateToZeroLift : 1.0;
     const auto overloadDivisor = 1.0 + overloadReduction * bassOverload;
     const auto outputFactor = recombinationGain * outputGain * gateLift / overloadDivisor;
-    s.p = stereoOf ((lanes::clippedBandWeight * clipped.output + upper) * L::both (outputFactor));
+    s.p = stereoOf ((laneConstant<L, clippedBandWeight> * clipped.output + upper) * L::both (outputFactor));
 }
 
 inline void BandDrive::endOfSample (const ChainSignals& s, const StageContext& context, RandomSource& bandClipperDither, RandomSource& overloadDither) noexcept

@@ -10,11 +10,13 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/LevelFollowers.h"
 #include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/Smoother3Hz.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -81,7 +83,7 @@ namespace bandGatesDetail
 
     // Split controls.
     inline constexpr double levelScale = 1.45;
-    inline constexpr double splitDifferenceRate = 0.0009;
+    inline constexpr double splitDifferenceRate = 0.0009; // per sample: a time constant of about 23 ms
     inline constexpr double splitDifferenceFloor = 1e-11;
     inline constexpr double controlFloor = 0.001;
 
@@ -103,6 +105,8 @@ namespace bandGatesDetail
     // Band levels.
     inline constexpr double magnitudeMinimum = 1e-05;
     inline constexpr double magnitudeMaximum = 1.0;
+    // A tenth-order high-pass: five sections with their poles at 33, 36, 44, 59 and 85 Hz (Q 8.9, 2.8,
+    // 1.5, 0.87 and 0.55).
     inline constexpr std::array<DirectFormCoefficients, BandGates::numHighPassSections> band1HighPassSections {
         DirectFormCoefficients::highPass (0.999751387865605, -1.99949341775933, 0.99951213370309),
         DirectFormCoefficients::highPass (0.99915015618174, -1.99828915209354, 0.998311472633417),
@@ -115,7 +119,6 @@ namespace bandGatesDetail
     inline constexpr double band1Weight = 0.251188643150958; // -12 dB while "Gate to Zero" is off
 
     inline constexpr OnePoleCoefficients smoother50Hz { 0.00326182967870414, 0.993476340642592 };
-    inline constexpr OnePoleCoefficients smoother3Hz { 0.000196310997797883, 0.999607378004404 };
     inline constexpr OnePoleCoefficients smoother1Hz { 6.54455636411128e-05, 0.999869108872718 };
     inline constexpr OnePoleCoefficients smoother075Hz { 4.90849757986499e-05, 0.999901830048403 };
     inline constexpr OnePoleCoefficients smoother0333Hz { 2.17943240348176e-05, 0.99995641135193 };
@@ -139,38 +142,13 @@ namespace bandGatesDetail
     inline constexpr double band1BassLift = 1.41253754462275;
     inline constexpr double band1Threshold = 1.49624;
 
-    // The constants of the lane operations, kept in memory for the operations to read.
-    namespace lanes
-    {
-        inline const std::array<FullDirectFormSectionLanes<LaneQuad>::Coefficients, BandGates::numWeightingSections> bandFilters {
-            FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassSections[0], kWeightingPreFilter),
-            FullDirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (band1HighPassSections[1], kWeightingHighPass)
-        };
-        inline const auto band1HighPassRest = LaneDirectFormCascade<BandGates::numHighPassSections - BandGates::numWeightingSections>::of (
-            { band1HighPassSections[2], band1HighPassSections[3], band1HighPassSections[4] });
-        inline const auto smoother50Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (bandGatesDetail::smoother50Hz, bandGatesDetail::smoother50Hz);
-        inline const auto smoothers3HzAnd1Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (bandGatesDetail::smoother3Hz, bandGatesDetail::smoother1Hz);
-        inline const auto smoother3Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (bandGatesDetail::smoother3Hz, bandGatesDetail::smoother3Hz);
-        inline const auto smoother075Hz = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (bandGatesDetail::smoother075Hz, bandGatesDetail::smoother075Hz);
-        inline const auto splitControlSmoother = OnePoleSectionLanes<LaneQuad>::Coefficients::sideBySide (tessaline::splitControlSmoother,
-                                                                                                          tessaline::splitControlSmoother);
+    // Band 1's first two high-pass sections run beside band 3's weighting sections, its last three
+    // as a cascade of their own.
+    inline constexpr DirectFormCascade<BandGates::numHighPassSections - BandGates::numWeightingSections>::Coefficients band1HighPassRest {
+        band1HighPassSections[2], band1HighPassSections[3], band1HighPassSections[4]
+    };
 
-        // Values in all four lanes, read straight from memory (a broadcast would cost an instruction each).
-        inline const auto zero = LaneQuad::both (0.0);
-        inline const auto one = LaneQuad::both (1.0);
-        inline const auto levelScale = LaneQuad::both (bandGatesDetail::levelScale);
-        inline const auto meanFollowerRate = LaneQuad::both (tessaline::meanFollowerRate);
-        inline const auto clippedLevelRange = LaneQuad::both (tessaline::clippedLevelRange);
-        inline const auto belowClippedLevelRange = LaneQuad::both (-tessaline::clippedLevelRange);
-        inline const auto splitDifferenceFloor = LaneQuad::both (bandGatesDetail::splitDifferenceFloor);
-        inline const auto splitDifferenceRate = LaneQuad::both (bandGatesDetail::splitDifferenceRate);
-        inline const auto levelFollowerMargin = LaneQuad::both (tessaline::levelFollowerMargin);
-        inline const auto controlFloor = LaneQuad::both (bandGatesDetail::controlFloor);
-        inline const auto splitControlScale = LaneQuad::both (tessaline::splitControlScale);
-        inline const auto dominanceFloor = LaneQuad::both (bandGatesDetail::dominanceFloor);
-        inline const auto dominanceBase = LaneQuad::both (bandGatesDetail::dominanceBase);
-        inline const auto thresholdFloor = LaneQuad::both (bandGatesDetail::thresholdFloor);
-    } // namespace lanes
+    inline constexpr double belowClippedLevelRange = -clippedLevelRange;
 
     /** The quad of four values. */
     template <typename Quad>
@@ -211,33 +189,33 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     const auto& inputs = context.inputs;
     const auto& q = s.q;
     const auto gateToZero = inputs.gateToZero > switchOn;
-    const auto zero = fromLaneQuad<Quad> (lanes::zero);
-    const auto one = fromLaneQuad<Quad> (lanes::one);
+    const auto zero = laneConstant<Quad, zeroInLanes>;
+    const auto one = laneConstant<Quad, oneInLanes>;
 
     // Split controls for the next sample's four-band split: each pair's lower band against its
     // upper. A band's followers are the same on both sides of it, so each runs once, the four bands
     // side by side.
-    const auto level = fromLaneQuad<Quad> (lanes::levelScale)
+    const auto level = laneConstant<Quad, levelScale>
                      * max (abs (quadOf<Quad> (q[0].left, q[1].left, q[2].left, q[3].left)),
                             abs (quadOf<Quad> (q[0].right, q[1].right, q[2].right, q[3].right)));
     auto mean = loadAligned<Quad> (st.levelMean.data());
-    mean = mean + fromLaneQuad<Quad> (lanes::meanFollowerRate) * (level - mean);
+    mean = mean + laneConstant<Quad, meanFollowerRate> * (level - mean);
     storeAligned (mean, st.levelMean.data());
 
-    const auto range = fromLaneQuad<Quad> (lanes::clippedLevelRange) * mean;
-    const auto clipped = selectLess (range, level, range, max (fromLaneQuad<Quad> (lanes::belowClippedLevelRange) * mean, level));
+    const auto range = laneConstant<Quad, clippedLevelRange> * mean;
+    const auto clipped = selectLess (range, level, range, max (laneConstant<Quad, belowClippedLevelRange> * mean, level));
 
     auto y = loadAligned<Quad> (st.levelDifference.data());
-    const auto d = max (fromLaneQuad<Quad> (lanes::splitDifferenceFloor), clipped - y);
-    y = y + fromLaneQuad<Quad> (lanes::splitDifferenceRate) * (selectLess (fromLaneQuad<Quad> (lanes::levelFollowerMargin), d - y, d, zero) - y);
+    const auto d = max (laneConstant<Quad, splitDifferenceFloor>, clipped - y);
+    y = y + laneConstant<Quad, splitDifferenceRate> * (selectLess (laneConstant<Quad, levelFollowerMargin>, d - y, d, zero) - y);
     storeAligned (y, st.levelDifference.data());
 
     // Each band's difference against the next band's: lanes 0 to 2 (the fourth is not used).
     double differences[numBands + 1] {};
-    max (fromLaneQuad<Quad> (lanes::controlFloor), y).store (differences);
-    const auto controls = fromLaneQuad<Quad> (lanes::splitControlScale)
+    max (laneConstant<Quad, controlFloor>, y).store (differences);
+    const auto controls = laneConstant<Quad, splitControlScale>
                         * fromLaneQuad<Quad> (splitSmoothers.lowPass (asLaneQuad (Quad::load (differences) - Quad::load (differences + 1)),
-                                                                      lanes::splitControlSmoother));
+                                                                      laneConstant<QuadOnePoleSection::Coefficients, splitControlSmoother>));
     double next[numBands];
     controls.store (next);
     st.next = { next[0], next[1], next[2] };
@@ -248,15 +226,17 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     const auto kd = detectorNumerator / s.gateReference * densityFactorFor (s.densityControl);
 
     auto filtered = LaneQuad::of (lanesOf (q[0]), lanesOf (q[2]));
-    for (std::size_t i = 0; i < numWeightingSections; ++i)
-        filtered = bandFilters[i].process (filtered, lanes::bandFilters[i]);
-    const auto band1High = band1HighPassRest.process (filtered.first(), lanes::band1HighPassRest) * LanePair::both (band1HighPassGain)
+    using WeightingSections = FullDirectFormSectionLanes<LaneQuad>::Coefficients;
+    filtered = bandFilters[0].process (filtered, laneConstantsSideBySide<WeightingSections, elementOf<band1HighPassSections, 0>, kWeightingPreFilter>);
+    filtered = bandFilters[1].process (filtered, laneConstantsSideBySide<WeightingSections, elementOf<band1HighPassSections, 1>, kWeightingHighPass>);
+    const auto band1High = band1HighPassRest.process (filtered.first(), laneConstant<LaneDirectFormCascade<numHighPassSections - numWeightingSections>::Coefficients,
+                                                                                     bandGatesDetail::band1HighPassRest>) * LanePair::both (band1HighPassGain)
                          * LanePair::both (band1Lift);
     const auto m = LaneQuad::of (magnitudes (band1High, LanePair::both (s.band2Gain) * lanesOf (q[1]), kd),
                                  magnitudes (filtered.second(), lanesOf (q[3]), kd));
     double fast[numBands], slow[numBands];
-    level50Hz.lowPass (m, lanes::smoother50Hz).store (fast);
-    slowLevels.lowPass (LaneQuad::of (m.second(), LanePair::both (m.second().lane1())), lanes::smoothers3HzAnd1Hz).store (slow);
+    level50Hz.lowPass (m, laneConstant<QuadOnePoleSection::Coefficients, smoother50Hz>).store (fast);
+    slowLevels.lowPass (LaneQuad::of (m.second(), LanePair::both (m.second().lane1())), laneConstantsSideBySide<QuadOnePoleSection::Coefficients, smoother3Hz, smoother1Hz>).store (slow);
 
     const auto l1 = fast[0];
     const auto l2 = fast[1];
@@ -271,11 +251,11 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     // How far each band stands above the others.
     const auto own = quadOf<Quad> (band1Share * l1s, l2, l3, l4);
     const auto rest = quadOf<Quad> (band1Share * (l2 + l3 + l4), l1s + l3 + l4, l1s + l2 + l4, l1s + l2 + l3);
-    const auto dominanceFloor = fromLaneQuad<Quad> (lanes::dominanceFloor);
-    const auto ownLevel = fromLaneQuad<Quad> (ownDominance.lowPass (asLaneQuad (max (dominanceFloor, own)), lanes::smoother075Hz));
-    const auto restLevel = fromLaneQuad<Quad> (restDominance.lowPass (asLaneQuad (max (dominanceFloor, rest)), lanes::smoother075Hz));
-    const auto dominanceOfBands = dominance.lowPass (asLaneQuad (fromLaneQuad<Quad> (lanes::dominanceBase) + max (zero, ownLevel - restLevel)),
-                                                     lanes::smoother3Hz);
+    const auto& dominanceFloor = laneConstant<Quad, bandGatesDetail::dominanceFloor>;
+    const auto ownLevel = fromLaneQuad<Quad> (ownDominance.lowPass (asLaneQuad (max (dominanceFloor, own)), laneConstant<QuadOnePoleSection::Coefficients, smoother075Hz>));
+    const auto restLevel = fromLaneQuad<Quad> (restDominance.lowPass (asLaneQuad (max (dominanceFloor, rest)), laneConstant<QuadOnePoleSection::Coefficients, smoother075Hz>));
+    const auto dominanceOfBands = dominance.lowPass (asLaneQuad (laneConstant<Quad, dominanceBase> + max (zero, ownLevel - restLevel)),
+                                                     laneConstant<QuadOnePoleSection::Coefficients, smoother3Hz>);
 
     // The overall level follows the loudest band, weighted by its dominance.
     const auto weighted = own / fromLaneQuad<Quad> (dominanceOfBands);
@@ -290,7 +270,7 @@ inline void BandGates::run (ChainSignals& s, const StageContext& context) noexce
     const auto band1Compared = ! gateToZero && inputs.tessalineBass > switchOn ? l1 * band1BassLift : l1;
     // A band is open while its level stands above its threshold: 1.0 or 0.0.
     const auto thresholds = max (Quad::both (base) * quadOf<Quad> (band1Threshold, band2Threshold, band3Threshold, band4Factor),
-                                 fromLaneQuad<Quad> (lanes::thresholdFloor));
+                                 laneConstant<Quad, thresholdFloor>);
     const auto open = selectLess (thresholds, quadOf<Quad> (band1Compared, band2Lift * l2, l3, l4), one, zero);
 
     // Gate values from the programme presence of the gate detector.

@@ -10,7 +10,7 @@ namespace tessaline
 {
 namespace bandLevelControlGainDetail
 {
-    constexpr double gainStepRate = 0.5;
+    constexpr double gainStepRate = 0.5; // per sample: half the way each sample, a time constant of about 0.03 ms
     // In every lane, read from memory by the wide form.
     constexpr LevelControlBank::BandValues gainStepRates { gainStepRate, gainStepRate, gainStepRate, gainStepRate };
 } // namespace bandLevelControlGainDetail

@@ -5,6 +5,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FoldedGainCascade.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/stages/StereoLanes.h"
@@ -101,27 +102,13 @@ namespace codecBandLimitDetail
     inline constexpr double bandPassLift = 0.41254;     // +3 dB over 15 to 22 kHz for codec 2
     inline constexpr double splitInputGain = 1.2;
 
-    // All of the above broadcast into both lanes once when the program starts, so the step reads
-    // them straight from memory.
-    namespace lane
-    {
-        inline const auto bandLimits = []
-        {
-            DirectFormCascade<5>::Coefficients lowPass15kFirst;
-            for (std::size_t i = 0; i < lowPass15kFirst.size(); ++i)
-                lowPass15kFirst[i] = lowPass15kSections[i];
-            return FoldedGainCascade<LaneQuad, 5>::Coefficients::sideBySide (lowPass17k5Sections, foldedGainOf<5> (lowPass17k5Sections),
-                                                                            lowPass15kFirst, foldedGainOf<6> (lowPass15kSections));
-        }();
-        inline const auto lowPass15kLast = UnscaledDirectFormSectionLanes<LanePair>::Coefficients::of (lowPass15kSections[5]);
-        inline const auto lowPass16k = FoldedGainCascade<LanePair, 5>::Coefficients::of (lowPass16kSections);
-        inline const auto emphasisBandPass = LaneDirectFormBandPass::Coefficients::of (codecBandLimitDetail::emphasisBandPass);
-        inline const auto emphasisHighPass = LaneOnePoleSection::Coefficients::of (codecBandLimitDetail::emphasisHighPass);
-        inline const auto emphasisWeight = LanePair::both (codecBandLimitDetail::emphasisWeight);
-        inline const auto strongEmphasisWeight = LanePair::both (codecBandLimitDetail::strongEmphasisWeight);
-        inline const auto bandPassLift = LanePair::both (codecBandLimitDetail::bandPassLift);
-        inline const auto splitInputGain = LanePair::both (codecBandLimitDetail::splitInputGain);
-    } // namespace lane
+    // The 15 kHz limit's first five sections run beside the 17.5 kHz limit, each cascade's gains
+    // folded into one in front of it; its sixth runs on its own, its gain taken in the first five's.
+    inline constexpr DirectFormCascade<5>::Coefficients lowPass15kFirstFive { lowPass15kSections[0], lowPass15kSections[1],
+                                                                           lowPass15kSections[2], lowPass15kSections[3],
+                                                                           lowPass15kSections[4] };
+    inline constexpr double lowPass17k5Gain = foldedGainOf<5> (lowPass17k5Sections);
+    inline constexpr double lowPass15kGain = foldedGainOf<6> (lowPass15kSections);
 
     inline constexpr int emphasisCodec = 1;
     inline constexpr int wideCodec = 2;   // the 17.5 kHz limit and the band-pass lift
@@ -140,26 +127,28 @@ inline void CodecBandLimit::run (ChainSignals& s, const StageContext& context) n
 
     // An index above the last codec (only an out-of-range input gives one) takes the last codec's path.
     const auto input = LanePair::of (s.p.left, s.p.right);
-    const auto limits = bandLimits.process (LaneQuad::of (input, input), lane::bandLimits);
+    const auto limits = bandLimits.process (LaneQuad::of (input, input),
+                                           laneConstantsSideBySide<FoldedGainCascade<LaneQuad, 5>::Coefficients, lowPass17k5Sections, lowPass17k5Gain,
+                                                                   lowPass15kFirstFive, lowPass15kGain>);
     const auto e1 = limits.first();
-    const auto e2 = lowPass15kLast.process (limits.second(), lane::lowPass15kLast);
+    const auto e2 = lowPass15kLast.process (limits.second(), laneConstant<UnscaledDirectFormSectionLanes<LanePair>::Coefficients, elementOf<lowPass15kSections, 5>>);
     const auto z = c == wideCodec ? e1 : (c >= narrowCodec ? e2 : input);
 
-    const auto bp = emphasisBandPass.process (z, lane::emphasisBandPass);
-    const auto hp = emphasisHighPass.highPass (z, lane::emphasisHighPass);
+    const auto bp = emphasisBandPass.process (z, laneConstant<LaneDirectFormBandPass::Coefficients, codecBandLimitDetail::emphasisBandPass>);
+    const auto hp = emphasisHighPass.highPass (z, laneConstant<LaneOnePoleSection::Coefficients, codecBandLimitDetail::emphasisHighPass>);
     const auto emphasis = hp - bp;
-    const auto& emphasisGain = c >= wideCodec ? lane::strongEmphasisWeight : lane::emphasisWeight;
+    const auto& emphasisGain = c >= wideCodec ? laneConstant<LanePair, strongEmphasisWeight> : laneConstant<LanePair, emphasisWeight>;
     const auto emphasised = z + emphasisGain * emphasis;
-    const auto e3 = lowPass16k.process (emphasised, lane::lowPass16k);
+    const auto e3 = lowPass16k.process (emphasised, laneConstant<FoldedGainCascade<LanePair, 5>::Coefficients, lowPass16kSections>);
 
     const auto selected = c == 0 ? z
                         : c == emphasisCodec ? emphasised
-                        : c == wideCodec ? z + lane::bandPassLift * bp
+                        : c == wideCodec ? z + laneConstant<LanePair, bandPassLift> * bp
                                          : e3;
 
     s.bandLimited = stereoOf (z);
 
-    const auto bands = state.secondSplit.process (lane::splitInputGain * selected, splitDesigns[splitDesignIndexFor (c)]);
+    const auto bands = state.secondSplit.process (laneConstant<LanePair, splitInputGain> * selected, splitDesigns[splitDesignIndexFor (c)]);
     for (std::size_t band = 0; band < bands.size(); ++band)
         s.secondSplit[band] = stereoOf (bands[band]);
 }

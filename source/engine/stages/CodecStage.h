@@ -12,6 +12,7 @@
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/FoldedGainCascade.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
@@ -144,10 +145,6 @@ struct CodecStage
 
 namespace codecStageDetail
 {
-    // The step's coefficients and factors, each broadcast into both lanes once when the program
-    // starts, so the step reads them straight from memory.
-    inline LanePair both (double x) noexcept { return LanePair::both (x); }
-
     // Factors that follow a linear filter are taken into its input gain.
     constexpr DirectFormCoefficients withGain (DirectFormCoefficients c, double gain) noexcept { return { gain * c.g, c.a1, c.a2, c.b1 }; }
     constexpr OnePoleCoefficients withGain (OnePoleCoefficients c, double gain) noexcept { return { gain * c.b, c.p }; }
@@ -162,49 +159,36 @@ namespace codecStageDetail
     // in the high-pass's gain.
     inline constexpr double peakWeight = 0.5, directShare = 0.25;
 
-    namespace lane
-    {
-        using OnePole = LaneOnePoleSection::Coefficients;
-        using Section = LaneDirectFormSection::Coefficients;
-        // The tilt's 2.5 times the high-pass of half its input.
-        inline const auto tiltHighPass = OnePole::of (withGain (CodecStage::highPass10kHz, 2.5 * 0.5));
-        inline const auto emphasisHighPassT = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisT));
-        inline const auto emphasisHighPassV = OnePole::of (withGain (CodecStage::highPass10kHz, emphasisV));
-        inline constexpr double bandLimitGain = 9.44;
-        inline const auto ellipticLowPass14k5Hz = FoldedGainCascade<LanePair, 5>::Coefficients::of (CodecStage::ellipticLowPass14k5Hz, bandLimitGain);
-        inline const auto detectorHighPasses = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-            CodecStage::detectorHighPass800Hz, withGain (CodecStage::detectorHighPass10kHz, highWeight / peakWeight));
-        inline const auto detectorLowPass10kHz = Section::of (withGain (CodecStage::detectorLowPass10kHz, bandWeight / peakWeight));
-        inline const auto smoother2Hz = OnePole::of (withGain (tessaline::smoother2Hz, peakWeight * directShare));
-        inline const auto highPass100Hz = OnePole::of (withGain (CodecStage::highPass100Hz, 1.0 / directShare));
-        // Each section's numerator ends are equal: its b0 is taken out, and all three go first.
-        using UnitEnds = UnitEndsTransposedSectionLanes<LanePair>::Coefficients;
-        inline const std::array<UnitEnds, 3> ellipticLowPass25Hz { UnitEnds::of (CodecStage::ellipticLowPass25Hz[0]),
-                                                                   UnitEnds::of (CodecStage::ellipticLowPass25Hz[1]),
-                                                                   UnitEnds::of (CodecStage::ellipticLowPass25Hz[2]) };
-        inline const auto ellipticLowPass25HzGain = LanePair::both (CodecStage::ellipticLowPass25Hz[0].b[0] * CodecStage::ellipticLowPass25Hz[1].b[0]
-                                                                    * CodecStage::ellipticLowPass25Hz[2].b[0]);
-    } // namespace lane
+    // 2.5 h - 0.5 x with h the high-pass of 0.5 x: -0.5 x at low frequencies, +0.75 x at high. The
+    // tilt's 2.5 times the high-pass of half its input is taken in the high-pass's gain.
+    inline constexpr double tiltHalf = 0.5;
+    inline constexpr auto tiltHighPass = withGain (CodecStage::highPass10kHz, 2.5 * tiltHalf);
+    inline constexpr auto emphasisHighPassT = withGain (CodecStage::highPass10kHz, emphasisT);
+    inline constexpr auto emphasisHighPassV = withGain (CodecStage::highPass10kHz, emphasisV);
+    inline constexpr double bandLimitGain = 9.44;
+    inline constexpr auto weightedHighPass10kHz = withGain (CodecStage::detectorHighPass10kHz, highWeight / peakWeight);
+    inline constexpr auto weightedLowPass10kHz = withGain (CodecStage::detectorLowPass10kHz, bandWeight / peakWeight);
+    inline constexpr auto weightedSmoother2Hz = withGain (smoother2Hz, peakWeight * directShare);
+    inline constexpr auto weightedHighPass100Hz = withGain (CodecStage::highPass100Hz, 1.0 / directShare);
+    // Each section of the 25 Hz elliptic has equal numerator ends: its b0 is taken out, and all
+    // three go first.
+    inline constexpr double ellipticLowPass25HzGain = CodecStage::ellipticLowPass25Hz[0].b[0] * CodecStage::ellipticLowPass25Hz[1].b[0]
+                                                    * CodecStage::ellipticLowPass25Hz[2].b[0];
 
-    inline const auto zero = both (0.0), one = both (1.0);
+    inline constexpr double middleBandWeight = 15.5, highBandWeight = 30.0;
 
-    // 2.5 h - 0.5 x with h the high-pass of 0.5 x: -0.5 x at low frequencies, +0.75 x at high.
-    inline const auto tiltHalf = both (0.5);
+    inline constexpr double allPassCoefficient = limitTo (0.057, 0.0, 0.999999999);
+    inline constexpr double directWeight = 1.015, twelfthWeight = 1.007;
 
-    inline const auto middleBandWeight = both (15.5), highBandWeight = both (30.0);
-
-    inline const auto allPassCoefficient = both (limitTo (0.057, 0.0, 0.999999999));
-    inline const auto directWeight = both (1.015), twelfthWeight = both (1.007);
-
-    inline const auto attackScale = both (15.0);
+    inline constexpr double attackScale = 15.0;
 
     // The low-pass opening: no lower than the codec's floor, never below 0.01.
-    inline const std::array<LanePair, 4> codecFloor { both (1.0), both (0.2), both (0.1), both (0.2) };
-    inline const auto lowestOpening = both (0.01);
+    inline constexpr std::array<double, 4> codecFloor { 1.0, 0.2, 0.1, 0.2 };
+    inline constexpr double lowestOpening = 0.01;
 
     inline LanePair tilt (LaneOnePoleSection& highPass, LanePair x) noexcept
     {
-        return highPass.highPass (x, lane::tiltHighPass) - tiltHalf * x;
+        return highPass.highPass (x, laneConstant<LaneOnePoleSection::Coefficients, tiltHighPass>) - laneConstant<LanePair, tiltHalf> * x;
     }
 
     /** An eighth root as three square roots. */
@@ -215,28 +199,28 @@ namespace codecStageDetail
     inline LanePair detectorValues (CodecStage::RunningFilters& f,
                                     FirstOrderAllPassChain<LanePair, CodecStage::numAllPasses>& allPasses, LanePair u) noexcept
     {
-        const auto v = f.emphasisHighPassV.highPass (u, lane::emphasisHighPassV) - u; // 11 times the high-pass
-        const auto w = f.ellipticLowPass.process (v, lane::ellipticLowPass14k5Hz); // the band limit times 9.44
+        const auto v = f.emphasisHighPassV.highPass (u, laneConstant<LaneOnePoleSection::Coefficients, emphasisHighPassV>) - u; // 11 times the high-pass
+        const auto w = f.ellipticLowPass.process (v, laneConstant<FoldedGainCascade<LanePair, 5>::Coefficients, CodecStage::ellipticLowPass14k5Hz, bandLimitGain>); // the band limit times 9.44
 
-        auto peak = abs (directWeight * w);
+        auto peak = abs (laneConstant<LanePair, directWeight> * w);
         auto x = w;
         for (std::size_t k = 1; k <= CodecStage::numAllPasses; ++k)
         {
-            x = allPasses.process (k - 1, x, allPassCoefficient);
+            x = allPasses.process (k - 1, x, laneConstant<LanePair, allPassCoefficient>);
             if (k == 12)
-                peak = max (peak, abs (twelfthWeight * x));
+                peak = max (peak, abs (laneConstant<LanePair, twelfthWeight> * x));
             else if (k % 2 == 0)
                 peak = max (peak, abs (x));
         }
 
         // The band and the high part carry twice their weights of 68 and 87 in their filters' gains.
-        const auto highPassed = f.detectorHighPasses.process (LaneQuad::of (peak, peak), lane::detectorHighPasses);
-        const auto band = f.bandLowPass.process (highPassed.first(), lane::detectorLowPass10kHz);
+        const auto highPassed = f.detectorHighPasses.process (LaneQuad::of (peak, peak), laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, CodecStage::detectorHighPass800Hz, weightedHighPass10kHz>);
+        const auto band = f.bandLowPass.process (highPassed.first(), laneConstant<LaneDirectFormSection::Coefficients, weightedLowPass10kHz>);
         const auto high = highPassed.second();
-        const auto smoothed = f.peakSmoother.lowPass (peak, lane::smoother2Hz);
+        const auto smoothed = f.peakSmoother.lowPass (peak, laneConstant<LaneOnePoleSection::Coefficients, weightedSmoother2Hz>);
         const auto quarterD = (band + peak + high) * smoothed;
 
-        return max (zero, f.detectorHighPass.highPass (quarterD, lane::highPass100Hz) + quarterD);
+        return max (laneConstant<LanePair, zeroInLanes>, f.detectorHighPass.highPass (quarterD, laneConstant<LaneOnePoleSection::Coefficients, weightedHighPass100Hz>) + quarterD);
     }
 } // namespace codecStageDetail
 
@@ -252,7 +236,7 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
 
     // The level envelope's high-pass and the weighting's, side by side.
     constexpr double noiseScale = 1e-6;
-    const auto noise = both (context.noise.inputNoise.value * (noiseScale / weightingInputGain));
+    const auto noise = LanePair::both (context.noise.inputNoise.value * (noiseScale / weightingInputGain));
     const auto highPassed = f.levelAndWeightingHighPass.process (LaneQuad::of (in, x + noise),
                                                                  sections.levelAndWeightingHighPass);
 
@@ -267,9 +251,9 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
 
     // The divisor that normalises the weighted detector signal to the programme level.
     constexpr double thresholdScale = 10.0, idleTarget = 1.0, riseMargin = 0.1;
-    constexpr double riseRate = limitTo (1.389e-05, 0.0, 1.0);
-    constexpr double fallRate = limitTo (5e-06, 0.0, 0.8);
-    constexpr double holdRate = limitTo (5e-14, 0.0, 0.8);
+    constexpr double riseRate = limitTo (1.389e-05, 0.0, 1.0); // per sample: a time constant of about 1.5 s
+    constexpr double fallRate = limitTo (5e-06, 0.0, 0.8);     // per sample: a time constant of about 4.2 s
+    constexpr double holdRate = limitTo (5e-14, 0.0, 0.8);     // per sample: in effect held (some 13 years)
     const auto threshold = thresholdScale * s.gateReference;
     const auto above = state.levelEnvelope > threshold;
     const auto target = std::max (0.0, above ? std::max (threshold, v) : idleTarget);
@@ -287,28 +271,31 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     weighted = state.airPeak.process (weighted, sections.airPeak);
 
     // Normalised, emphasised above 10 kHz, and freed of its lowest frequencies.
-    const auto q = weighted / both (state.agcDivisor);
-    const auto t = f.emphasisHighPassT.highPass (q, lane::emphasisHighPassT) - q; // 7 times the high-pass
+    const auto q = weighted / LanePair::both (state.agcDivisor);
+    const auto t = f.emphasisHighPassT.highPass (q, laneConstant<LaneOnePoleSection::Coefficients, emphasisHighPassT>) - q; // 7 times the high-pass
 
-    auto low = lane::ellipticLowPass25HzGain * t;
+    auto low = laneConstant<LanePair, ellipticLowPass25HzGain> * t;
     for (std::size_t i = 0; i < ellipticLowPass25Hz.size(); ++i)
-        low = state.ellipticLowPass25Hz[i].process (low, lane::ellipticLowPass25Hz[i]);
+        low = state.ellipticLowPass25Hz[i].process (
+            low, laneConstant<std::array<UnitEndsTransposedSectionLanes<LanePair>::Coefficients, 3>, ellipticLowPass25Hz>[i]);
 
     // Three bands, the upper two lifted.
     const auto bands = detectorSplit.process (t - low);
-    const auto u = bands[0] + middleBandWeight * bands[1] + highBandWeight * bands[2];
+    const auto u = bands[0] + laneConstant<LanePair, middleBandWeight> * bands[1] + laneConstant<LanePair, highBandWeight> * bands[2];
 
     const auto e = detectorValues (f, state.allPasses, u);
 
     // Peak hold: follows rises at once, releases while no rise has come for a while.
+    // Per sample: the attack indicator decays with a time constant of about 14 ms, the level releases
+    // with one of about 83 ms (longer while attacks keep the indicator up).
     constexpr double attackDecay = 0.0015, releaseRate = 0.000252;
     auto& level = state.hfDetectorLevel;
     auto& r = state.attackIndicator;
-    const auto rise = max (zero, e - level);
-    const auto attack = attackScale * rise;
+    const auto rise = max (laneConstant<LanePair, zeroInLanes>, e - level);
+    const auto attack = laneConstant<LanePair, attackScale> * rise;
     r = r + std::max (0.0, std::max (attack.lane0(), attack.lane1()) - r) - attackDecay * r;
     const auto k = limitTo (1.0 - r, 0.0, 1.0);
-    level = level + rise - both (releaseRate * k) * level;
+    level = level + rise - LanePair::both (releaseRate * k) * level;
 
     // The low-pass opening, no lower than the codec's floor.
     constexpr double highestCodec = 3.0;
@@ -316,7 +303,7 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     // The limited codec is never negative: its conversion through int truncates it as the unsigned
     // one would, in one instruction where the unsigned one also tests for values beyond 2^63.
     const auto codecIndex = (std::size_t) (int) codec;
-    const auto& codecMinimum = codecFloor[codecIndex];
+    const auto& codecMinimum = laneConstant<std::array<LanePair, 4>, codecFloor>[codecIndex];
     const auto delayed = state.lookAheadLine.oldest();
     state.lookAheadLine.push (x);
 
@@ -330,7 +317,8 @@ inline void CodecStage::run (ChainSignals& s, const StageContext& context) noexc
     }
     else
     {
-        const auto opening = limitTo (limitTo (eighthRoot (level), codecMinimum, one), lowestOpening, one);
+        const auto& one = laneConstant<LanePair, oneInLanes>;
+        const auto opening = limitTo (limitTo (eighthRoot (level), codecMinimum, one), laneConstant<LanePair, lowestOpening>, one);
         s1 = s1 + opening * (delayed / eighthRoot (opening) - s1);
         s2 = s2 + opening * (s1 - s2);
     }

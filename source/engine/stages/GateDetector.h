@@ -85,7 +85,7 @@ inline void GateDetector::run (ChainSignals& s, const StageContext&) noexcept
     const auto level = std::max (lowestLevel, (low.lane0() + low.lane1()) / s.gateReference);
     const auto smoothed = levelSmoother.lowPass (level, smoother500Hz);
 
-    constexpr double followerRise = 0.1, followerRate = 6.944e-05;
+    constexpr double followerRise = 0.1, followerRate = 6.944e-05; // per sample: a time constant of about 300 ms
     auto& follower = state.presenceFollower;
     follower = follower + followerRate * ((level - follower > followerRise ? level : 0.0) - follower);
 

@@ -4,6 +4,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/stages/StereoLanes.h"
@@ -27,7 +28,7 @@ struct InputConditioning
 {
     static constexpr bool runsInQuads = false;
 
-    static constexpr std::size_t frameDelay = FrameClock::frameLength;
+    static constexpr std::size_t frameDelay = FrameClock::frameLength; // 1024 samples: about 21 ms
     static constexpr std::size_t pipelineDelay = 6; // one sample per section after the first
 
     // Smoothers (bilinear one-pole low-passes, unity at DC).
@@ -76,27 +77,9 @@ struct InputConditioning
     std::array<LaneQuadValues, 3> pipeline {};
 };
 
-namespace inputConditioningDetail
-{
-    // The input filters' coefficients in both lanes, kept in memory for the lane operations to read.
-    namespace lanes
-    {
-        using Quad = DirectFormSectionLanes<LaneQuad>::Coefficients;
-        inline const auto& highPass = InputConditioning::inputHighPass25Hz;
-        inline const auto& lowPass = InputConditioning::frameLowPass19k5Hz;
-        inline const auto highPass12 = Quad::sideBySide (highPass[0], highPass[1]);
-        inline const auto lowPass12 = Quad::sideBySide (lowPass[0], lowPass[1]);
-        inline const auto lowPass34 = Quad::sideBySide (lowPass[2], lowPass[3]);
-        inline const auto lowPass5 = LaneDirectFormSection::Coefficients::of (lowPass[4]);
-        inline const auto controlSmoothers = QuadOnePoleSection::Coefficients::eachLane (
-            { InputConditioning::smoother0p65Hz, InputConditioning::smoother1Hz, InputConditioning::smoother0p2Hz, InputConditioning::smoother1Hz });
-    } // namespace lanes
-} // namespace inputConditioningDetail
-
 inline void InputConditioning::run (ChainSignals& s, const StageContext& context) noexcept
 {
-    using namespace inputConditioningDetail;
-
+    using QuadSections = DirectFormSectionLanes<LaneQuad>::Coefficients;
     const auto& inputs = context.inputs;
 
     // The three control smoothers run side by side, a lane each. The ramp's target is a constant;
@@ -106,7 +89,7 @@ inline void InputConditioning::run (ChainSignals& s, const StageContext& context
     const auto smoothed = controlSmoothers.lowPass (
         LaneQuad::of (LanePair::of (limitTo (inputs.density, densityLow, densityHigh), rampTarget),
                       LanePair::of (inputs.lufsTargetGain / inputs.truePeakGain, 0.0)),
-        lanes::controlSmoothers);
+        laneConstantsOf<QuadOnePoleSection::Coefficients, smoother0p65Hz, smoother1Hz, smoother0p2Hz, smoother1Hz>);
     s.densitySmoothed = smoothed.first().lane0();
     s.startupRamp = smoothed.first().lane1();
     s.rampedLufsDrive = s.startupRamp * inputs.lufsDriveGain;
@@ -122,10 +105,13 @@ inline void InputConditioning::run (ChainSignals& s, const StageContext& context
     const auto last12 = LaneQuad::load (pipeline[0]);
     const auto last34 = LaneQuad::load (pipeline[1]);
     const auto last56 = LaneQuad::load (pipeline[2]);
-    const auto out12 = highPass.process (LaneQuad::of (x, last12.first()), lanes::highPass12);
-    const auto out34 = lowPass12.process (LaneQuad::of (last12.second(), last34.first()), lanes::lowPass12);
-    const auto out56 = lowPass34.process (LaneQuad::of (last34.second(), last56.first()), lanes::lowPass34);
-    const auto lowPassed = lowPass5.process (last56.second(), lanes::lowPass5);
+    const auto out12 = highPass.process (LaneQuad::of (x, last12.first()),
+                                         laneConstantsSideBySide<QuadSections, elementOf<inputHighPass25Hz, 0>, elementOf<inputHighPass25Hz, 1>>);
+    const auto out34 = lowPass12.process (LaneQuad::of (last12.second(), last34.first()),
+                                          laneConstantsSideBySide<QuadSections, elementOf<frameLowPass19k5Hz, 0>, elementOf<frameLowPass19k5Hz, 1>>);
+    const auto out56 = lowPass34.process (LaneQuad::of (last34.second(), last56.first()),
+                                          laneConstantsSideBySide<QuadSections, elementOf<frameLowPass19k5Hz, 2>, elementOf<frameLowPass19k5Hz, 3>>);
+    const auto lowPassed = lowPass5.process (last56.second(), laneConstant<LaneDirectFormSection::Coefficients, elementOf<frameLowPass19k5Hz, 4>>);
     out12.store (pipeline[0].lanes);
     out34.store (pipeline[1].lanes);
     out56.store (pipeline[2].lanes);

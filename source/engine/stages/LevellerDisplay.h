@@ -33,10 +33,10 @@ struct LevellerDisplay
     static constexpr double spreadWeightFloor = 0.45; // times the ITU factor
     static constexpr double spreadWeightLow = 0.1;
     static constexpr double spreadWeightHigh = 1.0;
-    static constexpr double followerRate = 6e-06; // 3.5 s
+    static constexpr double followerRate = 6e-06; // per sample: a time constant of about 3.5 s
     static constexpr double peakRise = 0.0001;
-    static constexpr double peakAttack = 0.1;
-    static constexpr double peakRelease = 2.5e-06; // 8.3 s
+    static constexpr double peakAttack = 0.1;      // per sample: a time constant of about 0.2 ms
+    static constexpr double peakRelease = 2.5e-06; // per sample: a time constant of about 8.3 s
     static constexpr double displayHighDb = 0.0;
 
 private:

@@ -36,7 +36,7 @@ struct LevellerWidth
     // Runs on across initialise: nothing.
 
     static constexpr double trackerRise = 0.1;
-    static constexpr double trackerRate = 0.0009;
+    static constexpr double trackerRate = 0.0009; // per sample: a time constant of about 23 ms
     static constexpr double midFloor = 1.05e-07;
     static constexpr double sideFloor = 1e-07;
     static constexpr double ratioFloor = 3.16e-07;

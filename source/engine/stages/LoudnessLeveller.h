@@ -10,12 +10,14 @@
 #include "engine/blocks/DirectFormChain.h"
 #include "engine/blocks/GatedFollower.h"
 #include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LaneFollowers.h"
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneQuad.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/Smoother2Hz.h"
+#include "engine/blocks/Smoother3Hz.h"
 #include "engine/blocks/ParametricEqFilter.h"
 #include "engine/stages/StereoLanes.h"
 
@@ -115,17 +117,17 @@ namespace loudnessLevellerDetail
     inline constexpr double detectorScale = 5.0;
     inline constexpr double envelopeFloor = 0.025;
     inline constexpr double envelopeRise = 0.0001;
-    inline constexpr double envelopeAttack = 0.06;
-    inline constexpr double envelopeRelease = 0.001;
+    inline constexpr double envelopeAttack = 0.06;   // per sample: a time constant of about 0.34 ms
+    inline constexpr double envelopeRelease = 0.001; // per sample: a time constant of about 21 ms
     inline constexpr double normalisedScale = 10.0;
     inline constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
     inline constexpr double sideWeightOffset = 0.095;
     inline constexpr double levelFloor = 1e-7;
     inline constexpr double peakScale = 5.0;
     inline constexpr double sideFollowerRise = 0.0001;
-    inline constexpr double sideFollowerAttack = 0.009;
+    inline constexpr double sideFollowerAttack = 0.009;    // per sample: a time constant of about 2.3 ms
     inline constexpr double sideFollowerHoldRatio = 0.89;
-    inline constexpr double sideFollowerRelease = 4.17e-05;
+    inline constexpr double sideFollowerRelease = 4.17e-05; // per sample: a time constant of about 500 ms
     inline constexpr double spreadRatioLow = 0.1;
     inline constexpr double spreadRatioHigh = 1.0;
     inline constexpr double gateOffset = 0.1;
@@ -143,11 +145,10 @@ namespace loudnessLevellerDetail
     // Loudness detector
     inline constexpr OnePoleCoefficients smoother60Hz { 0.003911649911246544, 0.9921767001775068 };
     inline constexpr double lowContentShare = 0.13;
-    inline constexpr double asymmetryFollowerRate = 0.0003;
+    inline constexpr double asymmetryFollowerRate = 0.0003; // per sample: a time constant of about 69 ms
     inline constexpr double asymmetryOffset = 0.01;
-    inline constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
     inline constexpr double weightedScale = 5.59;
-    inline constexpr double levelTrackerRate = 0.0001;
+    inline constexpr double levelTrackerRate = 0.0001; // per sample: a time constant of about 210 ms
     inline constexpr double levelScale = 6.32456; // 20 x 0.316228
     inline constexpr double excessOffset = 5e-05;
     inline constexpr OnePoleCoefficients highPass50Hz { 0.9967381703212959, 0.9934763406425917 };
@@ -158,14 +159,16 @@ namespace loudnessLevellerDetail
     // Slow level and hold
     inline constexpr double slowLevelRise = 0.1;
     inline constexpr double slowLevelTargetRise = 0.095;
-    inline constexpr double slowLevelAttack = 5.208e-05; // 0.4 s
+    inline constexpr double slowLevelAttack = 5.208e-05; // per sample: a time constant of about 0.4 s
     inline constexpr double slowLevelHold = 0.0;
-    inline constexpr double slowLevelRelease = 4.167e-06; // 5 s
+    inline constexpr double slowLevelRelease = 4.167e-06; // per sample: a time constant of about 5 s
     inline constexpr double ditherScale = 0.000316228;
     inline constexpr double holdFloor = 1.99526e-06;
     inline constexpr double holdRatio = 20.0; // 10 dB over the level tracker's scaled value
 
     // Gain trackers and their combination
+    // Per sample, time constants of about 210 ms, 420 ms (the second and third) and 2.6 s; the 60
+    // second Window slows them by its factor, to about 3.5 s, 6.9 s and (the fourth by half) 5.2 s.
     inline constexpr double windowSlowFactor = 0.06;
     inline constexpr double tracker1Rate = 0.0001;
     inline constexpr double tracker23Rate = 5e-05;
@@ -179,52 +182,23 @@ namespace loudnessLevellerDetail
 
     inline constexpr double switchThreshold = 0.5;
 
-    // The constants of the lane operations in both lanes, kept in memory for the operations to read.
-    namespace lanes
+    /** The gain trackers' rates and window weights for one window setting. */
+    struct GainTrackers
     {
-        inline const auto zero = LanePair::both (0.0);
-        inline const auto one = LanePair::both (1.0);
-        inline const auto subSonicHighPass = LaneDirectFormCascade<LoudnessLeveller::subSonicSections>::of (subSonicHighPassSections);
-        inline const auto detectorBandLimit = LaneDirectFormChain<LoudnessLeveller::bandLimitSections>::of (detectorBandLimitSections);
-        inline const LaneOnePoleSection::Coefficients smoothers0_05And0_2Hz { LanePair::of (smoother0_05Hz.b, smoother0_2Hz.b),
-                                                                              LanePair::of (smoother0_05Hz.p, smoother0_2Hz.p) };
-        inline const auto smoother500Hz = QuadOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother500Hz);
-        inline const auto driveBoost = LanePair::both (loudnessLevellerDetail::driveBoost);
-        inline const auto detectorScale = LanePair::both (loudnessLevellerDetail::detectorScale);
-        inline const auto normalisedScale = LanePair::both (loudnessLevellerDetail::normalisedScale);
-        inline const auto peakScale = LanePair::both (loudnessLevellerDetail::peakScale);
-        inline const LaneOnePoleSection::Coefficients spreadSmoothers8And4Hz { LanePair::of (smoother8Hz.b, smoother4Hz.b),
-                                                                               LanePair::of (smoother8Hz.p, smoother4Hz.p) };
-        inline const auto lowContentShare = LanePair::both (loudnessLevellerDetail::lowContentShare);
-        inline const auto smoother60Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother60Hz);
-        inline const auto asymmetryOffset = LanePair::both (loudnessLevellerDetail::asymmetryOffset);
-        inline const auto asymmetryFollowerRate = LanePair::both (loudnessLevellerDetail::asymmetryFollowerRate);
-        inline const auto smoother3Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother3Hz);
-        inline const auto weightedScale = LanePair::both (loudnessLevellerDetail::weightedScale);
-        inline const auto excessOffset = LanePair::both (loudnessLevellerDetail::excessOffset);
-        inline const auto highPass50Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::highPass50Hz);
-        inline const auto fastSwingThreshold = LanePair::both (loudnessLevellerDetail::fastSwingThreshold);
-        inline const auto fastSwingFactor = LanePair::both (loudnessLevellerDetail::fastSwingFactor);
-        inline const auto smoother20Hz = LaneOnePoleSection::Coefficients::of (loudnessLevellerDetail::smoother20Hz);
+        LanePair rates1And2, rates3And4;
+        double tracker1WindowWeight, tracker3WindowWeight;
 
-        /** The gain trackers' rates and window weights for one window setting. */
-        struct GainTrackers
+        static GainTrackers of (bool windowOn) noexcept
         {
-            LanePair rates1And2, rates3And4;
-            double tracker1WindowWeight, tracker3WindowWeight;
-
-            static GainTrackers of (bool windowOn) noexcept
-            {
-                // The window slows the trackers by its factor, the fourth no further than its floor.
-                const auto o = windowOn ? windowSlowFactor : 1.0;
-                return { LanePair::of (tracker1Rate * o, tracker23Rate * o),
-                         LanePair::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o)),
-                         windowOn ? loudnessLevellerDetail::tracker1WindowWeight : 1.0,
-                         windowOn ? loudnessLevellerDetail::tracker3WindowWeight : 1.0 };
-            }
-        };
-        inline const std::array<GainTrackers, 2> gainTrackers { GainTrackers::of (false), GainTrackers::of (true) }; // window off, on
-    } // namespace lanes
+            // The window slows the trackers by its factor, the fourth no further than its floor.
+            const auto o = windowOn ? windowSlowFactor : 1.0;
+            return { LanePair::of (tracker1Rate * o, tracker23Rate * o),
+                     LanePair::of (tracker23Rate * o, tracker4Rate * std::max (tracker4WindowFloor, o)),
+                     windowOn ? loudnessLevellerDetail::tracker1WindowWeight : 1.0,
+                     windowOn ? loudnessLevellerDetail::tracker3WindowWeight : 1.0 };
+        }
+    };
+    inline const std::array<GainTrackers, 2> gainTrackers { GainTrackers::of (false), GainTrackers::of (true) }; // window off, on
 
     /** The side followers: rise at attack, hold while the input stays above 0.89 of the follower,
         fall slowly otherwise. */
@@ -245,37 +219,37 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     using L = LanePair;
     const auto& inputs = context.inputs;
     const auto windowOn = inputs.sixtySecondWindow > switchThreshold;
-    const auto zero = lanes::zero;
+    const auto zero = laneConstant<L, zeroInLanes>;
 
     // Main path, both channels side by side; the drive and the trim smoothed side by side too.
-    const auto driveAndTrim = driveAndTrimSmoothers.lowPass (L::of (s.rampedLufsDrive, levelTrimTarget), lanes::smoothers0_05And0_2Hz);
+    const auto driveAndTrim = driveAndTrimSmoothers.lowPass (L::of (s.rampedLufsDrive, levelTrimTarget), laneConstantsOf<LaneOnePoleSection::Coefficients, smoother0_05Hz, smoother0_2Hz>);
     const auto driveSmoothed = std::max (driveAndTrim.lane0(), driveFloor);
     const auto levelTrim = driveAndTrim.lane1();
     const auto target = s.levelTargetRatio * targetScale;
-    const auto main = subSonicHighPass.process (lanesOf (s.levellerInput), lanes::subSonicHighPass)
-                    * lanes::driveBoost * L::both (driveSmoothed);
-    const auto detector = detectorBandLimit.process (main, lanes::detectorBandLimit);
+    const auto main = subSonicHighPass.process (lanesOf (s.levellerInput), laneConstant<LaneDirectFormCascade<subSonicSections>::Coefficients, subSonicHighPassSections>)
+                    * laneConstant<L, driveBoost> * L::both (driveSmoothed);
+    const auto detector = detectorBandLimit.process (main, laneConstant<LaneDirectFormChain<bandLimitSections>::Coefficients, detectorBandLimitSections>);
 
     // Stereo analysis
     {
-        const auto scaled = abs (lanes::detectorScale * detector);
+        const auto scaled = abs (laneConstant<L, detectorScale> * detector);
         const auto x = std::max (std::max (scaled.lane0(), scaled.lane1()), envelopeFloor);
         auto& e = state.detectorEnvelope;
         e += x - e > envelopeRise ? envelopeAttack * (x - e) : envelopeRelease * (0.0 - e);
     }
 
-    const auto normalised = lanes::normalisedScale * detector / L::both (state.detectorEnvelope);
+    const auto normalised = laneConstant<L, normalisedScale> * detector / L::both (state.detectorEnvelope);
     s.levellerNormalisedPair = stereoOf (normalised);
     const auto nL = s.levellerNormalisedPair.left;
     const auto nR = s.levellerNormalisedPair.right;
 
     // The side, mid and peak levels and the ITU Compliance setting share one 500 Hz smoother, a lane each.
     const auto widthWeight = sideWeightOffset + context.feedback.levellerWidth.widthFollower;
-    const auto peaks = abs (lanes::peakScale * normalised);
+    const auto peaks = abs (laneConstant<L, peakScale> * normalised);
     const auto levels = levelSmoothers500Hz.lowPass (
         LaneQuad::of (L::of (std::max (std::abs (widthWeight * (nL - nR)), levelFloor), std::max (std::abs (nL + nR), levelFloor)),
                       L::of (std::max (peaks.lane0(), peaks.lane1()), limitTo (inputs.ituCompliance, 0.0, 1.0))),
-        lanes::smoother500Hz);
+        laneConstant<QuadOnePoleSection::Coefficients, smoother500Hz>);
     const auto sideLevel = levels.first().lane0();
     const auto midLevel = levels.first().lane1();
     const auto peakLevel = levels.second().lane0();
@@ -284,7 +258,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     const auto ratio = limitTo (std::max (sideLevel / midLevel, state.sideFollower), spreadRatioLow, spreadRatioHigh);
     const auto gateOpen = std::max (0.0, peakLevel - gateOffset) > gateThreshold;
 
-    const auto held = spreadSmoothers8And4Hz.lowPass (gateOpen ? L::both (ratio) : L::load (state.heldSpread.data()), lanes::spreadSmoothers8And4Hz);
+    const auto held = spreadSmoothers8And4Hz.lowPass (gateOpen ? L::both (ratio) : L::load (state.heldSpread.data()), laneConstantsOf<LaneOnePoleSection::Coefficients, smoother8Hz, smoother4Hz>);
     held.store (state.heldSpread.data());
     const auto heldSpread8Hz = held.lane0();
     const auto heldSpread4Hz = held.lane1();
@@ -308,24 +282,25 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
     // Loudness detector
     const auto gained = L::both (detectorGain) * main;
     const auto weighted = state.kWeighting.process (gained);
-    const auto z = lanesOf (state.previousWeighted) - lanes::lowContentShare * lowContent60Hz.lowPass (weighted, lanes::smoother60Hz);
+    const auto z = lanesOf (state.previousWeighted) - laneConstant<L, lowContentShare> * lowContent60Hz.lowPass (weighted, laneConstant<LaneOnePoleSection::Coefficients, smoother60Hz>);
 
     const auto v = state.presenceEqualiser.process (z);
 
-    const auto positive = gatedFollower (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - lanes::asymmetryOffset),
-                                         lanes::asymmetryFollowerRate);
-    const auto negative = gatedFollower (L::load (state.negativeFollower.data()), max (zero, max (zero, zero - v) - lanes::asymmetryOffset),
-                                         lanes::asymmetryFollowerRate);
+    const auto positive = gatedFollower (L::load (state.positiveFollower.data()), max (zero, max (zero, v) - laneConstant<L, asymmetryOffset>),
+                                         laneConstant<L, asymmetryFollowerRate>);
+    const auto negative = gatedFollower (L::load (state.negativeFollower.data()), max (zero, max (zero, zero - v) - laneConstant<L, asymmetryOffset>),
+                                         laneConstant<L, asymmetryFollowerRate>);
     positive.store (state.positiveFollower.data());
     negative.store (state.negativeFollower.data());
-    const auto asymmetry = asymmetrySmoother.lowPass (positive - negative, lanes::smoother3Hz);
-    const auto w = (abs (asymmetry) + lanes::one) * v * lanes::weightedScale;
+    const auto asymmetry = asymmetrySmoother.lowPass (positive - negative, laneConstant<LaneOnePoleSection::Coefficients, smoother3Hz>);
+    const auto w = (abs (asymmetry) + laneConstant<L, oneInLanes>) * v * laneConstant<L, weightedScale>;
 
-    const auto offsetW = w + lanes::excessOffset;
+    const auto offsetW = w + laneConstant<L, excessOffset>;
     const auto r = offsetW * offsetW;
-    const auto swing = excessHighPass50Hz.highPass (r, lanes::highPass50Hz);
-    const auto rs = excessSmoother20Hz.lowPass (selectLess (lanes::fastSwingThreshold, swing, r * lanes::fastSwingFactor, r), lanes::smoother20Hz);
-    const auto excess = max (zero, sqrt (rs) - lanes::one);
+    const auto swing = excessHighPass50Hz.highPass (r, laneConstant<LaneOnePoleSection::Coefficients, highPass50Hz>);
+    const auto rs = excessSmoother20Hz.lowPass (selectLess (laneConstant<L, fastSwingThreshold>, swing, r * laneConstant<L, fastSwingFactor>, r),
+                                                laneConstant<LaneOnePoleSection::Coefficients, smoother20Hz>);
+    const auto excess = max (zero, sqrt (rs) - laneConstant<L, oneInLanes>);
     const auto excessSum = excess.lane0() + excess.lane1();
 
     const auto wMagnitude = abs (w);
@@ -346,7 +321,7 @@ inline void LoudnessLeveller::run (ChainSignals& s, const StageContext& context)
 
     // The four gain trackers follow the same excess at their own rates, two to a pair; the rates and
     // weights for the window setting are worked out once.
-    const auto& g = lanes::gainTrackers[windowOn ? 1 : 0];
+    const auto& g = gainTrackers[windowOn ? 1 : 0];
     auto& t = state.gainTracker;
     if (! hold)
     {

@@ -56,8 +56,7 @@ namespace lowBandCompressorDetail
 
     inline constexpr OnePoleCoefficients smoother0_33Hz { 2.1597983013842977e-05, 0.9999568040339722 };
     inline constexpr OnePoleCoefficients smoother2_5Hz { 0.00016359785019882893, 0.9996728042996023 };
-    inline const auto highPass45Hz = LaneDirectFormSection::Coefficients::of (
-        DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045));
+    inline constexpr auto highPass45Hz = DirectFormCoefficients::highPass (0.9958434596340339, -1.991669642365631, 0.9917041961705045);
 
     /** The 100 Hz point as the split runs it, designed once at program start. */
     inline LaneCrossoverPoint<FirstOrderSectionLanes> crossoverPointOf (double frequency, double order) noexcept
@@ -87,16 +86,16 @@ namespace lowBandCompressorDetail
     inline constexpr double slowLevelScale = 0.316228;
     inline constexpr double slowLevelRise = 0.1;
     inline constexpr double slowLevelTargetRise = 0.095;
-    inline constexpr double slowLevelAttack = 0.0005952; // 35 ms
+    inline constexpr double slowLevelAttack = 0.0005952; // per sample: a time constant of about 35 ms
     inline constexpr double slowLevelHold = 0.0;
-    inline constexpr double slowLevelRelease = 2.778e-06; // 7.5 s
+    inline constexpr double slowLevelRelease = 2.778e-06; // per sample: a time constant of about 7.5 s
     inline constexpr double ditherScale = 0.000316228;
 
     // Divisor
     inline constexpr double divisorRise = 0.1;
-    inline constexpr double divisorAttack = 2e-05;      // 1.04 s
-    inline constexpr double divisorRelease = 6.5e-08;   // about 320 s
-    inline constexpr double divisorHold = 6.5e-21;
+    inline constexpr double divisorAttack = 2e-05;      // per sample: a time constant of about 1.04 s
+    inline constexpr double divisorRelease = 6.5e-08;   // per sample: a time constant of about 320 s
+    inline constexpr double divisorHold = 6.5e-21;      // per sample: in effect held (some 100 million years)
     inline constexpr double slowLevelFloor = 0.00199526; // the slow level less than 10 dB above the present one
 
     inline constexpr double switchThreshold = 0.5;
@@ -120,7 +119,7 @@ inline void LowBandCompressor::run (ChainSignals& s, const StageContext& context
 
     // Low-band level (after its 45 Hz high-pass) and high-band level side by side: the left
     // channels in one pair, the right channels in the other.
-    const auto l45 = lowBandHighPass45Hz.process (lowBand, highPass45Hz);
+    const auto l45 = lowBandHighPass45Hz.process (lowBand, laneConstant<LaneDirectFormSection::Coefficients, highPass45Hz>);
     auto h = highBand * laneConstant<LanePair, highBandScale>;
     if (inputs.sixtySecondWindow > switchThreshold)
         h = h * laneConstant<LanePair, windowHighBandScale>;

@@ -6,6 +6,7 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BandCompressorPair.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/PeriodRemainder.h"
 #include "engine/blocks/LaneCrossoverSplits.h"
@@ -84,8 +85,8 @@ namespace lowBandCompressorsDetail
     inline constexpr OnePoleCoefficients smoother8Hz { 0.000523324811192075, 0.998953350377616 };
     inline constexpr OnePoleCoefficients smoother200Hz { 0.0129215645391595, 0.974156870921681 };
 
-    // kFollower: attacks 8.681e-05 per sample when the weighted level exceeds it by more than 0.1,
-    // else decays 4.167e-06 per sample.
+    // kFollower: attacks 8.681e-05 per sample (a time constant of about 240 ms) when the weighted level
+    // exceeds it by more than 0.1, else decays 4.167e-06 per sample (about 5 s).
     inline constexpr double kFollowerStep = 0.1;
     inline constexpr double kFollowerAttack = 8.681e-05;
     inline constexpr double kFollowerDecay = 4.167e-06;
@@ -93,8 +94,8 @@ namespace lowBandCompressorsDetail
     inline constexpr double spreadInputGain = 2.0;
     inline constexpr double spreadPeakGain = 5.0;
     inline constexpr double spreadPeakFloor = 0.05;
-    inline constexpr double spreadEnvelopeAttack = 0.01;
-    inline constexpr double spreadEnvelopeDecay = 5e-06;
+    inline constexpr double spreadEnvelopeAttack = 0.01;  // per sample: a time constant of about 2.1 ms
+    inline constexpr double spreadEnvelopeDecay = 5e-06;  // per sample: a time constant of about 4.2 s
     inline constexpr double spreadEnvelopeDecayBelow = 0.25; // decays only while the peak is under a quarter of it
     inline constexpr double spreadNormalisation = 0.5;
     inline constexpr double spreadRatioFloor = 0.001;
@@ -104,8 +105,8 @@ namespace lowBandCompressorsDetail
     inline constexpr double heldRatioLevelFloor = 0.000316;
     inline constexpr double heldRatioLevelOffset = 0.1;
     inline constexpr double heldRatioLevelThreshold = 0.5; // the sum level above 0.6
-    inline constexpr double heldRatioRise = 0.001;
-    inline constexpr double heldRatioFall = 4.17e-05;
+    inline constexpr double heldRatioRise = 0.001;    // per sample: a time constant of about 21 ms
+    inline constexpr double heldRatioFall = 4.17e-05; // per sample: a time constant of about 500 ms
     inline constexpr double spreadReferenceScale = 0.446684;
     inline constexpr double spreadReferenceHighest = 1.0;
 
@@ -157,11 +158,6 @@ namespace lowBandCompressorsDetail
 
     // The sections in lane pairs, designed once, at program start.
     inline const auto lowSplitPoint = lowSplitPointOf (lowSplitHz, lowSplitOrder);
-    inline const LaneOnePoleSection::Coefficients spreadRatioSmoothing { LanePair::of (smoother8Hz.b, smoother4Hz.b),
-                                                                         LanePair::of (smoother8Hz.p, smoother4Hz.p) };
-    inline const auto highPassSections = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (kHighPass170Hz, spreadHighPass350Hz);
-    inline const auto kWeightingShelf = LaneTransposedSection::Coefficients::of (kWeightingPreFilter);
-    inline const auto kWeightingHighPassSection = LaneTransposedSection::Coefficients::of (kWeightingHighPass);
     inline const auto lowEqualiserSection = equaliserSection (lowEqualiserHz, lowEqualiserBandwidthHz);
     inline const auto highEqualiserSection = equaliserSection (highEqualiserHz, highEqualiserBandwidthHz);
 
@@ -190,8 +186,9 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
     //    The programme's high-pass for the spread (3.) runs beside the 170 Hz one.
     const auto highPassed = highPasses.process (LaneQuad::of (lanesOf (s.bandLimited), LanePair::both (spreadInputGain) * lanesOf (s.codecOut)),
-                                                highPassSections);
-    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed.first(), kWeightingShelf), kWeightingHighPassSection);
+                                                laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, kHighPass170Hz, spreadHighPass350Hz>);
+    const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed.first(), laneConstant<LaneTransposedSection::Coefficients, kWeightingPreFilter>),
+                                                 laneConstant<LaneTransposedSection::Coefficients, kWeightingHighPass>);
     {
         const auto v = abs (weighted);
         const auto follower = LanePair::load (state.kFollower.data());
@@ -221,7 +218,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     const auto scaledFloor = spreadRatioFloor * normalisation;
     const auto ratio = limitTo (std::max (scaledFloor, spreadDifferenceGain * std::abs (right - left)) / std::max (scaledFloor, sum),
                                 spreadRatioLowest, spreadRatioHighest);
-    const auto smoothedRatios = spreadRatioSmoothers.lowPass (LanePair::both (ratio), spreadRatioSmoothing);
+    const auto smoothedRatios = spreadRatioSmoothers.lowPass (LanePair::both (ratio), laneConstantsOf<LaneOnePoleSection::Coefficients, smoother8Hz, smoother4Hz>);
     const auto ratio8 = smoothedRatios.lane0(), ratio4 = smoothedRatios.lane1();
     const auto sumLevel = sumLevel200Hz.lowPass (std::max (spreadRatioFloor, sumMagnitude), smoother200Hz);
 

@@ -7,6 +7,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/blocks/DelayLine.h"
 #include "engine/blocks/DirectFormSection.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/LookAheadClipperPair.h"
 #include "engine/blocks/OnePoleSection.h"
 #include "engine/blocks/LaneSections.h"
@@ -61,12 +62,10 @@ namespace lowFrequencyClippersDetail
     inline constexpr double slowLevelShare = 0.79;
     inline constexpr OnePoleCoefficients smoother1Hz { 6.5445563641112835e-05, 0.9998691088727178 };
 
-    inline const auto lowPass85Hz = LaneDirectFormSection::Coefficients::of (
-        DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291));
+    inline constexpr DirectFormCoefficients lowPass85Hz
+        = DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291);
     inline constexpr OnePoleCoefficients highPass85Hz { 0.9944674846269356, 0.9889349692538711 };
     inline constexpr OnePoleCoefficients highPass60Hz { 0.9960883500887534, 0.9921767001775069 };
-    inline const LaneOnePoleSection::Coefficients highPasses85And60Hz { LanePair::of (highPass85Hz.b, highPass60Hz.b),
-                                                                        LanePair::of (highPass85Hz.p, highPass60Hz.p) };
     inline constexpr DirectFormCoefficients lowPass150Hz
         = DirectFormCoefficients::lowPass (9.5060029449229054e-05, -1.9722337291952663, 0.972613969313063);
     inline constexpr DirectFormCoefficients lowPass500Hz
@@ -75,8 +74,6 @@ namespace lowFrequencyClippersDetail
     inline constexpr double bassSwitchThreshold = 0.15;
     inline constexpr double fastSwingThreshold = 0.15;
     inline constexpr double fastSwingFactor = 0.89;
-
-    inline const auto clipperDesign = StereoLookAheadClipperDesign::of (lookAheadClipperDesign);
 } // namespace lowFrequencyClippersDetail
 
 inline void LowFrequencyClippers::run (ChainSignals& s, const StageContext& context) noexcept
@@ -90,9 +87,9 @@ inline void LowFrequencyClippers::run (ChainSignals& s, const StageContext& cont
     const auto peak = std::max (std::abs (x.left), std::abs (x.right));
     const auto slowLevel = slowLevelSmoother.lowPass (std::max (slowLevelShare * reference, peak), smoother1Hz);
 
-    const auto low = abs (lowPeakLowPass.process (LanePair::of (x.left, x.right), lowPass85Hz));
+    const auto low = abs (lowPeakLowPass.process (LanePair::of (x.left, x.right), laneConstant<LaneDirectFormSection::Coefficients, lowPass85Hz>));
     const auto lowPeak = std::max (low.lane0(), low.lane1());
-    const auto fastPeaks = lowPeakHighPasses.highPass (LanePair::both (lowPeak), highPasses85And60Hz);
+    const auto fastPeaks = lowPeakHighPasses.highPass (LanePair::both (lowPeak), laneConstantsOf<LaneOnePoleSection::Coefficients, highPass85Hz, highPass60Hz>);
     const auto fast = fastPeaks.lane0();
 
     const auto h = bassOn ? std::min (reference, fast) : 0.0;
@@ -107,7 +104,8 @@ inline void LowFrequencyClippers::run (ChainSignals& s, const StageContext& cont
     const auto delayed = state.clipInputDelay.oldest();
     state.clipInputDelay.push (LanePair::of (x.left, x.right));
     const auto dither = context.noise.clipperDither.value;
-    const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, clipperFilters, delayed, clipLevel, dither, clipperDesign);
+    const auto clipped = runStereoLookAheadClipperWithExcesses (state.clipperLines, clipperFilters, delayed, clipLevel, dither,
+                                                                laneConstant<StereoLookAheadClipperDesign, lookAheadClipperDesign>);
     s.limiterInput = { clipped.output.lane0(), clipped.output.lane1() };
 }
 } // namespace tessaline

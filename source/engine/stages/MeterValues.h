@@ -12,6 +12,7 @@
 #include "engine/blocks/CheckedMath.h"
 #include "engine/blocks/FastMath.h"
 #include "engine/blocks/GainDecibels.h"
+#include "engine/blocks/LaneConstants.h"
 #include "engine/blocks/ModelRate.h"
 #include "engine/blocks/DirectFormSection.h"
 #include "engine/blocks/DisplayFifo.h"
@@ -153,7 +154,7 @@ namespace meterValuesDetail
 
     // Meter analysis signal.
     constexpr double analysisScale = 2.0;
-    constexpr std::array<DirectFormCoefficients, MeterValues::numEllipticSections> ellipticSections {
+    inline constexpr std::array<DirectFormCoefficients, MeterValues::numEllipticSections> ellipticSections {
         DirectFormCoefficients { 1.15798906084684, 0.997459372505292, 0.775215980077005, 1.65569072289134 },
         DirectFormCoefficients { 1.72322400112759, 0.549603868013237, 0.487193455250003, 1.81731384683604 },
         DirectFormCoefficients { 4.7366552607354, -0.0829264550908583, 0.0947539614467084, 1.97415131350661 },
@@ -161,12 +162,12 @@ namespace meterValuesDetail
     };
 
     // Normaliser.
-    constexpr auto normaliserHighPassCoefficients =
+    constexpr auto normaliserHighPassCoefficients = // Butterworth, 100 Hz
         DirectFormCoefficients::highPass (0.990786697940427, -1.98148850914457, 0.981658282617134);
     constexpr double normaliserInputFloor = 0.01;
     constexpr double normaliserRise = 0.0001;
-    constexpr double normaliserAttack = 0.06;
-    constexpr double normaliserRelease = 1e-05;
+    constexpr double normaliserAttack = 0.06;   // per sample: a time constant of about 0.34 ms
+    constexpr double normaliserRelease = 1e-05; // per sample: a time constant of about 2.1 s
 
     // Band filter bank: first-order sections from their a1.
     constexpr double a1At100Hz = -0.986994962681551;
@@ -177,8 +178,7 @@ namespace meterValuesDetail
     constexpr double a1At6400Hz = -0.383864035035416;
 
     // The sections' coefficients in lanes, set at program start: read from memory by the step.
-    inline const auto ellipticLowPassLanes = LaneDirectFormCascade<MeterValues::numEllipticSections>::of (ellipticSections);
-    inline const auto normaliserHighPassLanes = LaneDirectFormCascade<1>::of ({ normaliserHighPassCoefficients });
+    inline constexpr DirectFormCascade<1>::Coefficients normaliserHighPass { normaliserHighPassCoefficients };
 
     constexpr std::array<double, MeterValues::numActivityBands> bandWeight { 1.0, 0.79, 0.79, 1.0, 1.0, 1.0, 1.0 };
 
@@ -257,7 +257,7 @@ namespace meterValuesDetail
     constexpr double activityMaximum = 1.0;
     constexpr double presenceSwitch = 0.0001;
     constexpr double activityRise = 0.0001;
-    constexpr double activityRate = 4.5e-05;
+    constexpr double activityRate = 4.5e-05; // per sample: a time constant of about 460 ms
 
     // Cross-band reference.
     constexpr double lowBandShare = 0.562341;
@@ -268,6 +268,8 @@ namespace meterValuesDetail
     constexpr double halfRate = 0.5;
     constexpr double threeQuarterRate = 0.75;
     constexpr double fullRate = 1.0;
+    // The hold-count rate before the smoothed count scales it: per sample, time constants of about
+    // 21 ms, and 6.9 ms with Gate to Zero.
     constexpr double holdCountRate = 0.001;
     constexpr double holdCountRateGateToZero = 0.003;
     constexpr double holdCountRateMaximum = 0.8;
@@ -303,10 +305,12 @@ namespace meterValuesDetail
     inline const ConstantLanes constantLanes;
 
     // Detector updates of the four level controls.
+    // Each control's attack per sample is its band rate times the controls' attack scale (0.0005952):
+    // time constants of about 350, 100, 78 and 62 ms.
     constexpr std::array<double, 4> bandRate { 0.1, 0.35, 0.45, 0.56 };
     constexpr std::array<double, 4> bandWeightOfControl { 0.12, 0.09, 0.05, 0.07 };
     constexpr std::array<double, 4> bandLevelWeight { 0.89, 1.0, 1.25, 0.82 };
-    constexpr double baseHoldRate = 0.00045;
+    constexpr double baseHoldRate = 0.00045; // per sample, before each band's share: a time constant of about 46 ms
     constexpr double lowHoldShare = 0.4;
     constexpr double lowsLimitLow = 1.0;
     constexpr double lowsLimitHigh = 2.0;
@@ -419,8 +423,8 @@ void MeterValues::run (ChainSignals& s, const StageContext& context, BandLevelCo
 
     // The programme, low-passed and normalised by its own peak level above 100 Hz; both channels at once.
     const auto analysis = ellipticLowPass.process (LanePair::both (analysisScale) * LanePair::of (s.codecOut.left, s.codecOut.right),
-                                                   ellipticLowPassLanes);
-    const auto highPassed = abs (normaliserHighPass.process (analysis, normaliserHighPassLanes));
+                                                   laneConstant<LaneDirectFormCascade<MeterValues::numEllipticSections>::Coefficients, ellipticSections>);
+    const auto highPassed = abs (normaliserHighPass.process (analysis, laneConstant<LaneDirectFormCascade<1>::Coefficients, meterValuesDetail::normaliserHighPass>));
 
     const auto peak = std::max (std::max (highPassed.lane0(), highPassed.lane1()), normaliserInputFloor);
     if (peak - st.meterNormaliser > normaliserRise)

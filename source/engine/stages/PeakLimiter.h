@@ -15,6 +15,7 @@
 #include "engine/blocks/LanePair.h"
 #include "engine/blocks/LaneSections.h"
 #include "engine/blocks/MovingMaximum.h"
+#include "engine/blocks/Smoother3Hz.h"
 #include "engine/blocks/StereoFir.h"
 #include "engine/blocks/WindowedSincDesign.h"
 #include "engine/stages/StereoLanes.h"
@@ -132,7 +133,6 @@ namespace peakLimiterDetail
     // Asymmetry weighting: a waveform whose positive and negative peaks differ is detected as louder.
     inline constexpr double asymmetryFollowerRate = 0.0003; // per sample: a time constant of about 69 ms
     inline constexpr double asymmetryFollowerOffset = 0.01;
-    inline constexpr OnePoleCoefficients smoother3Hz { 0.00019631099779788275, 0.9996073780044044 };
 
     // High-frequency emphasis: the 5500 Hz low-pass delays by about two samples, which the
     // two-samples-old input matches.
