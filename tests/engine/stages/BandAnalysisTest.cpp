@@ -268,5 +268,23 @@ namespace
                 ASSERT_TRUE (test::agree (a[i], b[i], test::acrossForms)) << "value " << i << ", sample " << n;
         }
     }
+
+    // The four-band split is set up where the first sample after initialise puts it (the band gates'
+    // controls at their starting 0), so the first block after a prepare designs nothing.
+    TEST (BandAnalysis, InitialiseDesignsTheSplitTheFirstSampleAsksFor)
+    {
+        StageHarness<BandAnalysis> h;
+        const auto setUp = h.stage.fourBandSplit.getDesign();
+        const auto written = h.stage.state.splitFrequencies;
+        runSample (h);
+
+        EXPECT_EQ (h.stage.state.splitFrequencies, written);
+        EXPECT_EQ (h.stage.fourBandSplit.getDesign().frequencies, setUp.frequencies);
+        EXPECT_EQ (h.stage.fourBandSplit.getDesign().orders, setUp.orders);
+        EXPECT_EQ (written[0], h.signals.crossoverFrequencyA);
+        EXPECT_EQ (written[1], h.signals.crossoverFrequencyB);
+        for (const auto order : setUp.orders)
+            EXPECT_EQ (order, 2.0);
+    }
 } // namespace
 } // namespace tessaline

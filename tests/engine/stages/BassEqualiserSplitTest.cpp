@@ -217,6 +217,31 @@ namespace
             }
         }
     }
+    // The crossovers are set up where the first sample after initialise puts them (the band
+    // analysis's controls at their starting 0), so the first block after a prepare designs nothing.
+    TEST (BassEqualiserSplit, InitialiseDesignsTheCrossoversTheFirstSampleAsksFor)
+    {
+        StageHarness<BassEqualiserSplit> h;
+        const auto designsOf = [] (const BassEqualiserSplit& stage)
+        {
+            std::vector<double> v;
+            for (const auto& d : { stage.crossoverA.getDesign().frequencies, stage.crossoverB.getDesign().frequencies })
+                v.push_back (d[0]);
+            for (const auto& d : { stage.crossoverA.getDesign().orders, stage.crossoverB.getDesign().orders })
+                v.push_back (d[0]);
+            const auto& split = stage.fiveBandSplit.getDesign();
+            v.insert (v.end(), split.frequencies.begin(), split.frequencies.end());
+            v.insert (v.end(), split.orders.begin(), split.orders.end());
+            return v;
+        };
+
+        const auto setUp = designsOf (h.stage);
+        h.signals.codecOut = { 0.25, -0.125 };
+        h.runSample();
+        EXPECT_EQ (designsOf (h.stage), setUp);
+        EXPECT_EQ (setUp, (std::vector<double> { 90.0, 40.5, 4.0, 2.0, 120.0, 600.0, 2365.0, 7500.0, 3.0, 3.0, 3.0, 6.0 }));
+    }
+
     TEST (BassEqualiserSplit, TerminateReleasesEveryFilterObjectAndInitialiseSetsThemUpAgain)
     {
         StageHarness<BassEqualiserSplit> h;
