@@ -234,7 +234,7 @@ struct ChainSignals
 
 /** Values a later stage hands to an earlier one for the next sample, grouped by the stage that writes
     them (in its endOfSample); earlier stages read them in step through context.feedback. The model's
-    initialise sets every field to zero. */
+    initialise sets every field to its starting value: zero, or a gain of 1. */
 struct ChainFeedback
 {
     struct FromBandAnalysis // read by BassEqualiserSplit
@@ -242,7 +242,7 @@ struct ChainFeedback
         double crossoverControlA = 0.0;
         double crossoverControl1 = 0.0;
         double crossoverControl2 = 0.0;
-        double bassEqGainDb = 0.0;
+        double bassEqGain = 1.0; // the bass equaliser's gain as a factor, 1 flat
         double bassBoost = 0.0;
     };
 

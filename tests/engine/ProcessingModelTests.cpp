@@ -208,12 +208,12 @@ namespace
     TEST_F (ProcessingModelTest, ReinitialiseClearsWhatTheChainHandsBack)
     {
         model->feedback.presenceBrilliance.enhanceReturnDelayed = { 0.5, -0.5 };
-        model->feedback.bandAnalysis.bassEqGainDb = -3.0;
+        model->feedback.bandAnalysis.bassEqGain = 0.7;
         model->feedback.levelControlBands.x4 = { 1.0, 1.0 };
 
         model->initialise();
         EXPECT_EQ (model->feedback.presenceBrilliance.enhanceReturnDelayed.left, 0.0);
-        EXPECT_EQ (model->feedback.bandAnalysis.bassEqGainDb, 0.0);
+        EXPECT_EQ (model->feedback.bandAnalysis.bassEqGain, 1.0); // flat
         EXPECT_EQ (model->feedback.levelControlBands.x4.right, 0.0);
     }
 

@@ -64,19 +64,24 @@ namespace parametricEqDetail
         return section;
     }
 
-    /** designParametricEqForMovingGain for a gain above 2^-52 in size and finite (the callers test
-        that first): the band edges sit at half the peak gain in dB, so the edge power is the peak
-        gain itself and (peak power - edge power) / (edge power - 1) is the edge power: one
-        exponential serves. */
-    inline SectionCoefficients movingGainPeak (double gainDb, const ParametricEqShape& shape) noexcept
+    /** movingGainPeak from the peak gain itself (10^(gainDb / 20)), positive and finite: the band
+        edges sit at half the peak gain in dB, so the edge power is the peak gain and (peak power -
+        edge power) / (edge power - 1) is the edge power. */
+    inline SectionCoefficients peakOfGain (double peakGain, const ParametricEqShape& shape) noexcept
     {
-        const auto peakGain = exponentialLanes (LanePair::both (ln10Over20 * gainDb)).lane0();
         const auto peakPower = peakGain * peakGain;
 
         if (isFlat (peakPower, peakGain))
             return {};
 
         return peakSection (peakGain, std::sqrt (peakGain), shape);
+    }
+
+    /** designParametricEqForMovingGain for a gain above 2^-52 in size and finite (the callers test
+        that first): one exponential gives the peak gain, and peakOfGain the rest. */
+    inline SectionCoefficients movingGainPeak (double gainDb, const ParametricEqShape& shape) noexcept
+    {
+        return peakOfGain (exponentialLanes (LanePair::both (ln10Over20 * gainDb)).lane0(), shape);
     }
 } // namespace parametricEqDetail
 } // namespace tessaline

@@ -10,6 +10,10 @@ namespace tessaline
 namespace
 {
     constexpr double initialConditionValue = 0.0;
+    constexpr double decibelsPerDecade = 20.0;
+    constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+
+    double decibelsOf (double gain) noexcept { return decibelsPerDecade * std::log10 (gain); }
 
     bool isChange (double stored, double value, bool nanTolerant) noexcept
     {
@@ -31,6 +35,8 @@ void ParametricEqFilter::setUp (Kind kindToUse, double centreHz, double bandwidt
     if (std::isfinite (bandwidthHz) && bandwidthHz >= 0.0)
         bandwidth = bandwidthHz;
     gainDb = newGainDb;
+    peakGain = unknown;
+    gainDbFromPeakGain = false;
 
     redesign();
     isInitialized = 1;
@@ -76,8 +82,21 @@ void ParametricEqFilter::redesign() noexcept
     prepared = prepareSection (section.b, section.a);
 }
 
+double ParametricEqFilter::getGainDb() const noexcept
+{
+    return gainDbFromPeakGain ? decibelsOf (peakGain) : gainDb;
+}
+
 void ParametricEqFilter::takeValues (double centreHz, double bandwidthHz, double newGainDb) noexcept
 {
+    // The stored gain in decibels first, for the change rule to compare with.
+    if (gainDbFromPeakGain)
+    {
+        gainDb = decibelsOf (peakGain);
+        gainDbFromPeakGain = false;
+    }
+    peakGain = unknown;
+
     writeFrequency (centreFrequency, centreHz, kind == Kind::centreDriven);
     writeFrequency (bandwidth, bandwidthHz, false);
     writeValue (gainDb, newGainDb, kind != Kind::full);
@@ -113,7 +132,31 @@ void ParametricEqFilter::takeGain (double newGainDb) noexcept
     }
 
     gainDb = newGainDb;
+    peakGain = unknown;
+    gainDbFromPeakGain = false;
     section = parametricEqDetail::movingGainPeak (gainDb, shape);
+    prepared = prepareSection (section.b, section.a);
+    passesInput = prepared.identity && state.isZero();
+}
+
+void ParametricEqFilter::takePeakGain (double newPeakGain) noexcept
+{
+    // The usual move as in takeGain, for a factor: finite and positive stands for a finite gain in
+    // decibels, and a factor other than 1 for one above 2^-52 dB in size. Anything else takes the
+    // general path in decibels, and the factor is kept as what that gain came in as.
+    const auto usual = kind == Kind::gainDriven && isInitialized == 1 && filterInitialised == 1 && newPeakGain > 0.0
+                    && newPeakGain < std::numeric_limits<double>::infinity() && newPeakGain != 1.0;
+    if (! usual)
+    {
+        takeValues (centreFrequency, bandwidth, decibelsOf (newPeakGain));
+        peakGain = newPeakGain;
+        return;
+    }
+
+    peakGain = newPeakGain;
+    gainDb = unknown;
+    gainDbFromPeakGain = true;
+    section = parametricEqDetail::peakOfGain (peakGain, shape);
     prepared = prepareSection (section.b, section.a);
     passesInput = prepared.identity && state.isZero();
 }

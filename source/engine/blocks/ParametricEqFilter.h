@@ -69,6 +69,20 @@ public:
         return filter (x);
     }
 
+    /** process with the gain handed in as the peak's gain factor, 10^(gain dB / 20), for a
+        gain-driven owner that works its gain out as a factor: the design of the same gain in
+        decibels, to a rounding or two, without a logarithm on the owner's side and an exponential
+        on this one. A factor of 1 is the flat design (no other factor lies within 2^-52 dB of 0 dB);
+        a factor that is 0, infinite, negative or NaN takes the decibel path with 20 log10 of it
+        (0 the notch, a negative factor the NaN design). */
+    LanePair processAtPeakGain (LanePair x, double newPeakGain) noexcept
+    {
+        if (newPeakGain != peakGain || filterInitialised != 1)
+            takePeakGain (newPeakGain);
+
+        return filter (x);
+    }
+
     LanePair process (LanePair x) noexcept
     {
         if (filterInitialised != 1)
@@ -83,7 +97,7 @@ public:
     const SectionCoefficients& getSection() const noexcept { return section; }
     double getCentreFrequency() const noexcept { return centreFrequency; }
     double getBandwidth() const noexcept { return bandwidth; }
-    double getGainDb() const noexcept { return gainDb; }
+    double getGainDb() const noexcept;
     bool isReleased() const noexcept { return released; }
 
 private:
@@ -110,6 +124,9 @@ private:
     /** takeValues with the stored centre and bandwidth: for the gain-driven kind, whose gain moves
         nearly every sample while its owner's follower moves, a shorter way to the same design. */
     void takeGain (double newGainDb) noexcept;
+
+    /** takeGain for a gain handed in as a factor. */
+    void takePeakGain (double newPeakGain) noexcept;
     void writeFrequency (double& stored, double value, bool nanTolerant) noexcept;
     void writeValue (double& stored, double value, bool nanTolerant) noexcept;
     void redesign() noexcept;
@@ -122,6 +139,12 @@ private:
     double bandwidth = 0.0;       // Hz
     double centreFrequency = 0.0; // Hz
     double gainDb = 0.0;
+
+    // The gain as a factor, when the last one came in as a factor (NaN when it came in decibels). A
+    // factor taken the short way leaves gainDb NaN, worked out from the factor only when a decibel
+    // path needs it.
+    double peakGain = std::numeric_limits<double>::quiet_NaN();
+    bool gainDbFromPeakGain = false;
 
     std::int32_t filterInitialised = 0;
     StereoSectionState state;

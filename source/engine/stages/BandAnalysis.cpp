@@ -31,6 +31,11 @@ void BandAnalysis::initialise() noexcept
     state = {};
     fourBandSplit.setUp ({ splitStart, splitStart, splitStart }, { splitStart, splitStart, splitStart });
     fourBandSplitLanes.clear();
+
+    // The split moved to where the first sample puts it (the band gates hand back controls of 0 until
+    // their own first sample), so that the first block after a prepare finds its design made.
+    const auto frequenciesAB = bandAnalysisDetail::splitFrequenciesABFor (LanePair::both (0.0));
+    moveSplit ({ frequenciesAB.lane0(), frequenciesAB.lane1(), bandAnalysisDetail::splitFrequencyCFor (0.0) });
     clearNonFiniteStates (subBassAndLowsFirst, band1AndLowsSecond, subBassAndLowsFirstOrder, crossoverASmoother, crossover12Smoother);
 }
 

@@ -56,10 +56,6 @@ struct BandAnalysis
         double equaliserFollower = 0.0; // u
         double bassBoost = 0.0;
 
-        // The equaliser gain in dB as last worked out, and the gain it was worked out from.
-        double equaliserGainUsed = 1.0;
-        double equaliserGainDb = 0.0;
-
         // The split frequencies fa, fb, fc last written to the four-band split (none yet).
         std::array<double, 3> splitFrequencies { noSplitFrequency, noSplitFrequency, noSplitFrequency };
 
@@ -163,7 +159,6 @@ namespace bandAnalysisDetail
     inline constexpr double equaliserRate = 2.5e-06; // per sample: a time constant of about 8.3 s
     inline constexpr double equaliserMinimum = 0.5;
     inline constexpr double equaliserMaximum = 1.0;
-    inline constexpr double decibelsPerDecade = 20.0;
 
     // Bass boost.
     inline constexpr double boostDifferenceFloor = 0.0;
@@ -402,15 +397,9 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
                                        LanePair::both (detailLimitHigh));
     ratios = limitTo (ratios, LanePair::both (unityGain), LanePair::of (equaliserRatioScale, boostRatioScale) * detailLimits);
 
-    // The equaliser gain is taken from its follower as it stood. The follower mostly rests at or above
-    // the top of its range, where the logarithm is exactly 0.
-    const auto equaliserGain = limitTo (st.equaliserFollower, equaliserMinimum, equaliserMaximum);
-    if (equaliserGain != st.equaliserGainUsed)
-    {
-        st.equaliserGainUsed = equaliserGain;
-        st.equaliserGainDb = equaliserGain == equaliserMaximum ? 0.0 : decibelsPerDecade * std::log10 (equaliserGain);
-    }
-    st.next.bassEqGainDb = st.equaliserGainDb;
+    // The equaliser gain is taken from its follower as it stood, and handed on as a factor: the
+    // equaliser's sections work with the factor itself, so no logarithm is taken here.
+    st.next.bassEqGain = limitTo (st.equaliserFollower, equaliserMinimum, equaliserMaximum);
 
     const auto followers = marginFollower (LanePair::of (st.equaliserFollower, st.bassBoost), ratios, LanePair::of (equaliserRate, boostRate));
     st.equaliserFollower = followers.lane0();

@@ -20,10 +20,6 @@ namespace
     // The five-band split.
     constexpr double splitLowestHz = 120.0;
     constexpr double splitHighestHz = 7500.0;
-    constexpr double splitStartFrequency = 0.0; // the two middle points until the first sample sets them
-    constexpr double splitStartOrder = 0.0;
-
-    constexpr double startFrequency = 0.0; // designed at 1 Hz until the first sample hands in its own
 } // namespace
 
 double BassEqualiserSplit::crossoverAFrequency (double crossoverControlA) noexcept
@@ -56,10 +52,14 @@ void BassEqualiserSplit::initialise() noexcept
     peak45.setUp (ParametricEqFilter::Kind::gainDriven, peak45CentreHz, peak45BandwidthHz, startGainDb);
     peak90.setUp (ParametricEqFilter::Kind::gainDriven, peak90CentreHz, peak90BandwidthHz, startGainDb);
     peak180.setUp (ParametricEqFilter::Kind::full, peak180CentreHz, peak180BandwidthHz, peak180GainDb);
-    crossoverA.setUp ({ startFrequency }, { crossoverAOrder });
-    crossoverB.setUp ({ startFrequency }, { crossoverBOrder });
-    fiveBandSplit.setUp ({ splitLowestHz, splitStartFrequency, splitStartFrequency, splitHighestHz },
-                         { splitStartOrder, splitStartOrder, splitStartOrder, splitHighestOrder });
+    // Set up where the first sample puts them (the band analysis hands back controls of 0 until its
+    // own first sample), so that the first block after a prepare finds its designs made.
+    const auto frequencyA = crossoverAFrequencyFor (0.0);
+    const auto middle = splitFrequenciesFor (LanePair::both (0.0));
+    crossoverA.setUp ({ frequencyA }, { crossoverAOrder });
+    crossoverB.setUp ({ crossoverBRatio * frequencyA }, { crossoverBOrder });
+    fiveBandSplit.setUp ({ splitLowestHz, middle.lane0(), middle.lane1(), splitHighestHz },
+                         { splitMiddleOrder, splitMiddleOrder, splitMiddleOrder, splitHighestOrder });
 }
 
 void BassEqualiserSplit::terminate() noexcept

@@ -64,6 +64,7 @@ namespace bassEqualiserSplitDetail
     // The bass equaliser.
     inline constexpr double peak90MinGainDb = 0.0;
     inline constexpr double peak90MaxGainDb = 2.0;
+    inline constexpr double decibelsPerDecade = 20.0;
 
     inline constexpr double inputScale = 2.0;
 
@@ -164,8 +165,13 @@ inline void BassEqualiserSplit::run (ChainSignals& s, const StageContext& contex
     // The equaliser runs every sample, so its sections are settled whenever Tessaline Bass comes on.
     const auto lowShelved = lowShelf.process (y);
     s.lowShelved = stereoOf (lowShelved);
-    const auto peak90Out = peak90.process (peak45.process (lowShelved, -analysis.bassEqGainDb),
-                                           limitTo (analysis.bassEqGainDb, peak90MinGainDb, peak90MaxGainDb));
+    // The equaliser's gain g comes as a factor. The 45 Hz peak takes -20 log10 g dB, its inverse as a
+    // factor; the 90 Hz peak takes 20 log10 g dB limited to [0, 2], which is 0 for every g up to 1
+    // (the band analysis never hands on more) and for a NaN, so the logarithm is only taken above 1.
+    const auto gain = analysis.bassEqGain;
+    const auto peak90GainDb = gain > 1.0 ? limitTo (decibelsPerDecade * std::log10 (gain), peak90MinGainDb, peak90MaxGainDb)
+                                         : peak90MinGainDb;
+    const auto peak90Out = peak90.process (peak45.processAtPeakGain (lowShelved, 1.0 / gain), peak90GainDb);
     s.peak90Out = stereoOf (peak90Out);
 
     const auto equalised = peak180.process (peak90Out);

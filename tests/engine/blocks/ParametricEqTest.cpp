@@ -338,5 +338,53 @@ namespace
             EXPECT_TRUE (same (left, generalLeft) && same (right, generalRight));
         }
     }
+
+    // A gain handed in as a factor designs what the same gain in decibels designs, to a rounding, by
+    // either entry in any order: a decibel write after factors compares with the gain as it stands,
+    // (3 dB after a factor still redesigns, NaN over a factor's gain is a change, NaN over NaN none).
+    TEST (ParametricEqObject, GainFactorsDesignAsTheirDecibelsDo)
+    {
+        struct Write
+        {
+            bool asFactor;
+            double value; // a factor, or a gain in dB
+        };
+        const Write writes[] = {
+            { true, 1.0 },    { true, 2.0 },   { true, 1.9999999 }, { false, 3.0 }, { true, 1.5 },  { false, 3.0 },
+            { true, 1.0 },    { true, 0.5 },   { true, 0.0 },       { true, 0.0 },  { true, 1.25 }, { true, nan },
+            { true, nan },    { false, nan },  { true, 1.1 },       { true, inf },  { true, 0.8 },  { true, -1.0 },
+            { false, -2.0 },  { true, 1.0 },   { true, 1.0 + 0x1p-51 },
+        };
+        const auto shape = parametricEqShape (45.0 / nyquist, 20.0 / nyquist);
+
+        ParametricEqFilter mixed, decibels;
+        mixed.setUp (ParametricEqFilter::Kind::gainDriven, 45.0, 20.0, 0.0);
+        decibels.setUp (ParametricEqFilter::Kind::gainDriven, 45.0, 20.0, 0.0);
+
+        // Equal, both NaN, or within the tolerance.
+        const auto near = [] (double a, double b, double tolerance)
+        { return a == b || (std::isnan (a) && std::isnan (b)) || std::fabs (a - b) <= tolerance; };
+
+        int n = 0;
+        for (const auto& write : writes)
+        {
+            const auto gainDb = write.asFactor ? 20.0 * std::log10 (write.value) : write.value;
+            SCOPED_TRACE (testing::Message() << (write.asFactor ? "factor " : "dB ") << write.value << ", sample " << n);
+            const auto x = lanesOf (testInput (n, 0), testInput (n, 1));
+            const auto y = write.asFactor ? mixed.processAtPeakGain (x, write.value) : mixed.process (x, write.value);
+            const auto expected = decibels.process (x, gainDb);
+            ++n;
+
+            const auto designed = designParametricEqForMovingGain (gainDb, shape);
+            for (std::size_t i = 0; i < 3; ++i)
+            {
+                EXPECT_TRUE (near (mixed.getSection().b[i], designed.b[i], 1e-14)) << "b" << i;
+                EXPECT_TRUE (near (mixed.getSection().a[i], designed.a[i], 1e-14)) << "a" << i;
+            }
+            EXPECT_TRUE (near (mixed.getGainDb(), gainDb, 1e-12)) << mixed.getGainDb() << " dB";
+            // Once NaN has run through, the states of both stay NaN.
+            EXPECT_TRUE (near (y.lane0(), expected.lane0(), 1e-12) && near (y.lane1(), expected.lane1(), 1e-12));
+        }
+    }
 } // namespace
 } // namespace tessaline

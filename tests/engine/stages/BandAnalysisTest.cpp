@@ -86,9 +86,10 @@ namespace
         StageHarness<BandAnalysis> h;
         h.signals.detailRamped = 0.81;
 
-        // Straight after initialise the equaliser follower u is 0: the 45 Hz peak lifts by 6.02 dB.
+        // Straight after initialise the equaliser follower u is 0: the gain is at its floor of one
+        // half, so the 45 Hz peak lifts by 6.02 dB.
         runSample (h);
-        EXPECT_NEAR (h.feedback.bandAnalysis.bassEqGainDb, -6.0206, 1e-4);
+        EXPECT_EQ (h.feedback.bandAnalysis.bassEqGain, 0.5);
 
         h.stage.state.equaliserFollower = 0.9; // skip the first seconds of its climb
         for (int n = 0; n < 480000; ++n)
@@ -101,7 +102,7 @@ namespace
         EXPECT_NEAR (out.crossoverControl2, 0.0, 1e-9);
         EXPECT_LE (h.stage.state.equaliserFollower, 0.95);
         EXPECT_GT (h.stage.state.equaliserFollower, 0.949);
-        EXPECT_NEAR (out.bassEqGainDb, -0.45, 0.01);
+        EXPECT_NEAR (20.0 * std::log10 (out.bassEqGain), -0.45, 0.01);
         EXPECT_EQ (out.bassBoost, h.stage.state.bassBoost);
 
         // Detail 0 limits q to 0.003: u falls back to 0 and the lift returns to 6.02 dB.
@@ -111,7 +112,7 @@ namespace
             runSample (h);
         }
         EXPECT_LT (h.stage.state.equaliserFollower, 0.1);
-        EXPECT_NEAR (h.feedback.bandAnalysis.bassEqGainDb, -6.0206, 1e-4);
+        EXPECT_EQ (h.feedback.bandAnalysis.bassEqGain, 0.5);
     }
 
     TEST (BandAnalysis, LouderBandsPullTheCrossoverControlsTheirWay)
@@ -231,7 +232,7 @@ namespace
             const auto& s = h.signals;
             const auto& next = h.feedback.bandAnalysis;
             std::vector<double> v { s.detailSum.left, s.detailSum.right, next.crossoverControlA, next.crossoverControl1,
-                                    next.crossoverControl2, next.bassEqGainDb, next.bassBoost, h.stage.state.equaliserFollower };
+                                    next.crossoverControl2, next.bassEqGain, next.bassBoost, h.stage.state.equaliserFollower };
             for (const auto& band : s.q)
                 v.insert (v.end(), { band.left, band.right });
             for (const auto g : h.stage.state.detailGain)
@@ -266,6 +267,24 @@ namespace
             for (std::size_t i = 0; i < a.size(); ++i)
                 ASSERT_TRUE (test::agree (a[i], b[i], test::acrossForms)) << "value " << i << ", sample " << n;
         }
+    }
+
+    // The four-band split is set up where the first sample after initialise puts it (the band gates'
+    // controls at their starting 0), so the first block after a prepare designs nothing.
+    TEST (BandAnalysis, InitialiseDesignsTheSplitTheFirstSampleAsksFor)
+    {
+        StageHarness<BandAnalysis> h;
+        const auto setUp = h.stage.fourBandSplit.getDesign();
+        const auto written = h.stage.state.splitFrequencies;
+        runSample (h);
+
+        EXPECT_EQ (h.stage.state.splitFrequencies, written);
+        EXPECT_EQ (h.stage.fourBandSplit.getDesign().frequencies, setUp.frequencies);
+        EXPECT_EQ (h.stage.fourBandSplit.getDesign().orders, setUp.orders);
+        EXPECT_EQ (written[0], h.signals.crossoverFrequencyA);
+        EXPECT_EQ (written[1], h.signals.crossoverFrequencyB);
+        for (const auto order : setUp.orders)
+            EXPECT_EQ (order, 2.0);
     }
 } // namespace
 } // namespace tessaline

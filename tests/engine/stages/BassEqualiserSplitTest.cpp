@@ -156,30 +156,30 @@ namespace
 
     TEST (BassEqualiserSplit, TessalineBassSwitchesTheEqualiserAndTheBoostIn)
     {
-        // Off: the equaliser and the boost only feed the analysis; on: the 45 Hz peak lifts by
-        // -bassEqGainDb and the band below fA is scaled by the boost.
+        // Off: the equaliser and the boost only feed the analysis; on: the 45 Hz peak lifts by the
+        // inverse of the equaliser's gain and the band below fA is scaled by the boost.
         struct Case
         {
-            double tessalineBass, bassEqGainDb, bassBoost, hz, expectedGainDb;
+            double tessalineBass, bassEqGain, bassBoost, hz, expectedGainDb;
         };
         const Case cases[] = {
-            { 0.0, -6.02, 3.0, 45.0, 0.0 },
-            { 1.0, -6.02, 0.0, 45.0, 6.02 },
-            { 1.0, 0.0, 2.0, 30.0, 6.02 },
-            { 1.0, 0.0, 0.5, 30.0, 0.0 }, // a boost below 1 counts as 1
+            { 0.0, 0.5, 3.0, 45.0, 0.0 },
+            { 1.0, 0.5, 0.0, 45.0, 6.02 },
+            { 1.0, 1.0, 2.0, 30.0, 6.02 },
+            { 1.0, 1.0, 0.5, 30.0, 0.0 }, // a boost below 1 counts as 1
         };
         for (const auto& c : cases)
         {
             StageHarness<BassEqualiserSplit> plain, shaped;
             plain.inputs.tessalineBass = c.tessalineBass;
             shaped.inputs.tessalineBass = c.tessalineBass;
-            shaped.feedback.bandAnalysis.bassEqGainDb = c.bassEqGainDb;
+            shaped.feedback.bandAnalysis.bassEqGain = c.bassEqGain;
             shaped.feedback.bandAnalysis.bassBoost = c.bassBoost;
 
             const auto reference = sumPeakOfSine (plain, c.hz, 96000, 4800);
             const auto changed = sumPeakOfSine (shaped, c.hz, 96000, 4800);
             EXPECT_NEAR (20.0 * std::log10 (changed / reference), c.expectedGainDb, 0.1)
-                << c.tessalineBass << " " << c.bassEqGainDb << " " << c.bassBoost;
+                << c.tessalineBass << " " << c.bassEqGain << " " << c.bassBoost;
         }
     }
 
@@ -191,7 +191,8 @@ namespace
             const test::FormForScope form { wide };
             StageHarness<BassEqualiserSplit> h;
             h.inputs.tessalineBass = 0.0;
-            h.feedback.bandAnalysis.bassEqGainDb = 1.5; // peak 90 takes +1.5 dB, peak 45 -1.5 dB
+            const auto gain = std::pow (10.0, 1.5 / 20.0);
+            h.feedback.bandAnalysis.bassEqGain = gain; // peak 90 takes +1.5 dB, peak 45 -1.5 dB
 
             ShelvingFilter shelf;
             shelf.setUp (ShelvingFilter::lowShelf, -15.0, 2.0, 25.0);
@@ -207,8 +208,8 @@ namespace
 
                 double zl, zr, ml, mr, pl, pr;
                 shelf.processSample (2.0 * x, -2.0 * x, zl, zr);
-                p45.processSample (zl, zr, ml, mr, 45.0, 20.0, -1.5);
-                p90.processSample (ml, mr, pl, pr, 90.0, 10.0, 1.5);
+                fromLanes (p45.processAtPeakGain (lanesOf (zl, zr), 1.0 / gain), ml, mr);
+                p90.processSample (ml, mr, pl, pr, 90.0, 10.0, 20.0 * std::log10 (gain));
                 ASSERT_TRUE (test::agree (h.signals.lowShelved, StereoPair { zl, zr }, form.agreement()))
                     << n << (wide ? ", wide form" : ", baseline form");
                 ASSERT_TRUE (test::agree (h.signals.peak90Out, StereoPair { pl, pr }, form.agreement()))
@@ -216,6 +217,31 @@ namespace
             }
         }
     }
+    // The crossovers are set up where the first sample after initialise puts them (the band
+    // analysis's controls at their starting 0), so the first block after a prepare designs nothing.
+    TEST (BassEqualiserSplit, InitialiseDesignsTheCrossoversTheFirstSampleAsksFor)
+    {
+        StageHarness<BassEqualiserSplit> h;
+        const auto designsOf = [] (const BassEqualiserSplit& stage)
+        {
+            std::vector<double> v;
+            for (const auto& d : { stage.crossoverA.getDesign().frequencies, stage.crossoverB.getDesign().frequencies })
+                v.push_back (d[0]);
+            for (const auto& d : { stage.crossoverA.getDesign().orders, stage.crossoverB.getDesign().orders })
+                v.push_back (d[0]);
+            const auto& split = stage.fiveBandSplit.getDesign();
+            v.insert (v.end(), split.frequencies.begin(), split.frequencies.end());
+            v.insert (v.end(), split.orders.begin(), split.orders.end());
+            return v;
+        };
+
+        const auto setUp = designsOf (h.stage);
+        h.signals.codecOut = { 0.25, -0.125 };
+        h.runSample();
+        EXPECT_EQ (designsOf (h.stage), setUp);
+        EXPECT_EQ (setUp, (std::vector<double> { 90.0, 40.5, 4.0, 2.0, 120.0, 600.0, 2365.0, 7500.0, 3.0, 3.0, 3.0, 6.0 }));
+    }
+
     TEST (BassEqualiserSplit, TerminateReleasesEveryFilterObjectAndInitialiseSetsThemUpAgain)
     {
         StageHarness<BassEqualiserSplit> h;
@@ -263,7 +289,7 @@ namespace
                 h->signals.densitySmoothed = 0.3 + 0.2 * std::sin (0.001 * n);
                 h->signals.startupRamp = 1.0;
                 auto& a = h->feedback.bandAnalysis;
-                a.bassEqGainDb = -3.0 * (n / 1500);
+                a.bassEqGain = std::pow (10.0, -3.0 * (n / 1500) / 20.0);
                 a.crossoverControlA = std::sin (0.002 * n);
                 a.crossoverControl1 = 2.0 * std::sin (0.0013 * n);
                 a.crossoverControl2 = 3.0 * std::cos (0.0017 * n);
