@@ -9,7 +9,10 @@
 namespace tessaline
 {
 /** A coefficient held once per channel (left, right), so that both channels of a stereo filter take
-    it in one vector operation. Each channel still gets exactly its own scalar arithmetic. */
+    it in one vector operation. Each channel still gets exactly its own scalar arithmetic.
+    A pair of plain doubles rather than a LanePair, because filter designs set it in constant
+    expressions and the plain filters read its channels one by one, which LanePair's vector is not
+    made for. */
 struct alignas (16) ChannelPair
 {
     double value[2] { 0.0, 0.0 };

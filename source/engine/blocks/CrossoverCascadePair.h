@@ -154,7 +154,14 @@ private:
         return (unsigned) shape - ((1u << countOfShape (shape)) - 1u);
     }
 
-    static LaneQuad quadOf (const LaneQuadValues& w) noexcept { return LaneQuad::load (w); }
+    // Built lane by lane, not loaded as one piece: read as one piece, the words of the loop's
+    // steps are multiplied before the branch on the step's order, where the wide form no longer
+    // fuses those products into their sums as it does in the steps written out in place, and the
+    // two would part by a rounding.
+    static LaneQuad quadOf (const LaneQuadValues& w) noexcept
+    {
+        return { LaneQuad::Vector { w.lanes[0], w.lanes[1], w.lanes[2], w.lanes[3] } };
+    }
     static void store (LaneQuadValues& w, LaneQuad x) noexcept { x.store (w.lanes); }
 
     static ChannelPair halfOf (const LaneQuadValues& w, int half) noexcept { return { { w.lanes[2 * half], w.lanes[2 * half + 1] } }; }

@@ -6,12 +6,15 @@
 // two lane pairs. Either way every lane rounds exactly as its scalar form would.
 //
 // The vector keeps the 16-byte alignment of a lane pair, so the structures that hold quads need no
-// more alignment than those that hold pairs.
+// more alignment than those that hold pairs. It is read and written in memory as one piece at any
+// address: built lane by lane from an address the compiler cannot prove aligned, it would take four
+// loads and two joins where one load does.
 //
 // Comparisons, selections, max and min of the vector come apart lane by lane in code compiled for the
 // baseline (only arithmetic stays in SSE2 pairs there), so code that leans on them and also runs on
-// the baseline takes SplitLaneQuad there: the same lanes and operations as two lane pairs. max and min
-// follow std::max and std::min, argument order included, as LanePair's do.
+// the baseline takes SplitLaneQuad there: the same lanes and operations as two lane pairs. The vector's
+// masks and all() are the wide form's alone (each is one AVX instruction). max and min follow std::max
+// and std::min, argument order included, as LanePair's do.
 
 #include <cfloat>
 #include <cmath>
@@ -32,7 +35,9 @@
 
 namespace tessaline
 {
-/** Four doubles in memory, as either quad form loads and stores them. */
+/** Four doubles in memory, as either quad form loads and stores them: plain doubles rather than
+    either form's type, because the same state is kept for both forms, read by plain code lane by
+    lane, and loaded by the baseline as two aligned lane pairs. */
 struct alignas (16) LaneQuadValues
 {
     double lanes[4] {};
@@ -151,7 +156,34 @@ struct SplitLaneQuad
 struct LaneQuad
 {
     typedef double Vector __attribute__ ((vector_size (32), aligned (16)));
-    typedef long long Mask __attribute__ ((vector_size (32), aligned (16)));
+    typedef long long Bits __attribute__ ((vector_size (32), aligned (16)));
+    /** The four lanes in memory as the loads and stores reach them: at an address of any alignment,
+        and in LaneQuadValues, whose alignment lets code for the baseline take them as operands. */
+    typedef double InMemory __attribute__ ((vector_size (32), aligned (8), may_alias));
+    typedef double InValues __attribute__ ((vector_size (32), aligned (16), may_alias));
+
+    /** The lane-by-lane truth of a comparison, for select (in the wide form). */
+    struct Mask
+    {
+        Bits bits;
+
+        friend Mask operator& (Mask a, Mask b) noexcept { return { a.bits & b.bits }; }
+        friend Mask operator| (Mask a, Mask b) noexcept { return { a.bits | b.bits }; }
+        friend Mask operator! (Mask a) noexcept { return { ~a.bits }; }
+        friend Mask operator^ (Mask a, Mask b) noexcept { return { a.bits ^ b.bits }; }
+        bool any() const noexcept { return lanesSet() != 0; }
+        /** The lanes that are set as bits, lane 0 the lowest. */
+        int lanesSet() const noexcept
+        {
+            // The lanes' sign bits in one instruction (written out: the generic vector type has no
+            // such operation, and a target attribute here would not inline into the lane code
+            // written for either form).
+            int signs;
+            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
+            return signs;
+        }
+    };
+
     Vector v;
 
     LaneQuad() = default;
@@ -173,9 +205,22 @@ struct LaneQuad
     }
 
     static LaneQuad both (double x) noexcept { return { Vector { x, x, x, x } }; }
-    static LaneQuad load (const double* p) noexcept { return { Vector { p[0], p[1], p[2], p[3] } }; }
-    static LaneQuad load (const LaneQuadValues& values) noexcept { return load (values.lanes); }
-    void store (double* p) const noexcept { p[0] = v[0]; p[1] = v[1]; p[2] = v[2]; p[3] = v[3]; }
+    /** x in every lane, in the wide form. */
+    static LaneQuad all (double x) noexcept
+    {
+        if (__builtin_constant_p (x))
+            return { Vector { x, x, x, x } };
+
+        // A value worked out in a register, spread by one instruction: left to itself the compiler
+        // spreads it in two or three, or through a form of vmovq that valgrind (and so the
+        // instruction counts) cannot run.
+        Vector lanes;
+        asm ("vbroadcastsd %1, %0" : "=x"(lanes) : "xm"(x));
+        return { lanes };
+    }
+    static LaneQuad load (const double* p) noexcept { return { *reinterpret_cast<const InMemory*> (p) }; }
+    static LaneQuad load (const LaneQuadValues& values) noexcept { return { *reinterpret_cast<const InValues*> (values.lanes) }; }
+    void store (double* p) const noexcept { *reinterpret_cast<InMemory*> (p) = v; }
     LanePair first() const noexcept { return LanePair::of (v[0], v[1]); }
     LanePair second() const noexcept { return LanePair::of (v[2], v[3]); }
 
@@ -185,7 +230,35 @@ struct LaneQuad
     friend LaneQuad operator/ (LaneQuad a, LaneQuad b) noexcept { return { a.v / b.v }; }
     friend LaneQuad max (LaneQuad a, LaneQuad b) noexcept { return { a.v < b.v ? b.v : a.v }; }
     friend LaneQuad min (LaneQuad a, LaneQuad b) noexcept { return { b.v < a.v ? b.v : a.v }; }
-    friend LaneQuad abs (LaneQuad a) noexcept { return { (Vector) ((Mask) a.v & ~(Mask) both (-0.0).v) }; }
+    friend LaneQuad abs (LaneQuad a) noexcept { return { (Vector) ((Bits) a.v & ~(Bits) both (-0.0).v) }; }
+
+    friend Mask operator< (LaneQuad a, LaneQuad b) noexcept { return { a.v < b.v }; }
+    friend Mask operator> (LaneQuad a, LaneQuad b) noexcept { return { a.v > b.v }; }
+    friend Mask operator!= (LaneQuad a, LaneQuad b) noexcept { return { a.v != b.v }; }
+    friend Mask operator== (LaneQuad a, LaneQuad b) noexcept { return { a.v == b.v }; }
+
+    /** Lane by lane: whenTrue's lane where the mask is set, otherwise whenFalse's. */
+    friend LaneQuad select (Mask m, LaneQuad whenTrue, LaneQuad whenFalse) noexcept { return { m.bits ? whenTrue.v : whenFalse.v }; }
+
+    /** log10Lanes in four lanes. */
+    friend LaneQuad log10Of (LaneQuad x) noexcept
+    {
+        const Mask normal { (x.v >= DBL_MIN) & (x.v < std::numeric_limits<double>::infinity()) };
+        if (! (! normal).any())
+        {
+            typedef unsigned long long UnsignedBits __attribute__ ((vector_size (32), aligned (16)));
+            constexpr double inverseLn10 = 0.43429448190325182765;
+            Vector natural;
+            detail::naturalLogOfNormal<Vector, Bits, UnsignedBits> (x.v, natural);
+            return { natural * inverseLn10 };
+        }
+
+        double lanes[4];
+        x.store (lanes);
+        for (auto& lane : lanes)
+            lane = log10Fast (lane);
+        return load (lanes);
+    }
 
     /** Lane by lane: whenTrue's lane where a < b, otherwise whenFalse's (also where either is NaN). */
     friend LaneQuad selectLess (LaneQuad a, LaneQuad b, LaneQuad whenTrue, LaneQuad whenFalse) noexcept
@@ -194,38 +267,38 @@ struct LaneQuad
     }
 
     /** Lane by lane: x's lane where a < b, otherwise +0. */
-    friend LaneQuad whereLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) ((Mask) (a.v < b.v) & (Mask) x.v) }; }
+    friend LaneQuad whereLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) ((Bits) (a.v < b.v) & (Bits) x.v) }; }
 
     /** Lane by lane: +0 where a < b, otherwise x's lane (also where either is NaN). */
-    friend LaneQuad whereNotLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) (~(Mask) (a.v < b.v) & (Mask) x.v) }; }
+    friend LaneQuad whereNotLess (LaneQuad a, LaneQuad b, LaneQuad x) noexcept { return { (Vector) (~(Bits) (a.v < b.v) & (Bits) x.v) }; }
 
     /** Whether a < b in any lane (never where either is NaN). */
     friend bool anyLess (LaneQuad a, LaneQuad b) noexcept
     {
         typedef double Half __attribute__ ((vector_size (16)));
-        const auto less = (Vector) (Mask) (a.v < b.v);
+        const auto less = (Vector) (Bits) (a.v < b.v);
         const Half low = __builtin_shufflevector (less, less, 0, 1), high = __builtin_shufflevector (less, less, 2, 3);
         return _mm_movemask_pd (_mm_or_pd ((__m128d) low, (__m128d) high)) != 0;
     }
 
     /** The pairs swapped: lanes 2, 3, 0, 1. */
-    friend LaneQuad swapPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 2, 3, 0, 1 }) }; }
+    friend LaneQuad swapPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Bits { 2, 3, 0, 1 }) }; }
 
     /** The first pair in both places: lanes 0, 1, 0, 1. */
-    friend LaneQuad firstPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 1, 0, 1 }) }; }
+    friend LaneQuad firstPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Bits { 0, 1, 0, 1 }) }; }
 
     /** Each pair's lanes swapped: lanes 1, 0, 3, 2. */
-    friend LaneQuad swapWithinPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 1, 0, 3, 2 }) }; }
+    friend LaneQuad swapWithinPairs (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Bits { 1, 0, 3, 2 }) }; }
 
     /** Each pair's first lane in both of its places: lanes 0, 0, 2, 2. */
-    friend LaneQuad firstOfEachPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Mask { 0, 0, 2, 2 }) }; }
+    friend LaneQuad firstOfEachPairTwice (LaneQuad a) noexcept { return { __builtin_shuffle (a.v, Bits { 0, 0, 2, 2 }) }; }
 
     /** The first lane of each pair of a and of b, interleaved: a0, b0, a2, b2 (the left channels of
         four stereo pairs loaded as two quads). */
-    friend LaneQuad firstLanesOf (LaneQuad a, LaneQuad b) noexcept { return { __builtin_shuffle (a.v, b.v, Mask { 0, 4, 2, 6 }) }; }
+    friend LaneQuad firstLanesOf (LaneQuad a, LaneQuad b) noexcept { return { __builtin_shuffle (a.v, b.v, Bits { 0, 4, 2, 6 }) }; }
 
     /** The second lane of each pair of a and of b, interleaved: a1, b1, a3, b3. */
-    friend LaneQuad secondLanesOf (LaneQuad a, LaneQuad b) noexcept { return { __builtin_shuffle (a.v, b.v, Mask { 1, 5, 3, 7 }) }; }
+    friend LaneQuad secondLanesOf (LaneQuad a, LaneQuad b) noexcept { return { __builtin_shuffle (a.v, b.v, Bits { 1, 5, 3, 7 }) }; }
 };
 #else
 using LaneQuad = SplitLaneQuad;
@@ -289,129 +362,9 @@ Quad fromLaneQuad (LaneQuad x) noexcept
         return Quad::of (x.first(), x.second());
 }
 
-#if TESSALINE_WIDE_FORMS
-/** LaneQuad's twin for the level-control bank's and the meter stage's lane code in the wide form: the
-    same four lanes with the compiler's natural 32-byte alignment, taken by reference and loaded as one
-    piece, which that code compiles to some 5 % fewer instructions per sample than in LaneQuad. A value
-    it spreads over the lanes is best read from memory: the compiler may keep a broadcast register
-    argument by widening it with a form of vmovq that valgrind (and so the instruction counts) cannot
-    run. */
-struct WideBandQuad
-{
-    typedef double Lanes __attribute__ ((vector_size (32)));
-    typedef long long Bits __attribute__ ((vector_size (32)));
-
-    struct Mask
-    {
-        Bits bits;
-
-        friend TESSALINE_LANES_INLINE Mask operator& (const Mask& a, const Mask& b) noexcept { return { a.bits & b.bits }; }
-        friend TESSALINE_LANES_INLINE Mask operator| (const Mask& a, const Mask& b) noexcept { return { a.bits | b.bits }; }
-        friend TESSALINE_LANES_INLINE Mask operator! (const Mask& a) noexcept { return { ~a.bits }; }
-        friend TESSALINE_LANES_INLINE Mask operator^ (const Mask& a, const Mask& b) noexcept { return { a.bits ^ b.bits }; }
-        // The lanes' sign bits in one instruction, rather than the four lanes moved out one by one
-        // (written out: the generic vector type has no such operation, and a target attribute here
-        // would not inline into the lane code written for either form).
-        TESSALINE_LANES_INLINE bool any() const noexcept
-        {
-            int signs;
-            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
-            return signs != 0;
-        }
-        /** The lanes that are set as bits, lane 0 the lowest. */
-        TESSALINE_LANES_INLINE int lanesSet() const noexcept
-        {
-            int signs;
-            asm ("vmovmskpd %1, %0" : "=r"(signs) : "x"(bits));
-            return signs;
-        }
-    };
-
-    Lanes v;
-
-    static TESSALINE_LANES_INLINE WideBandQuad load (const double* p) noexcept
-    {
-        WideBandQuad q;
-        __builtin_memcpy (&q.v, p, sizeof q.v);
-        return q;
-    }
-    static TESSALINE_LANES_INLINE WideBandQuad all (double x) noexcept
-    {
-        if (__builtin_constant_p (x))
-            return { Lanes { x, x, x, x } };
-
-        // A value worked out in a register, spread by one instruction: left to itself the compiler
-        // may assemble the lanes with a form of vmovq that valgrind (and so the counts) cannot run.
-        Lanes lanes;
-        asm ("vbroadcastsd %1, %0" : "=x"(lanes) : "xm"(x));
-        return { lanes };
-    }
-    TESSALINE_LANES_INLINE void store (double* p) const noexcept { __builtin_memcpy (p, &v, sizeof v); }
-
-    friend TESSALINE_LANES_INLINE WideBandQuad operator+ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v + b.v }; }
-    friend TESSALINE_LANES_INLINE WideBandQuad operator- (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v - b.v }; }
-    friend TESSALINE_LANES_INLINE WideBandQuad operator* (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v * b.v }; }
-    friend TESSALINE_LANES_INLINE WideBandQuad operator/ (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v / b.v }; }
-    friend TESSALINE_LANES_INLINE WideBandQuad max (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v ? b.v : a.v }; }
-    friend TESSALINE_LANES_INLINE WideBandQuad min (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { b.v < a.v ? b.v : a.v }; }
-    friend TESSALINE_LANES_INLINE WideBandQuad abs (const WideBandQuad& a) noexcept
-    {
-        return { (Lanes) ((Bits) a.v & magnitudeBits) };
-    }
-
-    friend TESSALINE_LANES_INLINE Mask operator< (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v < b.v }; }
-    friend TESSALINE_LANES_INLINE Mask operator> (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v > b.v }; }
-    friend TESSALINE_LANES_INLINE Mask operator!= (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v != b.v }; }
-    friend TESSALINE_LANES_INLINE Mask operator== (const WideBandQuad& a, const WideBandQuad& b) noexcept { return { a.v == b.v }; }
-
-    friend TESSALINE_LANES_INLINE WideBandQuad select (const Mask& m, const WideBandQuad& whenTrue, const WideBandQuad& whenFalse) noexcept
-    {
-        return { m.bits ? whenTrue.v : whenFalse.v };
-    }
-
-    /** log10Lanes in four lanes. */
-    friend TESSALINE_LANES_INLINE WideBandQuad log10Of (const WideBandQuad& x) noexcept
-    {
-        const Mask normal { (x.v >= DBL_MIN) & (x.v < std::numeric_limits<double>::infinity()) };
-        if (! (! normal).any())
-        {
-            typedef unsigned long long UnsignedBits __attribute__ ((vector_size (32)));
-            constexpr double inverseLn10 = 0.43429448190325182765;
-            Lanes natural;
-            detail::naturalLogOfNormal<Lanes, Bits, UnsignedBits> (x.v, natural);
-            return { natural * inverseLn10 };
-        }
-
-        double lanes[4];
-        x.store (lanes);
-        for (auto& lane : lanes)
-            lane = log10Fast (lane);
-        return load (lanes);
-    }
-
-private:
-    static constexpr long long magnitudeBits = 0x7fffffffffffffffll;
-};
-#endif
-
 /** Each form's four-lane type, which the chain is instantiated over (see InstructionSet.h). */
 using BaselineQuad = SplitLaneQuad;
 #if TESSALINE_WIDE_FORMS
 using WideQuad = LaneQuad;
-#endif
-
-/** The lanes the level-control bank and the meter stage run in, in the form whose four-lane type is Quad. */
-template <typename Quad>
-struct BankLanesOf
-{
-    using Type = Quad;
-};
-
-#if TESSALINE_WIDE_FORMS
-template <>
-struct BankLanesOf<WideQuad>
-{
-    using Type = WideBandQuad;
-};
 #endif
 } // namespace tessaline

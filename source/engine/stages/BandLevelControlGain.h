@@ -35,8 +35,7 @@ struct BandLevelControlGain
     {
         using namespace bandLevelControlGainDetail;
         LevelControlBank::GainStepOutput out;
-        levelControls.bank.gainStep<typename BankLanesOf<Quad>::Type> (gainStepRates, context.inputs.gateToZero, s.gateValue,
-                                                                    s.densityControl, out);
+        levelControls.bank.gainStep<Quad> (gainStepRates, context.inputs.gateToZero, s.gateValue, s.densityControl, out);
 
         for (std::size_t band = 0; band < BandLevelControls::numBands; ++band)
         {

@@ -410,11 +410,10 @@ namespace meterValuesDetail
     }
 } // namespace meterValuesDetail
 
-template <typename ChainQuad>
+template <typename Quad>
 void MeterValues::run (ChainSignals& s, const StageContext& context, BandLevelControls& levelControls) noexcept
 {
     using namespace meterValuesDetail;
-    using Quad = typename BankLanesOf<ChainQuad>::Type;
 
     auto& st = state;
     const auto gateToZero = context.inputs.gateToZero > switchOn;

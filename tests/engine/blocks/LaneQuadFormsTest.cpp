@@ -64,7 +64,7 @@ namespace
 #if TESSALINE_WIDE_FORMS
     TESSALINE_WIDE_FORM void operateWide (const double* a, const double* b, Results& r) noexcept
     {
-        operate<WideBandQuad> (a, b, r);
+        operate<WideQuad> (a, b, r);
     }
 #endif
 
@@ -167,7 +167,7 @@ namespace
 #if TESSALINE_WIDE_FORMS
     TESSALINE_WIDE_FORM FourValues decibelsWide (const FourValues& gains) noexcept
     {
-        return gainDecibelsIn<WideBandQuad> (gains, -0.0001, 1.0);
+        return gainDecibelsIn<WideQuad> (gains, -0.0001, 1.0);
     }
 #endif
 

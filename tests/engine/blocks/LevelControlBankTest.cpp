@@ -76,7 +76,7 @@ namespace
             const LevelControlBank::BandValues rates { 0.5, 0.5, 0.5, 0.5 };
             test::inRunningForm ([&] (auto form)
             {
-                bank.gainStep<typename BankLanesOf<typename decltype (form)::Quad>::Type> (rates, gateToZero, bandGate, density, out);
+                bank.gainStep<typename decltype (form)::Quad> (rates, gateToZero, bandGate, density, out);
             });
 
             LevelControlBank::DetectorInputs in;
@@ -131,7 +131,7 @@ namespace
                 one.density = in.density;
                 plain[b].detectorUpdate (one);
             }
-            test::inRunningForm ([&] (auto form) { bank.detectorUpdate<typename BankLanesOf<typename decltype (form)::Quad>::Type> (in); });
+            test::inRunningForm ([&] (auto form) { bank.detectorUpdate<typename decltype (form)::Quad> (in); });
 
             bool subnormal = false;
             const auto watch = [&] (double x, double& before)
