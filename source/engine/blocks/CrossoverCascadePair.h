@@ -121,7 +121,12 @@ private:
     {
         LaneQuadValues lanes;
 
-        friend LaneQuad operator* (const Word& w, LaneQuad x) noexcept { return LaneQuad::load (w.lanes) * x; }
+        // Built lane by lane, as the states are (quadOf below says why).
+        friend LaneQuad operator* (const Word& w, LaneQuad x) noexcept
+        {
+            const auto& v = w.lanes.lanes;
+            return LaneQuad { LaneQuad::Vector { v[0], v[1], v[2], v[3] } } * x;
+        }
     };
 
     struct Step
