@@ -32,7 +32,7 @@
 #include "BusyProgramme.h"
 #include "engine/EngineTestSignals.h"
 #include "engine/ProcessingModel.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/lanes/InstructionSet.h"
 #include "engine/SyntheticMusic.h"
 
 #if defined(__has_include)

@@ -6,7 +6,7 @@
 
 #include "core/TessalineK7vAudioProcessor.h"
 #include "core/TessalineProcessor.h"
-#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/utilities/CheckedMath.h"
 
 namespace
 {

@@ -21,10 +21,10 @@
 //     };
 //
 // - run is the stage's one per-sample entry. The model's chain calls it once per sample, in chain
-//   order, compiled into the chain's one function for each form (see blocks/InstructionSet.h): the
+//   order, compiled into the chain's one function for each form (see blocks/lanes/InstructionSet.h): the
 //   stage never asks which form runs. A stage that works four lanes at a time writes run as a template
 //   over the form's four-lane type Quad (BaselineQuad, two lane pairs, or WideQuad, one 32-byte vector:
-//   blocks/LaneQuad.h) and says so with runsInQuads = true; a stage that does not writes a plain run and
+//   blocks/lanes/LaneQuad.h) and says so with runsInQuads = true; a stage that does not writes a plain run and
 //   runsInQuads = false. runStage (below) calls run as runsInQuads says, so a run whose signature does
 //   not match fails to compile. Define run in the header (inline), so that the chain can take it in;
 //   a rarely taken path (a redesign) goes into the .cpp, marked TESSALINE_OUT_OF_LINE.
@@ -59,7 +59,7 @@
 #include <initializer_list>
 
 #include "engine/EngineInputs.h"
-#include "engine/blocks/RandomSource.h"
+#include "engine/blocks/utilities/RandomSource.h"
 
 namespace tessaline
 {

@@ -1,7 +1,7 @@
 #include "engine/ProcessingModel.h"
 
-#include "engine/blocks/InstructionSet.h"
-#include "engine/blocks/LaneQuad.h"
+#include "engine/blocks/lanes/InstructionSet.h"
+#include "engine/blocks/lanes/LaneQuad.h"
 
 namespace tessaline
 {

@@ -10,7 +10,7 @@
 #include "engine/ChainSignals.h"
 #include "engine/EngineInputs.h"
 #include "engine/TunableParameters.h"
-#include "engine/blocks/DisplayFifo.h"
+#include "engine/blocks/utilities/DisplayFifo.h"
 #include "engine/loudness/LoudnessStage.h"
 #include "engine/stages/BandAnalysis.h"
 #include "engine/stages/BandDrive.h"

@@ -15,7 +15,7 @@
 #include "engine/EngineTestSignals.h"
 #include "engine/ProcessingModel.h"
 #include "engine/SyntheticMusic.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/lanes/InstructionSet.h"
 
 namespace tessaline
 {

@@ -21,8 +21,8 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/blocks/BitPattern.h"
-#include "engine/blocks/InstructionSet.h"
-#include "engine/blocks/LaneQuad.h"
+#include "engine/blocks/lanes/InstructionSet.h"
+#include "engine/blocks/lanes/LaneQuad.h"
 
 namespace tessaline::test
 {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "engine/blocks/ModelRate.h"
+#include "engine/blocks/utilities/ModelRate.h"
 
 namespace tessaline::test
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/blocks/ModelRate.h"
-#include "engine/blocks/ChannelPair.h"
-#include "engine/blocks/KWeightingFilter.h"
+#include "engine/blocks/utilities/ModelRate.h"
+#include "engine/blocks/lanes/ChannelPair.h"
+#include "engine/blocks/filters/KWeightingFilter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "engine/loudness/LoudnessStage.h"
 
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/NonFiniteStates.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/utilities/NonFiniteStates.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/EngineInputs.h"
-#include "engine/blocks/DisplayFifo.h"
+#include "engine/blocks/utilities/DisplayFifo.h"
 #include "engine/loudness/LoudnessMeasurement.h"
 
 namespace tessaline

@@ -6,17 +6,17 @@
 #include <cstddef>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/AlignedLanes.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/KWeightingFilter.h"
-#include "engine/blocks/LaneConstants.h"
-#include "engine/blocks/LanePair.h"
-#include "engine/blocks/LaneQuad.h"
-#include "engine/blocks/LaneSections.h"
-#include "engine/blocks/LevelFollowers.h"
-#include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/Smoother3Hz.h"
+#include "engine/blocks/lanes/AlignedLanes.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/filters/DirectFormSection.h"
+#include "engine/blocks/filters/KWeightingFilter.h"
+#include "engine/blocks/lanes/LaneConstants.h"
+#include "engine/blocks/lanes/LanePair.h"
+#include "engine/blocks/lanes/LaneQuad.h"
+#include "engine/blocks/filters/LaneSections.h"
+#include "engine/blocks/dynamics/LevelFollowers.h"
+#include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/Smoother3Hz.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline

@@ -3,7 +3,7 @@
 #include <type_traits>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/LaneQuad.h"
+#include "engine/blocks/lanes/LaneQuad.h"
 #include "engine/stages/BandLevelControls.h"
 
 namespace tessaline

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "engine/blocks/LevelControlBank.h"
+#include "engine/blocks/dynamics/LevelControlBank.h"
 
 namespace tessaline
 {

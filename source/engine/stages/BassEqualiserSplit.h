@@ -5,12 +5,12 @@
 #include <cstddef>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/FastMath.h"
-#include "engine/blocks/LanePair.h"
-#include "engine/blocks/ParametricEqFilter.h"
-#include "engine/blocks/ShelvingFilter.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/filters/CrossoverFilter.h"
+#include "engine/blocks/utilities/FastMath.h"
+#include "engine/blocks/lanes/LanePair.h"
+#include "engine/blocks/filters/ParametricEqFilter.h"
+#include "engine/blocks/filters/ShelvingFilter.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline

@@ -1,8 +1,8 @@
 #include "engine/stages/CodecBandLimit.h"
 
-#include "engine/blocks/CrossoverDesign.h"
-#include "engine/blocks/CrossoverSections.h"
-#include "engine/blocks/NonFiniteStates.h"
+#include "engine/blocks/design/CrossoverDesign.h"
+#include "engine/blocks/filters/CrossoverSections.h"
+#include "engine/blocks/utilities/NonFiniteStates.h"
 
 namespace tessaline
 {

@@ -3,11 +3,11 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/FoldedGainCascade.h"
-#include "engine/blocks/LaneConstants.h"
-#include "engine/blocks/LaneCrossoverSplits.h"
-#include "engine/blocks/LaneSections.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/filters/FoldedGainCascade.h"
+#include "engine/blocks/lanes/LaneConstants.h"
+#include "engine/blocks/filters/LaneCrossoverSplits.h"
+#include "engine/blocks/filters/LaneSections.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/KWeightingFilter.h"
-#include "engine/blocks/LaneConstants.h"
-#include "engine/blocks/LaneSections.h"
-#include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/filters/KWeightingFilter.h"
+#include "engine/blocks/lanes/LaneConstants.h"
+#include "engine/blocks/filters/LaneSections.h"
+#include "engine/blocks/filters/OnePoleSection.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline

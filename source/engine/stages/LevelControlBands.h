@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/CrossoverCascade.h"
-#include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/KWeightingFilter.h"
-#include "engine/blocks/LaneQuad.h"
-#include "engine/blocks/LaneSections.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/filters/CrossoverCascade.h"
+#include "engine/blocks/filters/CrossoverFilter.h"
+#include "engine/blocks/filters/KWeightingFilter.h"
+#include "engine/blocks/lanes/LaneQuad.h"
+#include "engine/blocks/filters/LaneSections.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline

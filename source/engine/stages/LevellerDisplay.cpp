@@ -1,6 +1,6 @@
 #include "engine/stages/LevellerDisplay.h"
 
-#include "engine/blocks/FastMath.h"
+#include "engine/blocks/utilities/FastMath.h"
 
 namespace tessaline
 {

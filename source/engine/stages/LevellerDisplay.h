@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/GatedFollower.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/dynamics/GatedFollower.h"
 
 namespace tessaline
 {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/ChannelPair.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/LanePair.h"
+#include "engine/blocks/lanes/ChannelPair.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/lanes/LanePair.h"
 
 namespace tessaline
 {

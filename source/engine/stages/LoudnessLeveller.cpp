@@ -1,7 +1,7 @@
 #include "engine/stages/LoudnessLeveller.h"
 
-#include "engine/blocks/ModelRate.h"
-#include "engine/blocks/NonFiniteStates.h"
+#include "engine/blocks/utilities/ModelRate.h"
+#include "engine/blocks/utilities/NonFiniteStates.h"
 
 namespace tessaline
 {

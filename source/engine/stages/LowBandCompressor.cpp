@@ -1,6 +1,6 @@
 #include "engine/stages/LowBandCompressor.h"
 
-#include "engine/blocks/NonFiniteStates.h"
+#include "engine/blocks/utilities/NonFiniteStates.h"
 
 namespace tessaline
 {

@@ -4,15 +4,15 @@
 #include <array>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/CrossoverSections.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/ModelRate.h"
-#include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/Smoother2Hz.h"
-#include "engine/blocks/LaneCrossoverSplits.h"
-#include "engine/blocks/LaneConstants.h"
-#include "engine/blocks/LaneSections.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/filters/CrossoverSections.h"
+#include "engine/blocks/filters/DirectFormSection.h"
+#include "engine/blocks/utilities/ModelRate.h"
+#include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/Smoother2Hz.h"
+#include "engine/blocks/filters/LaneCrossoverSplits.h"
+#include "engine/blocks/lanes/LaneConstants.h"
+#include "engine/blocks/filters/LaneSections.h"
 
 namespace tessaline
 {

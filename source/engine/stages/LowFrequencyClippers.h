@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/DelayLine.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/LaneConstants.h"
-#include "engine/blocks/LookAheadClipperPair.h"
-#include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/LaneSections.h"
+#include "engine/blocks/filters/DelayLine.h"
+#include "engine/blocks/filters/DirectFormSection.h"
+#include "engine/blocks/lanes/LaneConstants.h"
+#include "engine/blocks/dynamics/LookAheadClipperPair.h"
+#include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/LaneSections.h"
 
 namespace tessaline
 {

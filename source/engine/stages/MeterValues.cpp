@@ -1,12 +1,12 @@
 #include "engine/stages/MeterValues.h"
 
-#include "engine/blocks/ModelRate.h"
+#include "engine/blocks/utilities/ModelRate.h"
 
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/FastMath.h"
-#include "engine/blocks/GainDecibels.h"
-#include "engine/blocks/NonFiniteStates.h"
-#include "engine/blocks/PeriodRemainder.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/utilities/FastMath.h"
+#include "engine/blocks/utilities/GainDecibels.h"
+#include "engine/blocks/utilities/NonFiniteStates.h"
+#include "engine/blocks/utilities/PeriodRemainder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,17 +9,17 @@
 #include <type_traits>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/FastMath.h"
-#include "engine/blocks/GainDecibels.h"
-#include "engine/blocks/LaneConstants.h"
-#include "engine/blocks/ModelRate.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/DisplayFifo.h"
-#include "engine/blocks/LaneQuad.h"
-#include "engine/blocks/LaneSections.h"
-#include "engine/blocks/OnePoleSection.h"
-#include "engine/blocks/PeriodRemainder.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/utilities/FastMath.h"
+#include "engine/blocks/utilities/GainDecibels.h"
+#include "engine/blocks/lanes/LaneConstants.h"
+#include "engine/blocks/utilities/ModelRate.h"
+#include "engine/blocks/filters/DirectFormSection.h"
+#include "engine/blocks/utilities/DisplayFifo.h"
+#include "engine/blocks/lanes/LaneQuad.h"
+#include "engine/blocks/filters/LaneSections.h"
+#include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/utilities/PeriodRemainder.h"
 #include "engine/stages/BandLevelControls.h"
 
 namespace tessaline

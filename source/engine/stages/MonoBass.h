@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/LaneConstants.h"
-#include "engine/blocks/LaneSections.h"
-#include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/filters/DirectFormSection.h"
+#include "engine/blocks/lanes/LaneConstants.h"
+#include "engine/blocks/filters/LaneSections.h"
+#include "engine/blocks/filters/OnePoleSection.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/NonFiniteStates.h"
+#include "engine/blocks/utilities/NonFiniteStates.h"
 
 namespace tessaline
 {

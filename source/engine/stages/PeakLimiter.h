@@ -1,23 +1,23 @@
 #pragma once
 
-#include "engine/blocks/ModelRate.h"
+#include "engine/blocks/utilities/ModelRate.h"
 #include <algorithm>
 #include <array>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/AllPassSections.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/DelayLine.h"
-#include "engine/blocks/GainRamp.h"
-#include "engine/blocks/LaneConstants.h"
-#include "engine/blocks/LaneExp.h"
-#include "engine/blocks/LaneFollowers.h"
-#include "engine/blocks/LanePair.h"
-#include "engine/blocks/LaneSections.h"
-#include "engine/blocks/MovingMaximum.h"
-#include "engine/blocks/Smoother3Hz.h"
-#include "engine/blocks/StereoFir.h"
-#include "engine/blocks/WindowedSincDesign.h"
+#include "engine/blocks/filters/AllPassSections.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/filters/DelayLine.h"
+#include "engine/blocks/dynamics/GainRamp.h"
+#include "engine/blocks/lanes/LaneConstants.h"
+#include "engine/blocks/lanes/LaneExp.h"
+#include "engine/blocks/dynamics/LaneFollowers.h"
+#include "engine/blocks/lanes/LanePair.h"
+#include "engine/blocks/filters/LaneSections.h"
+#include "engine/blocks/dynamics/MovingMaximum.h"
+#include "engine/blocks/filters/Smoother3Hz.h"
+#include "engine/blocks/filters/StereoFir.h"
+#include "engine/blocks/design/WindowedSincDesign.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/utilities/CheckedMath.h"
 
 namespace tessaline
 {

@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/BandCompressorLanes.h"
-#include "engine/blocks/BandCompressorPair.h"
-#include "engine/blocks/CheckedMath.h"
-#include "engine/blocks/DelayLine.h"
-#include "engine/blocks/GainRamp.h"
-#include "engine/blocks/LaneQuad.h"
+#include "engine/blocks/dynamics/BandCompressorLanes.h"
+#include "engine/blocks/dynamics/BandCompressorPair.h"
+#include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/filters/DelayLine.h"
+#include "engine/blocks/dynamics/GainRamp.h"
+#include "engine/blocks/lanes/LaneQuad.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline

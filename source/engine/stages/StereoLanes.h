@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ChainSignals.h"
-#include "engine/blocks/LanePair.h"
+#include "engine/blocks/lanes/LanePair.h"
 
 namespace tessaline
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/blocks/CrossoverSections.h"
+#include "engine/blocks/filters/CrossoverSections.h"
 #include "engine/ToneSupport.h"
 
 #include <cmath>

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <complex>
 
-#include "engine/blocks/BiquadSection.h"
-#include "engine/blocks/DirectFormSection.h"
-#include "engine/blocks/OnePoleSection.h"
+#include "engine/blocks/filters/BiquadSection.h"
+#include "engine/blocks/filters/DirectFormSection.h"
+#include "engine/blocks/filters/OnePoleSection.h"
 #include "engine/ToneSupport.h"
 
 namespace tessaline::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/blocks/BiquadSection.h"
+#include "engine/blocks/filters/BiquadSection.h"
 
 #include <gtest/gtest.h>
 

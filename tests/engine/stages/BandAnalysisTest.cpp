@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/FormAgreement.h"
-#include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/filters/CrossoverFilter.h"
+#include "engine/blocks/lanes/InstructionSet.h"
 #include "engine/stages/BandAnalysis.h"
 #include "engine/ToneSupport.h"
 #include "engine/stages/StageTestSupport.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/blocks/CheckedCube.h"
+#include "engine/blocks/utilities/CheckedCube.h"
 #include "engine/stages/BandDrive.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/stages/SteadyToneSupport.h"

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/FormAgreement.h"
-#include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/filters/CrossoverFilter.h"
+#include "engine/blocks/lanes/InstructionSet.h"
 #include "engine/stages/BassEqualiserSplit.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/ToneSupport.h"

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "engine/FormAgreement.h"
-#include "engine/blocks/CrossoverFilter.h"
-#include "engine/blocks/InstructionSet.h"
-#include "engine/blocks/RandomSource.h"
+#include "engine/blocks/filters/CrossoverFilter.h"
+#include "engine/blocks/lanes/InstructionSet.h"
+#include "engine/blocks/utilities/RandomSource.h"
 #include "engine/stages/CodecBandLimit.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/stages/SteadyToneSupport.h"

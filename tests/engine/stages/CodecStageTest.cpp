@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/FormAgreement.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/lanes/InstructionSet.h"
 #include "engine/blocks/SectionResponse.h"
 #include "engine/stages/CodecStage.h"
 #include "engine/stages/StageTestSupport.h"

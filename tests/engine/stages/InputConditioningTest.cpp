@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "engine/FormAgreement.h"
-#include "engine/blocks/DelayLine.h"
-#include "engine/blocks/LaneSections.h"
+#include "engine/blocks/filters/DelayLine.h"
+#include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/SectionResponse.h"
 #include "engine/stages/InputConditioning.h"
 #include "engine/stages/StageTestSupport.h"

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/blocks/CheckedMath.h"
+#include "engine/blocks/utilities/CheckedMath.h"
 #include "engine/stages/LevellerDisplay.h"
 #include "engine/stages/LevellerWidth.h"
 #include "engine/stages/LoudnessLeveller.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/FormAgreement.h"
-#include "engine/blocks/CrossoverFilter.h"
+#include "engine/blocks/filters/CrossoverFilter.h"
 #include "engine/stages/LowBandCompressors.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/stages/SteadyToneSupport.h"

@@ -10,7 +10,7 @@
 
 #include "engine/FormAgreement.h"
 #include "engine/ProcessingModel.h"
-#include "engine/blocks/InstructionSet.h"
+#include "engine/blocks/lanes/InstructionSet.h"
 #include "engine/stages/MeterValues.h"
 #include "engine/stages/StageTestSupport.h"
 #include "engine/ToneSupport.h"

@@ -1,0 +1,11 @@
+#include "engine/blocks/filters/KWeightingFilter.h"
+
+namespace tessaline
+{
+void KWeightingFilter::setUp (double rate) noexcept
+{
+    released = false;
+    sampleRate = rate;
+    states.clear();
+}
+} // namespace tessaline
