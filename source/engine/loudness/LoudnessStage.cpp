@@ -59,7 +59,7 @@ void LoudnessStage::noteMomentaryReading (double momentaryLufs) noexcept
     memoMomentaryDisplay = roundToDisplay (momentaryLufs);
     memoMomentaryLevel = powChecked (10.0, momentaryLufs * 0.05);
     memoMomentaryScaledLevel = levelScale * memoMomentaryLevel;
-    memoMomentaryFollowerInput = follower4HzInput * memoMomentaryScaledLevel;
+    memoMomentaryFollowerInput = smoother4Hz.b * memoMomentaryScaledLevel;
 }
 
 void LoudnessStage::noteTruePeakGain (double truePeakGain) noexcept

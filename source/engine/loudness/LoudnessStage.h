@@ -6,6 +6,7 @@
 
 #include "engine/ChainSignals.h"
 #include "engine/EngineInputs.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/blocks/utilities/DisplayFifo.h"
 #include "engine/loudness/LoudnessMeasurement.h"
 
@@ -55,10 +56,6 @@ struct LoudnessStage
     void terminate() noexcept;
 
     static constexpr double smallestIntegratedLevel = 0.0001; // -80 LUFS
-
-    // 4 Hz bilinear low-pass of the momentary level, unity gain at DC.
-    static constexpr double follower4HzInput = 0.000261730872796467;
-    static constexpr double follower4HzFeedback = 0.999476538254407;
 
     LoudnessMeasurement measurement;
 
@@ -146,16 +143,14 @@ inline void LoudnessStage::trackLevel (double momentaryLufs, double truePeakGain
     constexpr double restartActiveAbove = 0.1;
     constexpr double restartPullRate = 0.0001; // per sample: a time constant of about 210 ms
 
-    // 0.2 Hz bilinear low-pass of the constant 1.0: the ramp that slows the integration down.
-    constexpr double ramp0p2HzInput = 1.30897980456494e-05;
-    constexpr double ramp0p2HzFeedback = 0.999973820403909;
     constexpr double rampRestartAbove = 0.8;
 
     constexpr double fastRate = 0.1;                  // per sample: a time constant of about 0.2 ms
     constexpr double fastRateWhileRemainingAbove = 0.1;
     constexpr double slowestRate = 8.5e-07;           // per sample: a time constant of about 24.5 s
 
-    const auto followerW = memoMomentaryFollowerInput + follower4HzFeedback * levelFollowerState;
+    // The momentary level through the 4 Hz smoother (its input term is kept with the reading).
+    const auto followerW = memoMomentaryFollowerInput + smoother4Hz.p * levelFollowerState;
     const auto followedLevel = followerW + levelFollowerState;
     levelFollowerState = followerW;
     const auto relativeTarget = std::max (relativeGateOffset * followedLevel, 0.0);
@@ -179,7 +174,8 @@ inline void LoudnessStage::trackLevel (double momentaryLufs, double truePeakGain
         restartEnvelope += (0.0 - restartEnvelope) * restartDecay;
     lastTruePeakDb = truePeakDb;
 
-    const auto rampW = ramp0p2HzInput * 1.0 + ramp0p2HzFeedback * startupRampState;
+    // The ramp that slows the integration down: the 0.2 Hz smoother of the constant 1.
+    const auto rampW = smoother0_2Hz.b * 1.0 + smoother0_2Hz.p * startupRampState;
     const auto ramp = rampW + startupRampState;
     startupRampState = rampW;
 

@@ -19,7 +19,7 @@
 #include "engine/blocks/dynamics/LookAheadClipperPair.h"
 #include "engine/blocks/utilities/ModelRate.h"
 #include "engine/blocks/filters/OnePoleSection.h"
-#include "engine/blocks/filters/Smoother2Hz.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -101,10 +101,8 @@ namespace bandDriveDetail
     inline constexpr double codecHighsLowest = 0.0;
     inline constexpr double codecHighsHighest = 1.0;
 
-    // Clip level.
+    // Clip level: a 40 Hz low-pass, the shared 100 Hz high-pass and 150 Hz Butterworth low-pass.
     inline constexpr OnePoleCoefficients clipLevelLowPass40Hz { 0.00261116383261093, 0.994777672334778 };
-    inline constexpr OnePoleCoefficients clipLevelHighPass100Hz { 0.993497481340776, 0.986994962681551 };
-    inline constexpr auto clipLevelSmoother150Hz = DirectFormCoefficients::lowPass (9.50600294492291e-05, -1.97223372919527, 0.972613969313063);
     inline constexpr double clipLevelConstant = 2.492; // 2.8 x 0.89
     inline constexpr double clipLevelScale = 2.0;
     inline constexpr double clipLevelTrim = 0.89;
@@ -115,11 +113,11 @@ namespace bandDriveDetail
     inline constexpr double tessalineBassThreshold = 0.15;
     inline constexpr double clipInputWeight = 0.8413;
 
-    // Excess feedback of the clipper.
+    // Excess feedback of the clipper, through the shared 5 Hz smoother.
     inline constexpr double excessScale = 200.0;
-    inline constexpr OnePoleCoefficients excessSmoother5HzCoefficients { 0.000327142189395913, 0.999345715621208 };
 
-    // Bass-overload measurement on last sample's recombined pair.
+    // Bass-overload measurement on last sample's recombined pair (with the shared 100 Hz and 50 Hz
+    // high-passes and 8 Hz smoother).
     inline constexpr double overloadPeakRate = 0.0001; // per sample: a time constant of about 210 ms
     inline constexpr double overloadLevelScale = 6.32456; // 20 x 0.316228
     inline constexpr double overloadStep = 0.1;
@@ -129,15 +127,12 @@ namespace bandDriveDetail
     inline constexpr double overloadDitherScale = 0.000316228;
     inline constexpr OnePoleCoefficients overloadHighPass120HzCoefficients { 0.992207063708048, 0.984414127416097 };
     inline constexpr double swingGain = 45.0;
-    inline constexpr OnePoleCoefficients overloadSmoother8HzCoefficients { 0.000523324811192075, 0.998953350377616 };
     inline constexpr double swingLowest = 0.24;
     inline constexpr double swingHighest = 1.0;
-    inline constexpr OnePoleCoefficients overloadHighPass100HzCoefficients { 0.993497481340776, 0.986994962681551 };
     inline constexpr double overloadSplitHz = 100.0;
     inline constexpr double overloadSplitOrder = 4.0;
     inline constexpr double lowBandWeight = 0.707;
     inline constexpr double bandExcessOffset = 0.1;
-    inline constexpr OnePoleCoefficients swingHighPass50Hz { 0.996738170321296, 0.993476340642592 };
     inline constexpr double fastSwingThreshold = 0.15;
     inline constexpr double fastSwingHalf = 0.5;
     inline constexpr double holdFloor = 1.99526e-06;
@@ -167,7 +162,7 @@ namespace bandDriveDetail
     // excess's 200 on both of its smoothers.
     constexpr OnePoleCoefficients withInputGain (OnePoleCoefficients c, double gain) noexcept { return { gain * c.b, c.p }; }
     inline constexpr auto overloadHighPass120HzWithSwingGain = withInputGain (overloadHighPass120HzCoefficients, swingGain);
-    inline constexpr auto excessSmoother5HzWithScale = withInputGain (excessSmoother5HzCoefficients, excessScale);
+    inline constexpr auto excessSmoother5HzWithScale = withInputGain (smoother5Hz, excessScale);
     inline constexpr auto excessSmoother2HzWithScale = withInputGain (smoother2Hz, excessScale);
 
     // The upper bands' weights with the scale of their sum taken in.
@@ -239,12 +234,12 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     // 3. Clip level: at least 2.492, raised under Tessaline Bass by fast low-band peaks.
     const auto lowPassed = abs (clipLevelLowPass.lowPass (lo, laneConstant<LaneOnePoleSection::Coefficients, clipLevelLowPass40Hz>));
     const auto peak = std::max (lowPassed.lane0(), lowPassed.lane1());
-    const auto fastPeak = clipLevelHighPass.highPass (peak, clipLevelHighPass100Hz);
+    const auto fastPeak = clipLevelHighPass.highPass (peak, highPass100Hz);
     const auto lows = inputs.reservedInput > reservedThreshold ? s.lowsRamped : plainLows;
     const auto raised = inputs.tessalineBass > tessalineBassThreshold
                           ? std::min (clipLevelScale * state.clipLevelInput * limitTo (1.0 / lows, clipLowsLowest, clipLowsHighest) * clipLevelTrim, fastPeak)
                           : 0.0;
-    const auto clipLevel = clipLevelSmoother.process (std::max (raised, clipLevelConstant), clipLevelSmoother150Hz);
+    const auto clipLevel = clipLevelSmoother.process (std::max (raised, clipLevelConstant), butterworthLowPass150Hz);
 
     // 4.-6. The two-stage clipper on the band delayed by 57 samples and divided by 1 + D.
     const auto clipInput = state.clipInputLine.oldest();
@@ -275,16 +270,16 @@ inline void BandDrive::run (ChainSignals& s, const StageContext& context) noexce
     follower += followerRate * (followerTarget - follower);
 
     // The 120 Hz high-pass for the swing q beside the 100 Hz one for the overload split.
-    const auto highPassed = overloadHighPasses.highPass (LaneQuad::of (recombined, recombined), laneConstantsSideBySide<QuadOnePoleSection::Coefficients, overloadHighPass120HzWithSwingGain, overloadHighPass100HzCoefficients>);
+    const auto highPassed = overloadHighPasses.highPass (LaneQuad::of (recombined, recombined), laneConstantsSideBySide<QuadOnePoleSection::Coefficients, overloadHighPass120HzWithSwingGain, highPass100Hz>);
     const auto swings = abs (highPassed.first());
-    const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), overloadSmoother8HzCoefficients);
+    const auto swing = overloadSmoother8Hz.lowPass (limitTo (std::max (swings.lane0(), swings.lane1()), swingLowest, swingHighest), smoother8Hz);
 
     // Each channel's band excess over 0.1 (the low band weighted), the band halved while its level
     // swings fast; per band the two channels' excesses added. Both bands of both channels at once:
     // low left, low right, high left, high right.
     const auto magnitudes = abs (state.overloadSplit.process (highPassed.second(), overloadSplitPoint)
                                * laneConstantsOf<LaneQuad, lowBandWeight, lowBandWeight, oneInLanes, oneInLanes>);
-    const auto fast = bandSwingHighPasses.highPass (magnitudes, laneConstant<QuadOnePoleSection::Coefficients, swingHighPass50Hz>);
+    const auto fast = bandSwingHighPasses.highPass (magnitudes, laneConstant<QuadOnePoleSection::Coefficients, highPass50Hz>);
     const auto excesses = max (laneConstant<LaneQuad, zeroInLanes>, selectLess (laneConstant<LaneQuad, fastSwingThreshold>, fast, laneConstant<LaneQuad, fastSwingHalf> * magnitudes, magnitudes)
                                                  - laneConstant<LaneQuad, bandExcessOffset>);
     const auto lowExcesses = excesses.first(), highExcesses = excesses.second();

@@ -16,7 +16,7 @@
 #include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/dynamics/LevelFollowers.h"
 #include "engine/blocks/filters/OnePoleSection.h"
-#include "engine/blocks/filters/Smoother3Hz.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -118,8 +118,8 @@ namespace bandGatesDetail
     inline constexpr double band1Lift = 1.25893;
     inline constexpr double band1Weight = 0.251188643150958; // -12 dB while "Gate to Zero" is off
 
+    // Its own smoothers; the 1 Hz and 3 Hz ones are the shared ones.
     inline constexpr OnePoleCoefficients smoother50Hz { 0.00326182967870414, 0.993476340642592 };
-    inline constexpr OnePoleCoefficients smoother1Hz { 6.54455636411128e-05, 0.999869108872718 };
     inline constexpr OnePoleCoefficients smoother075Hz { 4.90849757986499e-05, 0.999901830048403 };
     inline constexpr OnePoleCoefficients smoother0333Hz { 2.17943240348176e-05, 0.99995641135193 };
 

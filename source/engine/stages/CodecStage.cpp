@@ -20,7 +20,7 @@ void CodecStage::initialise() noexcept
     const auto weightingGain = Weighting::gainOf (weightingShelf.getSection()) * Weighting::gainOf (presencePeak.getSection())
                              * Weighting::gainOf (airPeak.getSection());
     sections.levelAndWeightingHighPass = DirectFormSectionLanes<LaneQuad>::Coefficients::sideBySide (
-        levelHighPass170Hz, withGain (weightingHighPass350Hz, weightingInputGain * weightingScale * weightingGain));
+        butterworthHighPass170Hz, withGain (butterworthHighPass350Hz, weightingInputGain * weightingScale * weightingGain));
     sections.weightingShelf = Weighting::of (weightingShelf.getSection());
     sections.presencePeak = Weighting::of (presencePeak.getSection());
     sections.airPeak = Weighting::of (airPeak.getSection());

@@ -16,7 +16,7 @@
 #include "engine/blocks/filters/LaneCrossoverSplits.h"
 #include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/filters/OnePoleSection.h"
-#include "engine/blocks/filters/Smoother2Hz.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/blocks/filters/ParametricEqFilter.h"
 #include "engine/blocks/filters/ShelvingFilter.h"
 #include "engine/stages/StereoLanes.h"
@@ -36,17 +36,11 @@ struct CodecStage
     static constexpr std::size_t lookAhead = 750;
     static constexpr std::size_t numAllPasses = 14;
 
-    // First-order high-pass at 10 kHz: the tilt and the two detector emphases.
-    static constexpr OnePoleCoefficients highPass10kHz { 0.565826248793698, 0.131652497587396 };
-
-    // Level envelope: 2nd-order Butterworth high-pass at 170 Hz, then an 8 Hz smoother.
-    static constexpr DirectFormCoefficients levelHighPass170Hz =
-        DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
-    static constexpr OnePoleCoefficients smoother8Hz { 0.000523324811192075, 0.998953350377616 };
+    // The shared filters it runs: the 10 kHz one-pole high-pass (the tilt and the two detector
+    // emphases); the level envelope's 170 Hz Butterworth high-pass and 8 Hz smoother; the high-frequency
+    // weighting's 350 Hz Butterworth high-pass; the detector's 100 Hz one-pole high-pass and 2 Hz smoother.
 
     // High-frequency weighting.
-    static constexpr DirectFormCoefficients weightingHighPass350Hz =
-        DirectFormCoefficients::highPass (0.968122978730185, -1.9352295547067, 0.937262360214047);
     static constexpr double shelfCutoffHz = 3500.0, shelfGainDb = 5.0, shelfSlope = 1.0;
     static constexpr double presencePeakHz = 5500.0, presencePeakBandwidthHz = 2000.0, presencePeakGainDb = 5.4;
     static constexpr double airPeakHz = 17500.0, airPeakBandwidthHz = 2800.0, airPeakGainDb = 20.0;
@@ -70,7 +64,7 @@ struct CodecStage
         DirectFormCoefficients { 0.0064443476471549, 0.646931673769063, 0.968502431581275, 0.896638994387034 }
     };
 
-    // Detector value filters: Butterworth sections (Q 0.7071) and the 2 Hz smoother.
+    // Detector value filters: Butterworth sections (Q 0.7071).
     static constexpr DirectFormCoefficients detectorHighPass800Hz =
         DirectFormCoefficients::highPass (0.928623777856504, -1.85214648539594, 0.862348626030081);
     static constexpr double butterworth10kHzA1 = -0.30756635979221, butterworth10kHzA2 = 0.188345160884045;
@@ -78,7 +72,6 @@ struct CodecStage
         DirectFormCoefficients::lowPass (0.220194700272959, butterworth10kHzA1, butterworth10kHzA2);
     static constexpr DirectFormCoefficients detectorHighPass10kHz =
         DirectFormCoefficients::highPass (0.373977880169064, butterworth10kHzA1, butterworth10kHzA2);
-    static constexpr OnePoleCoefficients highPass100Hz { 0.993497481340776, 0.986994962681551 };
 
     /** Keeps the divisor of the weighted detector signal away from 0. The divisor starts from 0 at
         initialise and, with the threshold at its lowest, could stay there or decay to it; normal
@@ -162,14 +155,14 @@ namespace codecStageDetail
     // 2.5 h - 0.5 x with h the high-pass of 0.5 x: -0.5 x at low frequencies, +0.75 x at high. The
     // tilt's 2.5 times the high-pass of half its input is taken in the high-pass's gain.
     inline constexpr double tiltHalf = 0.5;
-    inline constexpr auto tiltHighPass = withGain (CodecStage::highPass10kHz, 2.5 * tiltHalf);
-    inline constexpr auto emphasisHighPassT = withGain (CodecStage::highPass10kHz, emphasisT);
-    inline constexpr auto emphasisHighPassV = withGain (CodecStage::highPass10kHz, emphasisV);
+    inline constexpr auto tiltHighPass = withGain (highPass10kHz, 2.5 * tiltHalf);
+    inline constexpr auto emphasisHighPassT = withGain (highPass10kHz, emphasisT);
+    inline constexpr auto emphasisHighPassV = withGain (highPass10kHz, emphasisV);
     inline constexpr double bandLimitGain = 9.44;
     inline constexpr auto weightedHighPass10kHz = withGain (CodecStage::detectorHighPass10kHz, highWeight / peakWeight);
     inline constexpr auto weightedLowPass10kHz = withGain (CodecStage::detectorLowPass10kHz, bandWeight / peakWeight);
     inline constexpr auto weightedSmoother2Hz = withGain (smoother2Hz, peakWeight * directShare);
-    inline constexpr auto weightedHighPass100Hz = withGain (CodecStage::highPass100Hz, 1.0 / directShare);
+    inline constexpr auto weightedHighPass100Hz = withGain (highPass100Hz, 1.0 / directShare);
     // Each section of the 25 Hz elliptic has equal numerator ends: its b0 is taken out, and all
     // three go first.
     inline constexpr double ellipticLowPass25HzGain = CodecStage::ellipticLowPass25Hz[0].b[0] * CodecStage::ellipticLowPass25Hz[1].b[0]

@@ -9,6 +9,7 @@
 #include "engine/blocks/lanes/LaneConstants.h"
 #include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -20,13 +21,11 @@ struct GateDetector
 {
     static constexpr bool runsInQuads = false;
 
+    // Besides its own filters it runs the shared 50 Hz high-pass and the 500 Hz and 10 Hz smoothers.
     static constexpr OnePoleCoefficients smoother0p1Hz { 6.5449418585279e-06, 0.999986910116283 };
-    static constexpr OnePoleCoefficients highPass50Hz { 0.996738170321296, 0.993476340642592 };
     // The low-pass form (y = w + w1) needs the positive feedback coefficient: this is the bilinear
     // first-order low-pass at 5 kHz with unity gain at DC.
     static constexpr OnePoleCoefficients lowPass5kHz { 0.253427286984348, 0.493145426031304 };
-    static constexpr OnePoleCoefficients smoother500Hz { 0.0316988960039693, 0.936602207992062 };
-    static constexpr OnePoleCoefficients smoother10Hz { 0.000654070474767538, 0.998691859050465 };
 
     static constexpr double presentAbove = 0.1; // of the level relative to the gate reference
     static constexpr double holdLow = 0.4, holdHigh = 1.0;
@@ -66,7 +65,7 @@ namespace gateDetectorDetail
     // The detector's input gain of 2 taken in the high-pass's input coefficient: a power of two,
     // so the products are the same to the last bit.
     inline constexpr double inputGain = 2.0;
-    inline constexpr OnePoleCoefficients highPass50HzWithInputGain { inputGain * GateDetector::highPass50Hz.b, GateDetector::highPass50Hz.p };
+    inline constexpr OnePoleCoefficients highPass50HzWithInputGain { inputGain * highPass50Hz.b, highPass50Hz.p };
 } // namespace gateDetectorDetail
 
 inline void GateDetector::run (ChainSignals& s, const StageContext&) noexcept

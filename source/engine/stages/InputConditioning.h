@@ -7,6 +7,7 @@
 #include "engine/blocks/lanes/LaneConstants.h"
 #include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/stages/StereoLanes.h"
 
 #include <array>
@@ -31,10 +32,8 @@ struct InputConditioning
     static constexpr std::size_t frameDelay = FrameClock::frameLength; // 1024 samples: about 21 ms
     static constexpr std::size_t pipelineDelay = 6; // one sample per section after the first
 
-    // Smoothers (bilinear one-pole low-passes, unity at DC).
+    // Smoothers (bilinear one-pole low-passes, unity at DC): its own at 0.65 Hz, the shared 1 Hz and 0.2 Hz.
     static constexpr OnePoleCoefficients smoother0p65Hz { 4.25405907641754e-05, 0.999914918818472 };
-    static constexpr OnePoleCoefficients smoother1Hz { 6.54455636411128e-05, 0.999869108872718 };
-    static constexpr OnePoleCoefficients smoother0p2Hz { 1.30897980456494e-05, 0.999973820403909 };
 
     // 4th-order Butterworth high-pass at 25 Hz as two sections (Q 1.30656, then 0.54120).
     static constexpr DirectFormCascade<2>::Coefficients inputHighPass25Hz {
@@ -89,7 +88,7 @@ inline void InputConditioning::run (ChainSignals& s, const StageContext& context
     const auto smoothed = controlSmoothers.lowPass (
         LaneQuad::of (LanePair::of (limitTo (inputs.density, densityLow, densityHigh), rampTarget),
                       LanePair::of (inputs.lufsTargetGain / inputs.truePeakGain, 0.0)),
-        laneConstantsOf<QuadOnePoleSection::Coefficients, smoother0p65Hz, smoother1Hz, smoother0p2Hz, smoother1Hz>);
+        laneConstantsOf<QuadOnePoleSection::Coefficients, smoother0p65Hz, smoother1Hz, smoother0_2Hz, smoother1Hz>);
     s.densitySmoothed = smoothed.first().lane0();
     s.startupRamp = smoothed.first().lane1();
     s.rampedLufsDrive = s.startupRamp * inputs.lufsDriveGain;

@@ -16,8 +16,7 @@
 #include "engine/blocks/lanes/LaneQuad.h"
 #include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/filters/OnePoleSection.h"
-#include "engine/blocks/filters/Smoother2Hz.h"
-#include "engine/blocks/filters/Smoother3Hz.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/blocks/filters/ParametricEqFilter.h"
 #include "engine/stages/StereoLanes.h"
 
@@ -87,11 +86,13 @@ struct LoudnessLeveller
 
 namespace loudnessLevellerDetail
 {
+    // Besides its own filters the leveller runs the shared 0.2, 2, 3, 4, 8, 10, 20 and 500 Hz smoothers,
+    // the 50 Hz high-pass and the 350 Hz Butterworth high-pass.
+
     // Drive and trim
     inline constexpr OnePoleCoefficients smoother0_05Hz { 3.272481638329931e-06, 0.9999934550367232 };
     inline constexpr double driveFloor = 0.025;
     inline constexpr double driveBoost = 1.58489319246; // +4 dB
-    inline constexpr OnePoleCoefficients smoother0_2Hz { 1.30897980456494e-05, 0.999973820403909 };
     inline constexpr double levelTrimTarget = 0.3092; // -10.2 dB
     inline constexpr double targetScale = 3.16228;
     inline constexpr double outputScale = 3.2;
@@ -110,7 +111,7 @@ namespace loudnessLevellerDetail
         DirectFormCoefficients { 0.5383318562173061, -1.249935783075852, 0.6184679069593205, 0.21094050785630386 },
         DirectFormCoefficients { 0.7365189838690006, -1.3324886900423047, 0.4751548716197092, 1.6036847080335586 },
         DirectFormCoefficients { 0.006427130893824524, -1.1484325935061541, 0.935089871631814, -0.6810386871355085 },
-        DirectFormCoefficients::highPass (0.9681229787301855, -1.9352295547066953, 0.9372623602140466),
+        butterworthHighPass350Hz,
     };
 
     // Stereo analysis
@@ -120,7 +121,6 @@ namespace loudnessLevellerDetail
     inline constexpr double envelopeAttack = 0.06;   // per sample: a time constant of about 0.34 ms
     inline constexpr double envelopeRelease = 0.001; // per sample: a time constant of about 21 ms
     inline constexpr double normalisedScale = 10.0;
-    inline constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
     inline constexpr double sideWeightOffset = 0.095;
     inline constexpr double levelFloor = 1e-7;
     inline constexpr double peakScale = 5.0;
@@ -132,9 +132,6 @@ namespace loudnessLevellerDetail
     inline constexpr double spreadRatioHigh = 1.0;
     inline constexpr double gateOffset = 0.1;
     inline constexpr double gateThreshold = 0.1;
-    inline constexpr OnePoleCoefficients smoother8Hz { 0.00052332481119207546, 0.9989533503776158 };
-    inline constexpr OnePoleCoefficients smoother4Hz { 0.00026173087279646694, 0.999476538254407 };
-    inline constexpr OnePoleCoefficients smoother10Hz { 0.000654070474767538, 0.998691859050465 };
 
     // ITU Compliance
     inline constexpr double ituLow = 0.055;
@@ -151,10 +148,8 @@ namespace loudnessLevellerDetail
     inline constexpr double levelTrackerRate = 0.0001; // per sample: a time constant of about 210 ms
     inline constexpr double levelScale = 6.32456; // 20 x 0.316228
     inline constexpr double excessOffset = 5e-05;
-    inline constexpr OnePoleCoefficients highPass50Hz { 0.9967381703212959, 0.9934763406425917 };
     inline constexpr double fastSwingThreshold = 0.15;
     inline constexpr double fastSwingFactor = 0.5;
-    inline constexpr OnePoleCoefficients smoother20Hz { 0.0013072864516988417, 0.9973854270966023 };
 
     // Slow level and hold
     inline constexpr double slowLevelRise = 0.1;

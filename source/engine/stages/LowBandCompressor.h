@@ -9,7 +9,7 @@
 #include "engine/blocks/filters/DirectFormSection.h"
 #include "engine/blocks/utilities/ModelRate.h"
 #include "engine/blocks/filters/OnePoleSection.h"
-#include "engine/blocks/filters/Smoother2Hz.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/blocks/filters/LaneCrossoverSplits.h"
 #include "engine/blocks/lanes/LaneConstants.h"
 #include "engine/blocks/filters/LaneSections.h"

@@ -8,6 +8,7 @@
 #include "engine/blocks/dynamics/BandCompressorPair.h"
 #include "engine/blocks/lanes/LaneConstants.h"
 #include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/blocks/utilities/PeriodRemainder.h"
 #include "engine/blocks/filters/LaneCrossoverSplits.h"
 #include "engine/blocks/filters/LaneSections.h"
@@ -79,10 +80,6 @@ namespace lowBandCompressorsDetail
     inline constexpr double lowSplitHz = 95.0;
     inline constexpr double lowSplitOrder = 4.0;
 
-    inline constexpr auto kHighPass170Hz = DirectFormCoefficients::highPass (0.984387933782528, -1.96853211609978, 0.96901961903033);
-    inline constexpr auto spreadHighPass350Hz = DirectFormCoefficients::highPass (0.968122978730185, -1.9352295547067, 0.937262360214047);
-    inline constexpr OnePoleCoefficients smoother4Hz { 0.000261730872796467, 0.999476538254407 };
-    inline constexpr OnePoleCoefficients smoother8Hz { 0.000523324811192075, 0.998953350377616 };
     inline constexpr OnePoleCoefficients smoother200Hz { 0.0129215645391595, 0.974156870921681 };
 
     // kFollower: attacks 8.681e-05 per sample (a time constant of about 240 ms) when the weighted level
@@ -186,7 +183,7 @@ inline void LowBandCompressors::run (ChainSignals& s, const StageContext& contex
     //    level exceeds it by more than the step (max (0, v - follower) does exactly when v - follower does).
     //    The programme's high-pass for the spread (3.) runs beside the 170 Hz one.
     const auto highPassed = highPasses.process (LaneQuad::of (lanesOf (s.bandLimited), LanePair::both (spreadInputGain) * lanesOf (s.codecOut)),
-                                                laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, kHighPass170Hz, spreadHighPass350Hz>);
+                                                laneConstantsSideBySide<DirectFormSectionLanes<LaneQuad>::Coefficients, butterworthHighPass170Hz, butterworthHighPass350Hz>);
     const auto weighted = kWeighting[1].process (kWeighting[0].process (highPassed.first(), laneConstant<LaneTransposedSection::Coefficients, kWeightingPreFilter>),
                                                  laneConstant<LaneTransposedSection::Coefficients, kWeightingHighPass>);
     {

@@ -10,6 +10,7 @@
 #include "engine/blocks/lanes/LaneConstants.h"
 #include "engine/blocks/dynamics/LookAheadClipperPair.h"
 #include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/blocks/filters/LaneSections.h"
 
 namespace tessaline
@@ -59,15 +60,12 @@ namespace lowFrequencyClippersDetail
     // Reference level: room above the LUFS Target.
     inline constexpr double referenceScale = 3.2 * 0.4731;
     inline constexpr double targetScale = 3.16228;
-    inline constexpr double slowLevelShare = 0.79;
-    inline constexpr OnePoleCoefficients smoother1Hz { 6.5445563641112835e-05, 0.9998691088727178 };
+    inline constexpr double slowLevelShare = 0.79; // of the reference, into the shared 1 Hz smoother
 
     inline constexpr DirectFormCoefficients lowPass85Hz
         = DirectFormCoefficients::lowPass (3.0707695483742851e-05, -1.9842651104561944, 0.9843879412381291);
     inline constexpr OnePoleCoefficients highPass85Hz { 0.9944674846269356, 0.9889349692538711 };
     inline constexpr OnePoleCoefficients highPass60Hz { 0.9960883500887534, 0.9921767001775069 };
-    inline constexpr DirectFormCoefficients lowPass150Hz
-        = DirectFormCoefficients::lowPass (9.5060029449229054e-05, -1.9722337291952663, 0.972613969313063);
     inline constexpr DirectFormCoefficients lowPass500Hz
         = DirectFormCoefficients::lowPass (0.0010232176384709004, -1.9075016260460764, 0.91159449659996);
 
@@ -93,7 +91,7 @@ inline void LowFrequencyClippers::run (ChainSignals& s, const StageContext& cont
     const auto fast = fastPeaks.lane0();
 
     const auto h = bassOn ? std::min (reference, fast) : 0.0;
-    auto level = clipLevelLowPass150Hz.process (std::min (reference, std::max (h, slowLevel)), lowPass150Hz);
+    auto level = clipLevelLowPass150Hz.process (std::min (reference, std::max (h, slowLevel)), butterworthLowPass150Hz);
     if (fastPeaks.lane1() > fastSwingThreshold)
         level *= fastSwingFactor;
 

@@ -19,6 +19,7 @@
 #include "engine/blocks/lanes/LaneQuad.h"
 #include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/blocks/utilities/PeriodRemainder.h"
 #include "engine/stages/BandLevelControls.h"
 
@@ -161,9 +162,7 @@ namespace meterValuesDetail
         DirectFormCoefficients { 0.00949058913665368, 1.20785996687814, 0.936895005372943, 1.57073217498333 },
     };
 
-    // Normaliser.
-    constexpr auto normaliserHighPassCoefficients = // Butterworth, 100 Hz
-        DirectFormCoefficients::highPass (0.990786697940427, -1.98148850914457, 0.981658282617134);
+    // Normaliser: the shared 100 Hz Butterworth high-pass, then a follower.
     constexpr double normaliserInputFloor = 0.01;
     constexpr double normaliserRise = 0.0001;
     constexpr double normaliserAttack = 0.06;   // per sample: a time constant of about 0.34 ms
@@ -178,7 +177,7 @@ namespace meterValuesDetail
     constexpr double a1At6400Hz = -0.383864035035416;
 
     // The sections' coefficients in lanes, set at program start: read from memory by the step.
-    inline constexpr DirectFormCascade<1>::Coefficients normaliserHighPass { normaliserHighPassCoefficients };
+    inline constexpr DirectFormCascade<1>::Coefficients normaliserHighPass { butterworthHighPass100Hz };
 
     constexpr std::array<double, MeterValues::numActivityBands> bandWeight { 1.0, 0.79, 0.79, 1.0, 1.0, 1.0, 1.0 };
 
@@ -248,8 +247,8 @@ namespace meterValuesDetail
         return w + Quad::load (&c.sign[from]) * previous;
     }
 
+    // Band levels: floored, then through the shared 0.2 Hz smoother.
     constexpr double bandLevelFloor = 0.0001;
-    constexpr OnePoleCoefficients smoother02Hz { 1.30897980456494e-05, 0.999973820403909 };
 
     // Band activity.
     constexpr double busyLevel = 0.015;
@@ -262,8 +261,7 @@ namespace meterValuesDetail
     // Cross-band reference.
     constexpr double lowBandShare = 0.562341;
 
-    // Hold-count rate.
-    constexpr OnePoleCoefficients smoother20Hz { 0.00130728645169884, 0.997385427096602 };
+    // Hold-count rate, its count through the shared 20 Hz smoother.
     constexpr double quarterRate = 0.25;
     constexpr double halfRate = 0.5;
     constexpr double threeQuarterRate = 0.75;
@@ -289,8 +287,8 @@ namespace meterValuesDetail
     {
         const auto every = [] (double x) { return Lanes { x, x, x, x }; };
         bandLevelFloor = every (meterValuesDetail::bandLevelFloor);
-        smootherB = every (smoother02Hz.b);
-        smootherP = every (smoother02Hz.p);
+        smootherB = every (smoother0_2Hz.b);
+        smootherP = every (smoother0_2Hz.p);
         busyLevel = every (meterValuesDetail::busyLevel);
         gainMinimum = every (meterValuesDetail::gainMinimum);
         gainMaximum = every (meterValuesDetail::gainMaximum);

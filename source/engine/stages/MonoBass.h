@@ -5,6 +5,7 @@
 #include "engine/blocks/lanes/LaneConstants.h"
 #include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/filters/OnePoleSection.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/stages/StereoLanes.h"
 
 namespace tessaline
@@ -23,10 +24,6 @@ struct MonoBass
     static constexpr double highPass25HzFirstOrderGain = 0.998366425298752;
     static constexpr double highPass25HzFirstOrderA1 = -0.996732850597504;
     static constexpr OnePoleCoefficients highPass25HzFirstOrder { highPass25HzFirstOrderGain, -highPass25HzFirstOrderA1 };
-
-    // 2nd-order Butterworth high-pass at 100 Hz on the side signal.
-    static constexpr DirectFormCoefficients sideHighPass100Hz =
-        DirectFormCoefficients::highPass (0.990786697940427, -1.98148850914457, 0.981658282617134);
 
     // Both all-pass poles at -0.999: the pair only turns the phase close to 24 kHz.
     static constexpr double sideAllPassCoefficient = 0.999;
@@ -70,7 +67,8 @@ inline void MonoBass::run (ChainSignals& s, const StageContext& context) noexcep
     const auto halfRight = high.lane1();
     const auto mid = halfLeft + halfRight;
     const auto side = halfLeft - halfRight;
-    const auto sideHigh = sideHighPass.process (side, sideHighPass100Hz);
+    // The side signal through the shared 100 Hz Butterworth high-pass.
+    const auto sideHigh = sideHighPass.process (side, butterworthHighPass100Hz);
 
     const auto monoBassOn = context.inputs.monoBass > switchOnAbove;
     const auto l1r1 = monoBassOn ? StereoPair { mid + sideHigh, mid - sideHigh } : in;

@@ -11,11 +11,12 @@
 #include "engine/blocks/dynamics/GainRamp.h"
 #include "engine/blocks/lanes/LaneConstants.h"
 #include "engine/blocks/lanes/LaneExp.h"
+#include "engine/blocks/utilities/MathConstants.h"
 #include "engine/blocks/dynamics/LaneFollowers.h"
 #include "engine/blocks/lanes/LanePair.h"
 #include "engine/blocks/filters/LaneSections.h"
 #include "engine/blocks/dynamics/MovingMaximum.h"
-#include "engine/blocks/filters/Smoother3Hz.h"
+#include "engine/blocks/filters/SharedFilters.h"
 #include "engine/blocks/filters/StereoFir.h"
 #include "engine/blocks/design/WindowedSincDesign.h"
 #include "engine/stages/StereoLanes.h"
@@ -135,12 +136,11 @@ namespace peakLimiterDetail
     inline constexpr double asymmetryFollowerOffset = 0.01;
 
     // High-frequency emphasis: the 5500 Hz low-pass delays by about two samples, which the
-    // two-samples-old input matches.
+    // two-samples-old input matches; the detector adds the shared 10 kHz high-pass.
     inline constexpr DirectFormCoefficients lowPass5500Hz
         = DirectFormCoefficients::lowPass (0.08462538225744402, -1.0255429036851946, 0.3640444327149709);
     inline constexpr double emphasisDirect = 1.135;
     inline constexpr double emphasisLowPassed = 0.135;
-    inline constexpr OnePoleCoefficients highPass10kHz { 0.5658262487936979, 0.13165249758739586 };
     inline constexpr double detectorHighPassWeight = 2.05;
     inline constexpr double detectorScale = 1.059;
 
@@ -175,7 +175,7 @@ namespace peakLimiterDetail
 
     inline constexpr double channelFollowerShare = 0.85;
     inline constexpr double gainExcessFloor = 1e-7;
-    inline constexpr double decibelsToExponent = 0.11512925464970229; // ln (10) / 20: 10^(x / 20) = e^(x this)
+    inline constexpr double decibelsToExponent = math::ln10Over20; // 10^(x / 20) = e^(x this)
     inline constexpr double divisorScale = 0.55;
 
     inline constexpr double masterOutLow = 0.0;

@@ -41,15 +41,9 @@ namespace
             const char* name;
         };
         const Case halfPower[] = {
-            { onePoleResponse (Stage::highPass10kHz, 10000.0, false), "10 kHz first-order high-pass" },
-            { response (Stage::levelHighPass170Hz, 170.0), "170 Hz high-pass" },
-            { onePoleResponse (Stage::smoother8Hz, 8.0, true), "8 Hz smoother" },
-            { response (Stage::weightingHighPass350Hz, 350.0), "350 Hz high-pass" },
             { response (Stage::detectorHighPass800Hz, 800.0), "800 Hz high-pass" },
             { response (Stage::detectorLowPass10kHz, 10000.0), "10 kHz low-pass" },
             { response (Stage::detectorHighPass10kHz, 10000.0), "10 kHz high-pass" },
-            { onePoleResponse (smoother2Hz, 2.0, true), "2 Hz smoother" },
-            { onePoleResponse (Stage::highPass100Hz, 100.0, false), "100 Hz first-order high-pass" },
         };
         for (const auto& c : halfPower)
             EXPECT_NEAR (magnitudeDb (c.h), halfPowerDb, 0.002) << c.name;

@@ -35,8 +35,6 @@ namespace
     TEST (InputConditioning, CoefficientsHaveTheirStatedFrequencies)
     {
         EXPECT_NEAR (magnitudeDb (onePoleResponse (Stage::smoother0p65Hz, 0.65, true)), halfPowerDb, 1e-3);
-        EXPECT_NEAR (magnitudeDb (onePoleResponse (Stage::smoother1Hz, 1.0, true)), halfPowerDb, 1e-3);
-        EXPECT_NEAR (magnitudeDb (onePoleResponse (Stage::smoother0p2Hz, 0.2, true)), halfPowerDb, 1e-3);
         EXPECT_NEAR (magnitudeDb (response (Stage::inputHighPass25Hz, 25.0)), halfPowerDb, 0.01);
         EXPECT_NEAR (magnitudeDb (response (Stage::inputHighPass25Hz, 100.0)), 0.0, 0.001);
 

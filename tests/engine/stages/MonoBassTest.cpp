@@ -45,10 +45,9 @@ namespace
                  fitSine ([&] (int n) { return y[(size_t) n].right / 0.5; }, frequency, first, count) };
     }
 
-    TEST (MonoBass, HighPassesHaveTheirStatedCutOffs)
+    TEST (MonoBass, BassHighPassHasItsStatedCutOff)
     {
         EXPECT_NEAR (magnitudeDb (highPass25Hz (25.0)), -3.0103, 1e-3);
-        EXPECT_NEAR (magnitudeDb (response (Stage::sideHighPass100Hz, 100.0)), -3.0103, 1e-3);
     }
 
     TEST (MonoBass, MonoBassAttenuatesTheSideBelow100Hz)
@@ -63,7 +62,7 @@ namespace
             EXPECT_NEAR (toDb (side.left.amplitude), c.sideDb, 0.01) << c.frequency;
             EXPECT_NEAR (toDb (side.right.amplitude), c.sideDb, 0.01) << c.frequency;
             EXPECT_NEAR (toDb (side.left.amplitude),
-                         magnitudeDb (response (Stage::sideHighPass100Hz, c.frequency) * highPass25Hz (c.frequency)), 0.001);
+                         magnitudeDb (response (butterworthHighPass100Hz, c.frequency) * highPass25Hz (c.frequency)), 0.001);
 
             // The mid keeps everything above the 25 Hz high-pass.
             const auto mid = runSine (c.frequency, 1.0, 1.0, 0.0);

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "engine/blocks/filters/OnePoleSection.h"
-#include "engine/blocks/filters/Smoother2Hz.h"
-#include "engine/blocks/filters/Smoother3Hz.h"
+#include "engine/blocks/filters/SharedFilters.h"
 
 namespace tessaline
 {
@@ -10,9 +8,8 @@ namespace tessaline
     form that runs two instances side by side (BandCompressorPair). */
 namespace bandCompressorDesign
 {
+    // Its own 3.5 Hz smoother; the 2, 3, 5 and 20 Hz ones are the shared ones.
     constexpr OnePoleCoefficients smoother3_5Hz { 0.000229022005237073, 0.999541955989526 };
-    constexpr OnePoleCoefficients smoother5Hz { 0.000327142189395913, 0.999345715621208 };
-    constexpr OnePoleCoefficients smoother20Hz { 0.00130728645169884, 0.997385427096602 };
 
     constexpr double halfWaveOffset = 0.01;       // taken off each half before it is followed
     constexpr double halfWaveFollowerRate = 0.0003; // per sample: a time constant of about 69 ms

@@ -1,6 +1,7 @@
 #include "engine/blocks/design/ParametricEqDesign.h"
 
 #include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/utilities/MathConstants.h"
 
 #include <cmath>
 
@@ -8,7 +9,7 @@ namespace tessaline
 {
 namespace
 {
-    constexpr double pi = 3.141592653589793;
+    using math::pi;
     constexpr double notchEdgeGainDb = -3.010299956639812;
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include "engine/blocks/filters/BiquadSection.h"
 #include "engine/blocks/lanes/LaneExp.h"
+#include "engine/blocks/utilities/MathConstants.h"
 
 namespace tessaline
 {
@@ -31,7 +32,7 @@ SectionCoefficients designParametricEqForMovingGain (double gainDb, const Parame
 namespace parametricEqDetail
 {
     inline constexpr double flatThreshold = 2.220446049250313e-16; // 2^-52
-    inline constexpr double ln10Over20 = 0.11512925464970229;      // ln (10) / 20: decibels to a gain factor's exponent
+    using math::ln10Over20; // decibels to a gain factor's exponent
 
     inline bool isFlat (double peakPower, double edgePower) noexcept
     {

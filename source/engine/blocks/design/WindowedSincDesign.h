@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "engine/blocks/utilities/MathConstants.h"
 namespace tessaline
 {
 /** Taps of a symmetric linear-phase low-pass of N taps: a sinc at cutOff (a fraction of the sample
@@ -15,7 +16,7 @@ std::array<double, N> designBlackmanSincLowPass (double cutOff) noexcept
 {
     static_assert (N >= 3, "needs a centre and two ends");
 
-    constexpr double pi = 3.14159265358979323846;
+    using math::pi;
     constexpr double windowConstant = 0.42;
     constexpr double windowCosine1 = 0.5;
     constexpr double windowCosine2 = 0.08;

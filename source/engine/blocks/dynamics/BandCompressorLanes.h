@@ -33,8 +33,8 @@ namespace bandCompressorLanes
         LaneOnePole<Quad> smoother2Hz { tessaline::smoother2Hz };
         LaneOnePole<Quad> smoother3Hz { tessaline::smoother3Hz };
         LaneOnePole<Quad> smoother3_5Hz { bandCompressorDesign::smoother3_5Hz };
-        LaneOnePole<Quad> smoother5Hz { bandCompressorDesign::smoother5Hz };
-        LaneOnePole<Quad> smoother20Hz { bandCompressorDesign::smoother20Hz };
+        LaneOnePole<Quad> smoother5Hz { tessaline::smoother5Hz };
+        LaneOnePole<Quad> smoother20Hz { tessaline::smoother20Hz };
         LaneOnePole<Quad> scaledReductionSmoother20Hz { bandCompressorDesign::scaledReductionSmoother20Hz };
         Quad halfWaveOffset = Quad::both (bandCompressorDesign::halfWaveOffset);
         Quad halfWaveFollowerRate = Quad::both (bandCompressorDesign::halfWaveFollowerRate);

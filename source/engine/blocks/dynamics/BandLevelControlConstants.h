@@ -5,9 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/blocks/filters/OnePoleSection.h"
-#include "engine/blocks/filters/Smoother2Hz.h"
-#include "engine/blocks/filters/Smoother3Hz.h"
+#include "engine/blocks/filters/SharedFilters.h"
 
 // The numbers of the per-band level control, shared by its plain form (BandLevelControl) and its
 // lane form (LevelControlBank), so that both run exactly the same arithmetic.
@@ -30,13 +28,11 @@ inline double settleTowardsZero (double s, double rate) noexcept
 /** How far a value stands above a reference, never below 0. */
 constexpr double riseAbove (double value, double reference) noexcept { return std::max (value - reference, 0.0); }
 
-// Smoothers as (b, -a1).
+// Smoothers as (b, -a1); the 1, 2, 3 and 500 Hz ones are the shared ones.
 constexpr OnePoleCoefficients smoother250Hz { 0.016100455534600336, 0.9677990889307994 };
 constexpr OnePoleCoefficients smoother008Hz { 5.235960340606603e-06, 0.9999895280793187 };
 constexpr OnePoleCoefficients highPass5Hz { 0.9996728578106041, 0.9993457156212082 };
 constexpr OnePoleCoefficients smoother05Hz { 3.2723852601003055e-05, 0.9999345522947979 };
-constexpr OnePoleCoefficients smoother500Hz { 0.031698896003969315, 0.9366022079920615 };
-constexpr OnePoleCoefficients smoother1Hz { 6.544556364111284e-05, 0.9998691088727178 };
 
 // Gain step.
 constexpr double holdShare = 0.707;

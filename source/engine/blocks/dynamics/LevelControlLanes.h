@@ -124,11 +124,11 @@ namespace levelControlLanes
             reductionRise = every (levelControl::reductionRise);
             highPass5Hz = sectionOf (levelControl::highPass5Hz);
             smoother008Hz = sectionOf (levelControl::smoother008Hz);
-            smoother1Hz = sectionOf (levelControl::smoother1Hz);
+            smoother1Hz = sectionOf (tessaline::smoother1Hz);
             smoother250Hz = sectionOf (levelControl::smoother250Hz);
             smoother2Hz = sectionOf (tessaline::smoother2Hz);
             smoother3Hz = sectionOf (tessaline::smoother3Hz);
-            smoother500Hz = sectionOf (levelControl::smoother500Hz);
+            smoother500Hz = sectionOf (tessaline::smoother500Hz);
         }
     };
     inline const ConstantLanes lanes;

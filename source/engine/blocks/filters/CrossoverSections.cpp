@@ -1,6 +1,7 @@
 #include "engine/blocks/filters/CrossoverSections.h"
 
 #include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/utilities/MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,7 @@ namespace tessaline
 {
 namespace
 {
-    constexpr double pi = 3.141592653589793;
+    using math::pi;
 
     // A prototype of order 7 already needs all four sections.
     constexpr int shortestPrototype = 2;

@@ -1,6 +1,7 @@
 #include "engine/blocks/filters/ShelvingFilter.h"
 
 #include "engine/blocks/utilities/CheckedMath.h"
+#include "engine/blocks/utilities/MathConstants.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ SectionCoefficients designShelvingFilter (double rate, double gainDb, double slo
                                           double type) noexcept
 {
     constexpr double zeroSlopeSubstitute = 1e-05;
-    constexpr double pi = 3.141592653589793;
+    using math::pi;
 
     const auto s = slopeValue == 0.0 ? zeroSlopeSubstitute : slopeValue;
 

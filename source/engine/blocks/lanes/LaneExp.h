@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/blocks/lanes/LanePair.h"
+#include "engine/blocks/utilities/MathConstants.h"
 
 namespace tessaline
 {
@@ -18,8 +19,7 @@ namespace detail
     __attribute__ ((always_inline)) inline void exponentialInRange (const Lanes& y, Lanes& result) noexcept
     {
         constexpr double inverseLn2 = 1.44269504088896338700e+00;
-        constexpr double ln2High = 6.93147180369123816490e-01; // its last bits zero: k ln2High is exact
-        constexpr double ln2Low = 1.90821492927058770002e-10;
+        using math::ln2High, math::ln2Low;
         constexpr double p1 = 1.66666666666666019037e-01, p2 = -2.77777777770155933842e-03,
                          p3 = 6.61375632143793436117e-05, p4 = -1.65339022054652515390e-06,
                          p5 = 4.13813679705723846039e-08;

@@ -5,6 +5,7 @@
 
 #include "engine/blocks/utilities/FastMath.h"
 #include "engine/blocks/lanes/LanePair.h"
+#include "engine/blocks/utilities/MathConstants.h"
 
 namespace tessaline
 {
@@ -23,8 +24,7 @@ namespace detail
         constexpr long long mantissaMask = 0x000fffffffffffffll;
         constexpr long long exponentOfOne = 0x3ff0000000000000ll;
         constexpr double sqrtTwo = 1.4142135623730951;
-        constexpr double ln2High = 6.93147180369123816490e-01;
-        constexpr double ln2Low = 1.90821492927058770002e-10;
+        using math::ln2High, math::ln2Low;
         constexpr double c1 = 6.666666666666735130e-01, c2 = 3.999999999940941908e-01, c3 = 2.857142874366239149e-01,
                          c4 = 2.222219843214978396e-01, c5 = 1.818357216161805012e-01, c6 = 1.531383769920937332e-01,
                          c7 = 1.479819860511658591e-01;
@@ -62,11 +62,10 @@ inline LanePair log10Lanes (LanePair x) noexcept
     const auto normal = (x >= LanePair::both (DBL_MIN)) & (x < LanePair::both (std::numeric_limits<double>::infinity()));
     if (! (! normal).any())
     {
-        constexpr double inverseLn10 = 0.43429448190325182765;
         LanePair natural;
         typedef unsigned long long UnsignedBits __attribute__ ((vector_size (16)));
         detail::naturalLogOfNormal<__m128d, __m128i, UnsignedBits> (x.v, natural.v);
-        return natural * LanePair::both (inverseLn10);
+        return natural * LanePair::both (math::inverseLn10);
     }
 #endif
     return LanePair::of (log10Fast (x.lane0()), log10Fast (x.lane1()));

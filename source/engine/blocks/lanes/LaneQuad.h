@@ -25,6 +25,7 @@
 #include "engine/blocks/utilities/FastMath.h"
 #include "engine/blocks/lanes/LaneLog.h"
 #include "engine/blocks/lanes/LanePair.h"
+#include "engine/blocks/utilities/MathConstants.h"
 
 #if defined(__GNUC__)
     // For lane code written once and compiled into each form of the chain with that form's instructions.
@@ -247,10 +248,9 @@ struct LaneQuad
         if (! (! normal).any())
         {
             typedef unsigned long long UnsignedBits __attribute__ ((vector_size (32), aligned (16)));
-            constexpr double inverseLn10 = 0.43429448190325182765;
             Vector natural;
             detail::naturalLogOfNormal<Vector, Bits, UnsignedBits> (x.v, natural);
-            return { natural * inverseLn10 };
+            return { natural * math::inverseLn10 };
         }
 
         double lanes[4];

@@ -130,7 +130,7 @@ double remChecked (double a, double b) noexcept
     if (b != 0.0 && b != std::trunc (b))
     {
         const auto q = std::fabs (a / b);
-        if (std::fabs (q - std::floor (q + 0.5)) <= 2.220446049250313e-16 * q)
+        if (std::fabs (q - std::floor (q + 0.5)) <= remainderWholeTolerance * q)
             return a * 0.0;
     }
 

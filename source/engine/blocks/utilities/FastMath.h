@@ -4,6 +4,7 @@
 // followers, meters), where a difference in the last bits of a decibel value cannot be heard or seen.
 
 #include <cmath>
+#include "engine/blocks/utilities/MathConstants.h"
 
 namespace tessaline
 {
@@ -11,8 +12,7 @@ namespace tessaline
     product differs from it by a rounding or two. Zero, infinity and NaN come out as from log10. */
 inline double log10Fast (double x) noexcept
 {
-    constexpr double inverseLn10 = 0.43429448190325182765;
-    return std::log (x) * inverseLn10;
+    return std::log (x) * math::inverseLn10;
 }
 
 /** 10 to the power x through the exponential, for the same reason. */

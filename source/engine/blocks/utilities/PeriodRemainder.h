@@ -50,7 +50,6 @@ public:
 
 private:
     static constexpr double edgeShare = 1e-6;
-    static constexpr double wholeTolerance = 2.220446049250313e-16; // remChecked's
 
     static double highHalfOf (double x) noexcept
     {
@@ -70,7 +69,7 @@ private:
 
         // remChecked's rule: a quotient that is whole to within one rounding unit gives zero.
         const auto nearest = (double) (std::int64_t) (q + 0.5); // floor, q being positive
-        if (std::fabs (q - nearest) <= wholeTolerance * q)
+        if (std::fabs (q - nearest) <= remainderWholeTolerance * q)
             return t * 0.0;
 
         wholePeriods = (double) (std::int64_t) q;
