@@ -11,6 +11,14 @@ namespace tessaline::test
 {
 inline double angularFrequency (double hz) { return 2.0 * pi * hz / modelRate; }
 
+/** The crossover sections of one split at the model rate. */
+inline CrossoverSections designedSections (double frequency, double order)
+{
+    CrossoverSections s;
+    designCrossoverSections (frequency, order, modelRate, s);
+    return s;
+}
+
 /** Transfer function of a four-section cascade at z = e^{jw}. */
 inline std::complex<double> cascadeResponse (const CascadeCoefficients& numerators,
                                              const CascadeCoefficients& denominators, double w)

@@ -1,5 +1,6 @@
 #include "engine/blocks/filters/CrossoverCascadePair.h"
 #include "engine/blocks/BitPattern.h"
+#include "engine/blocks/CrossoverTestSupport.h"
 #include "engine/FormAgreement.h"
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@ namespace tessaline
 namespace
 {
     using test::bitsOf;
-
-    CrossoverSections design (double frequency, double order)
-    {
-        CrossoverSections s;
-        designCrossoverSections (frequency, order, 48000.0, s);
-        return s;
-    }
 
     // Finite inputs with the awkward values the plan has to survive: zeros of both signs, denormals,
     // silence after signal (states decaying) and the two channels far apart.
@@ -60,7 +54,7 @@ namespace
         for (const auto& run : runs)
         {
             SCOPED_TRACE (testing::Message() << run.frequency << " Hz, order " << run.order);
-            const auto s = design (run.frequency, run.order);
+            const auto s = test::designedSections (run.frequency, run.order);
             const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
             const auto high = prepareCascade (s.highNumerators, s.highDenominators);
             pair.plan (low, high);
@@ -109,7 +103,7 @@ namespace
         {
             constexpr int wholeOrder = decltype (order)::value;
             SCOPED_TRACE (testing::Message() << "order " << wholeOrder);
-            const auto s = design (700.0, wholeOrder);
+            const auto s = test::designedSections (700.0, wholeOrder);
             const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
             const auto high = prepareCascade (s.highNumerators, s.highDenominators);
 
@@ -148,7 +142,7 @@ namespace
 
     TEST (CrossoverCascadePair, ClearEmptiesTheStates)
     {
-        const auto s = design (200.0, 4.0);
+        const auto s = test::designedSections (200.0, 4.0);
         const auto low = prepareCascade (s.lowNumerators, s.lowDenominators);
         const auto high = prepareCascade (s.highNumerators, s.highDenominators);
 

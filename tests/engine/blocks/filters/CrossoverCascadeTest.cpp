@@ -1,5 +1,6 @@
 #include "engine/blocks/filters/CrossoverCascade.h"
 #include "engine/blocks/BitPattern.h"
+#include "engine/blocks/CrossoverTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@ using namespace tessaline;
 namespace
 {
 using test::bitsOf;
-
-CrossoverSections design (double frequency, double order)
-{
-    CrossoverSections s;
-    designCrossoverSections (frequency, order, 48000.0, s);
-    return s;
-}
 
 // The prepared step runs both channels together; checked bit for bit (signed zeros and state words
 // included) against the section rule, with the inputs where identity sections and zeros are
@@ -43,7 +37,7 @@ TEST (PreparedCascade, MatchesTheSectionRuleBitForBit)
             StereoCascadeState generic {}, prepared {};
             for (const auto order : orders)
             {
-                const auto s = design (150.0, order);
+                const auto s = test::designedSections (150.0, order);
                 const auto& numerators = useLow ? s.lowNumerators : s.highNumerators;
                 const auto& denominators = useLow ? s.lowDenominators : s.highDenominators;
                 const auto cascade = prepareCascade (numerators, denominators);
