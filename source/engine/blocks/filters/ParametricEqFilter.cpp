@@ -135,8 +135,7 @@ void ParametricEqFilter::takeGain (double newGainDb) noexcept
     peakGain = unknown;
     gainDbFromPeakGain = false;
     section = parametricEqDetail::movingGainPeak (gainDb, shape);
-    prepared = prepareSection (section.b, section.a);
-    passesInput = prepared.identity && state.isZero();
+    putSectionInUse();
 }
 
 void ParametricEqFilter::takePeakGain (double newPeakGain) noexcept
@@ -157,8 +156,7 @@ void ParametricEqFilter::takePeakGain (double newPeakGain) noexcept
     gainDb = unknown;
     gainDbFromPeakGain = true;
     section = parametricEqDetail::peakOfGain (peakGain, shape);
-    prepared = prepareSection (section.b, section.a);
-    passesInput = prepared.identity && state.isZero();
+    putSectionInUse();
 }
 
 void ParametricEqFilter::release() noexcept

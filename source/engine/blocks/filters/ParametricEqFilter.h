@@ -127,6 +127,14 @@ private:
 
     /** takeGain for a gain handed in as a factor. */
     void takePeakGain (double newPeakGain) noexcept;
+
+    /** The short ways' end: the section just designed, in use on the running states. */
+    void putSectionInUse() noexcept
+    {
+        prepared = prepareSection (section.b, section.a);
+        passesInput = prepared.identity && state.isZero();
+    }
+
     void writeFrequency (double& stored, double value, bool nanTolerant) noexcept;
     void writeValue (double& stored, double value, bool nanTolerant) noexcept;
     void redesign() noexcept;
