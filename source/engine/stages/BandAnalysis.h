@@ -347,7 +347,7 @@ inline void BandAnalysis::run (ChainSignals& s, const StageContext& context) noe
                                           fromLaneQuad<Quad> (laneConstantsOf<LaneQuad, rate23ms, rate23ms, rate25s, rate25s>), fromLaneQuad<Quad> (laneConstant<LaneQuad, bandDifferenceFloor>));
     const auto controlLevels = max (fromLaneQuad<Quad> (laneConstant<LaneQuad, controlFloor>), bandFollowers);
     const auto controls12 = LanePair::both (splitControlScale)
-                          * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), LaneOnePoleSection::Coefficients::of (splitControlSmoother));
+                          * crossover12Smoother.lowPass (differences (controlLevels.first(), controlLevels.second()), laneConstant<LaneOnePoleSection::Coefficients, splitControlSmoother>);
     st.next.crossoverControl1 = controls12.lane0();
     st.next.crossoverControl2 = controls12.lane1();
 
